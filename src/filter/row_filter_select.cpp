@@ -1,0 +1,5 @@
+#include "filter/pixel_loop.h"
+
+RowFilter selectRowFilter() {
+    return filterRowScalar;
+}

@@ -1,0 +1,32 @@
+#include "keys/interpolate.h"
+
+#include <cstring>
+
+int32_t interpolateValue(int32_t from, int32_t to, double x) {
+    // The difference wraps like the host's 32-bit arithmetic; every step is
+    // rounded to double, and the sum truncates toward zero.
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+    const double p = static_cast<double>(d) * x;
+    const double s = p + 0.5;
+    const int64_t n = static_cast<int64_t>(s);
+    return static_cast<int32_t>(static_cast<uint32_t>(from) + static_cast<uint32_t>(n));
+}
+
+int32_t interpolateOption(uint32_t time, const Key& from, const Key& to, HueOption& out) {
+    if (time == from.time) {
+        std::memcpy(&out, from.option, sizeof out);
+        return 1;
+    }
+    if (time == to.time) {
+        std::memcpy(&out, to.option, sizeof out);
+        return 1;
+    }
+    const uint32_t span = to.time - from.time;
+    if (span == 0)
+        return 0;
+    const uint32_t offset = time - from.time;
+    const double x = static_cast<double>(offset) / static_cast<double>(span);
+    out.hueShift = interpolateValue(from.option->hueShift, to.option->hueShift, x);
+    out.saturationShift = interpolateValue(from.option->saturationShift, to.option->saturationShift, x);
+    return 1;
+}
