@@ -1,0 +1,58 @@
+#include "vft32/library_memory.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "vft32/owned_blocks.h"
+
+namespace {
+
+// Keeps count * sizeof(Key) well inside a 32-bit size.
+constexpr int32_t kMaxKeys = 1 << 24;
+
+void* newFixedBlock(size_t bytes, BlockKind kind) {
+    void* block = GlobalAlloc(GPTR, bytes);
+    if (block != nullptr)
+        ownBlock(kind, block, nullptr);
+    return block;
+}
+
+bool releaseFixedBlock(void* block, BlockKind kind) {
+    if (block == nullptr || !disownBlock(kind, block, nullptr))
+        return false;
+    GlobalFree(block);
+    return true;
+}
+
+} // namespace
+
+Key* newKeyArray(int32_t count) {
+    if (count < 1 || count > kMaxKeys)
+        return nullptr;
+    return static_cast<Key*>(newFixedBlock(sizeof(Key) * static_cast<size_t>(count), BlockKind::KeyArray));
+}
+
+bool releaseKeyArray(Key* keys) { return releaseFixedBlock(keys, BlockKind::KeyArray); }
+
+KeySeq* newSeqHeader() { return static_cast<KeySeq*>(newFixedBlock(sizeof(KeySeq), BlockKind::Sequence)); }
+
+bool releaseSeqHeader(KeySeq* seq) { return releaseFixedBlock(seq, BlockKind::Sequence); }
+
+void* allocLockedBlock(size_t bytes) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    if (handle == nullptr)
+        return nullptr;
+    void* address = GlobalLock(handle);
+    if (address == nullptr)
+        GlobalFree(handle);
+    return address;
+}
+
+void freeLockedBlock(void* address) {
+    if (address == nullptr)
+        return;
+    HGLOBAL handle = GlobalHandle(address);
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}

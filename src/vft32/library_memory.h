@@ -1,0 +1,19 @@
+// The library's own memory: Windows global memory, zero-filled. Key arrays and
+// sequence headers are fixed blocks; option records the library makes itself
+// are movable blocks locked for their whole life, like a filter's own.
+#pragma once
+#include <cstddef>
+
+#include "keys/option.h"
+
+// Null when `count` keys cannot be had (count must be at least 1).
+Key* newKeyArray(int32_t count);
+// Releases a key array the library made; false, releasing nothing, otherwise.
+bool releaseKeyArray(Key* keys);
+
+KeySeq* newSeqHeader();
+bool releaseSeqHeader(KeySeq* seq);
+
+// A zero-filled movable block, locked; null when it cannot be had.
+void* allocLockedBlock(size_t bytes);
+void freeLockedBlock(void* address);

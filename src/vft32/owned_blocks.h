@@ -1,0 +1,18 @@
+// The library's record of every block it has made and not yet released: key
+// arrays, sequence headers and option records, with the key procedure that
+// made each option record (null for the library's own). Releasing goes by
+// this record, so nothing the library did not make is ever released.
+#pragma once
+#include <cstdint>
+
+#include "keys/option.h"
+
+enum class BlockKind { OptionRecord, KeyArray, Sequence };
+
+void ownBlock(BlockKind kind, const void* address, KeyProc maker);
+
+// Forgets the block and says whether it was the library's, of that kind; the
+// key procedure that made it goes to *maker.
+bool disownBlock(BlockKind kind, const void* address, KeyProc* maker);
+
+bool ownsBlock(BlockKind kind, const void* address);
