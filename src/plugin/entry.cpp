@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dialog/resource_ids.h"
+#include "keys/option.h"
 #include "plugin/descriptor.h"
 
 HINSTANCE moduleInstance;
@@ -13,8 +14,10 @@ namespace {
 void loadDescriptorText(HINSTANCE instance, UINT id, char* field, size_t fieldSize) {
     char text[64] = {};
     LoadStringA(instance, id, text, sizeof text);
-    // The fields are wider than any of the texts; the tail stays zero.
-    strncpy(field, text, fieldSize - 1);
+    // Every text fits its field with its terminating zero; the tail stays zero.
+    const size_t length = strnlen(text, fieldSize - 1);
+    std::memcpy(field, text, length);
+    field[length] = '\0';
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+#include "filter_module.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+const FilterModule& hueModule() {
+    static const FilterModule loaded = [] {
+        FilterModule m;
+        m.module = LoadLibraryA("hue.vft");
+        if (m.module == nullptr) {
+            std::fprintf(stderr, "cannot load hue.vft: error %lu\n", GetLastError());
+            std::abort();
+        }
+        m.vfExpress = reinterpret_cast<FilterModule::ExpressProc>(GetProcAddress(m.module, "vfExpress"));
+        m.vfAction = reinterpret_cast<FilterModule::ActionProc>(GetProcAddress(m.module, "vfAction"));
+        m.vfGetInfo = reinterpret_cast<FilterModule::InfoProc>(GetProcAddress(m.module, "vfGetInfo"));
+        return m;
+    }();
+    return loaded;
+}
