@@ -1,0 +1,16 @@
+// The library exports every operation a filter module imports, by name.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace {
+
+TEST(Exports, ModuleImportsResolveByTheirExactNames) {
+    HMODULE library = GetModuleHandleA("Vft32.dll");
+    ASSERT_NE(library, nullptr);
+    for (const char* name : {"vft32DupKeySeq", "vft32FreeKeySeq", "vft32FindKey", "IsSameOption", "MakeFilm",
+                             "_PreviewDlgProc@16", "vft32CloseTimer", "vft32OpenTimer", "SetSlider",
+                             "SetUpDownAttr"})
+        EXPECT_NE(GetProcAddress(library, name), nullptr) << name;
+}
+
+} // namespace
