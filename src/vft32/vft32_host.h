@@ -67,9 +67,11 @@ VFT32_API int32_t HUE_CDECL vft32DeleteKeySeq(KeySeq* seq);
 // vft32FindKey(seq, &key, span, frameTime): stores a key of the sequence.
 //   span 0 or 1: the key in force, the last key at or before frameTime.
 //   span above 1: the first key later than frameTime, but never the first key
-//   and at most the last, so that it and the key before it bracket frameTime;
-//   at a key's own time that key begins the pair (keys 0, 5, 9: time 5 pairs
-//   5 and 9, time 9 pairs 5 and 9).
+//   and at most the last, so that it and the key before it bracket frameTime.
+//   At a key's own time the pair is the one that starts there, at the last
+//   key's time the last pair (keys 0, 5, 9: time 0 pairs 0 and 5, time 5 pairs
+//   5 and 9, time 9 pairs 5 and 9); either way the interpolation gives a
+//   whole copy of that key's option.
 //   Result 1 when the stored key is as described. Result 0 when it cannot be:
 //   frameTime before the first key (the pair of the first two keys, or the
 //   first key, is stored), after the last key with span above 1 (the last two
