@@ -154,8 +154,21 @@ TEST_F(KeySeqTest, CopyWithAFailingAllocationFreesWhatItMadeAndLeavesTheTarget) 
         EXPECT_EQ(now.optionRecords, withOriginal.optionRecords) << failing;
         EXPECT_EQ(now.keyArrays, withOriginal.keyArrays) << failing;
     }
-    EXPECT_EQ(original->keys[3].option->saturationShift, 8);
+    // A refused copy: the record it was to fill is released too.
     keyLog.failAtAlloc = 0;
+    for (int failing = 1; failing <= 4; ++failing) {
+        keyLog.frees = 0;
+        keyLog.copies = 0;
+        keyLog.failAtCopy = failing;
+        KeySeq target{};
+        EXPECT_EQ(vft32DupKeySeq(original, &target, HUE_OPTION_SIZE), 0) << failing;
+        EXPECT_EQ(target.keys, nullptr) << failing;
+        EXPECT_EQ(keyLog.frees, failing) << failing;
+        EXPECT_EQ(keyLog.live.size(), 4u) << failing;
+        EXPECT_EQ(libraryCounts().optionRecords, withOriginal.optionRecords) << failing;
+    }
+    keyLog.failAtCopy = 0;
+    EXPECT_EQ(original->keys[3].option->saturationShift, 8);
     EXPECT_EQ(vft32DeleteKeySeq(original), 1);
     expectNothingHeldBeyondStart();
 }

@@ -25,6 +25,8 @@ int32_t HUE_CDECL recordingKeyProc(uint32_t op, uint32_t time, HueOption** targe
         break;
     case KEY_COPY:
         ++keyLog.copies;
+        if (keyLog.copies == keyLog.failAtCopy)
+            return 0;
         break;
     case KEY_INTERPOLATE:
         ++keyLog.interpolations;

@@ -15,12 +15,14 @@ struct KeyProcLog {
     int copies = 0;
     int interpolations = 0;
     int failAtAlloc = 0; // the allocation (1, 2, ...) that fails; 0 for none
+    int failAtCopy = 0;  // likewise for KEY_COPY
     std::set<HueOption*> live;
 };
 
 extern KeyProcLog keyLog;
 
-// hueKeyProc, counted, with the allocation failAtAlloc refused.
+// hueKeyProc, counted, with the allocation failAtAlloc and the copy
+// failAtCopy refused.
 int32_t HUE_CDECL recordingKeyProc(uint32_t op, uint32_t time, HueOption** target, const Key* from,
                                    const Key* to);
 
