@@ -5,5 +5,3 @@
 VFT32_API INT_PTR CALLBACK PreviewDlgProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 VFT32_API int32_t HUE_CDECL vft32CloseTimer(void) { return 0; }
 VFT32_API int32_t HUE_CDECL vft32OpenTimer(PreviewContext*) { return 0; }
-VFT32_API int32_t HUE_CDECL SetSlider(HWND, uint32_t, int32_t, int32_t, int32_t) { return 0; }
-VFT32_API int32_t HUE_CDECL SetUpDownAttr(HWND, int32_t, uint32_t, int32_t, int32_t) { return 0; }
