@@ -1,0 +1,87 @@
+#include "hostapp/command_args.h"
+
+#include <cctype>
+
+#include "hostapp/dib_frame.h"
+#include "hostapp/host_failure.h"
+
+bool parseUnsigned(const std::string& text, uint64_t low, uint64_t high, uint64_t& value) {
+    if (text.empty() || text.size() > 19)
+        return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+CommandArgs::CommandArgs(int argc, char** argv) : command_(argc > 0 ? argv[0] : "") {
+    for (int i = 1; i < argc; ++i)
+        words_.emplace_back(argv[i]);
+}
+
+void CommandArgs::usageError(const std::string& message) const {
+    fail(command_ + ": " + message + " (see: vfhost help)");
+}
+
+void CommandArgs::unexpected() const {
+    usageError("unexpected \"" + words_[next_] + "\"");
+}
+
+std::string CommandArgs::take(const std::string& what) {
+    if (done())
+        usageError("missing " + what);
+    return words_[next_++];
+}
+
+bool CommandArgs::takeOption(const char* name) {
+    if (!done() && words_[next_] == name) {
+        ++next_;
+        return true;
+    }
+    return false;
+}
+
+bool CommandArgs::peekIsOption() const {
+    return !done() && words_[next_].compare(0, 2, "--") == 0;
+}
+
+uint32_t CommandArgs::takeCount(const std::string& option, uint32_t low) {
+    const std::string text = take("the number after " + option);
+    uint64_t value = 0;
+    if (!parseUnsigned(text, low, UINT32_MAX, value))
+        usageError(option + " \"" + text + "\": expected a whole number " + std::to_string(low) + "..4294967295");
+    return static_cast<uint32_t>(value);
+}
+
+uint32_t CommandArgs::takeTime(const std::string& option) {
+    const std::string text = take("the frame number after " + option);
+    uint64_t value = 0;
+    if (!parseUnsigned(text, 0, UINT32_MAX, value))
+        usageError(option + " \"" + text + "\": expected a frame number 0..4294967295");
+    return static_cast<uint32_t>(value);
+}
+
+std::vector<KeyEntry> CommandArgs::takeKeys(const std::string& option) {
+    const std::string text = take("the key list after " + option);
+    KeyListResult parsed = parseKeyList(text);
+    if (!parsed.error.empty())
+        fail("key list \"" + text + "\": " + parsed.error);
+    return parsed.keys;
+}
+
+void CommandArgs::takeSize(const std::string& option, int32_t& width, int32_t& height) {
+    const std::string text = take("WIDTHxHEIGHT after " + option);
+    const size_t x = text.find_first_of("xX");
+    uint64_t w = 0, h = 0;
+    if (x == std::string::npos || !parseUnsigned(text.substr(0, x), 1, kMaxFrameSide, w) ||
+        !parseUnsigned(text.substr(x + 1), 1, kMaxFrameSide, h))
+        usageError(option + " \"" + text + "\": expected WIDTHxHEIGHT, each 1.." + std::to_string(kMaxFrameSide));
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+}

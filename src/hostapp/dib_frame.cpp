@@ -1,0 +1,60 @@
+#include "hostapp/dib_frame.h"
+
+#include <cstring>
+
+#include "hostapp/host_failure.h"
+
+DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what) {
+    if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
+        fail(what + ": a frame of " + std::to_string(width) + "x" + std::to_string(height) +
+             " pixels is not supported (each side 1.." + std::to_string(kMaxFrameSide) + ")");
+    const int32_t stride = (width * 3 + 3) & ~3;
+    if (static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) > kMaxFrameBytes)
+        fail(what + ": a frame of " + std::to_string(width) + "x" + std::to_string(height) +
+             " pixels is too large (more than 2 GiB)");
+    DibFrame frame;
+    frame.header.biSize = sizeof(BITMAPINFOHEADER);
+    frame.header.biWidth = width;
+    frame.header.biHeight = height;
+    frame.header.biPlanes = 1;
+    frame.header.biBitCount = 24;
+    frame.header.biCompression = BI_RGB;
+    frame.stride = stride;
+    frame.header.biSizeImage = static_cast<DWORD>(static_cast<size_t>(frame.stride) * height);
+    frame.bits.assign(frame.header.biSizeImage, 0);
+    return frame;
+}
+
+void fillDibFromTopDown(DibFrame& frame, const uint8_t* pixels, bool redFirst) {
+    const size_t rowBytes = static_cast<size_t>(frame.width()) * 3;
+    for (int32_t y = 0; y < frame.height(); ++y) {
+        const uint8_t* in = pixels + rowBytes * y;
+        uint8_t* out = frame.rowFromTop(y);
+        if (!redFirst) {
+            std::memcpy(out, in, rowBytes);
+            continue;
+        }
+        for (size_t i = 0; i < rowBytes; i += 3) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+        }
+    }
+}
+
+void copyDibToTopDown(const DibFrame& frame, uint8_t* pixels, bool redFirst) {
+    const size_t rowBytes = static_cast<size_t>(frame.width()) * 3;
+    for (int32_t y = 0; y < frame.height(); ++y) {
+        const uint8_t* in = frame.rowFromTop(y);
+        uint8_t* out = pixels + rowBytes * y;
+        if (!redFirst) {
+            std::memcpy(out, in, rowBytes);
+            continue;
+        }
+        for (size_t i = 0; i < rowBytes; i += 3) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+        }
+    }
+}

@@ -1,0 +1,33 @@
+// A frame as the filter gets it: 24-bit, bottom-up (the first row in memory is
+// the picture's bottom row), each row padded to a multiple of 4 bytes.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DibFrame {
+    BITMAPINFOHEADER header = {};
+    int32_t stride = 0; // bytes from one row to the next
+    std::vector<uint8_t> bits;
+
+    int32_t width() const { return header.biWidth; }
+    int32_t height() const { return header.biHeight; }
+    uint8_t* rowFromTop(int32_t y) { return bits.data() + static_cast<size_t>(height() - 1 - y) * stride; }
+    const uint8_t* rowFromTop(int32_t y) const {
+        return bits.data() + static_cast<size_t>(height() - 1 - y) * stride;
+    }
+};
+
+// The largest side the host takes; frames are also held below 2 GiB.
+constexpr int32_t kMaxFrameSide = 32768;
+constexpr uint64_t kMaxFrameBytes = 0x7FFFFFFF;
+
+// A zero-filled frame. Sizes outside 1..kMaxFrameSide fail, naming `what`.
+DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what);
+
+// Rows of packed pixels, top row first, 3 bytes a pixel, in blue-green-red
+// order or, with `redFirst`, red-green-blue; converted into and out of `frame`.
+void fillDibFromTopDown(DibFrame& frame, const uint8_t* pixels, bool redFirst);
+void copyDibToTopDown(const DibFrame& frame, uint8_t* pixels, bool redFirst);

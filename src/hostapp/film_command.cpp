@@ -1,0 +1,81 @@
+// vfhost film: the filter's demonstration film of one picture, made by the
+// host library with the module's own procedures (INFO_MAKE_FILM).
+#include <memory>
+
+#include "hostapp/command_args.h"
+#include "hostapp/commands.h"
+#include "hostapp/film_writer.h"
+#include "hostapp/host_failure.h"
+#include "hostapp/host_key_seq.h"
+#include "hostapp/image_io.h"
+#include "plugin/film_request.h"
+#include "vft32/vft32_host.h"
+
+namespace {
+
+constexpr uint32_t kDefaultFramesPerSecond = 10;
+
+// What the film's frame callback holds: the writer, and the failure that
+// stopped the film, carried back across the library and the module.
+struct FilmSink {
+    FilmWriter* writer;
+    std::exception_ptr failure;
+};
+
+int32_t __cdecl takeFilmFrame(void* user, uint32_t, const HueOption*, const uint8_t* bits,
+                              const BITMAPINFOHEADER* format) {
+    auto* sink = static_cast<FilmSink*>(user);
+    try {
+        sink->writer->addFrame(bits, *format);
+        return 1;
+    } catch (...) {
+        sink->failure = std::current_exception();
+        return 0;
+    }
+}
+
+} // namespace
+
+int runFilm(int argc, char** argv) {
+    CommandArgs args(argc, argv);
+    const std::string modulePath = args.take("the filter module");
+    const std::string picturePath = args.take("the picture to film");
+    const std::string outputPath = args.take("the film to write (.avi, .bgr, .raw or -)");
+    std::unique_ptr<std::vector<KeyEntry>> keys;
+    uint32_t framesPerSecond = kDefaultFramesPerSecond;
+    while (!args.done()) {
+        if (args.takeOption("--keys"))
+            keys = std::make_unique<std::vector<KeyEntry>>(args.takeKeys("--keys"));
+        else if (args.takeOption("--fps"))
+            framesPerSecond = args.takeCount("--fps", 1);
+        else
+            args.unexpected();
+    }
+
+    const FilterModule& module = loadFilterModule(modulePath);
+    DibFrame picture = loadPicture(picturePath);
+    // Without keys the module lends the library its own two-key sequence.
+    std::unique_ptr<HostKeySeq> seq;
+    if (keys)
+        seq = std::make_unique<HostKeySeq>(module, keys.get(), keys->back().time + 1);
+    std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
+
+    FilmSink sink{writer.get(), nullptr};
+    Vft32FilmRequest request = {};
+    request.size = sizeof request;
+    request.filmSeq = seq ? seq->get() : nullptr;
+    request.format = &picture.header;
+    request.srcBits = picture.bits.data();
+    request.frameProc = takeFilmFrame;
+    request.frameUser = &sink;
+    takeModuleMessages();
+    const int32_t made = module.vfGetInfo(0, 0, INFO_MAKE_FILM, &request);
+    if (sink.failure)
+        std::rethrow_exception(sink.failure);
+    if (made != 1 || request.framesMade == 0) {
+        const std::string messages = takeModuleMessages();
+        fail(modulePath + ": no film was made of " + picturePath + (messages.empty() ? "" : ": " + messages));
+    }
+    writer->finish();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "hostapp/filter_module.h"
+
+#include <cstring>
+#include <memory>
+
+#include "hostapp/host_failure.h"
+#include "hostapp/output_file.h"
+
+namespace {
+
+// Beyond any module's filter table: a count above it is not a count.
+constexpr int32_t kMaxDescriptors = 256;
+
+std::string& keptMessages() {
+    static std::string messages;
+    return messages;
+}
+
+template <typename Proc>
+Proc exportNamed(HMODULE handle, const char* name, const std::string& path) {
+    FARPROC proc = GetProcAddress(handle, name);
+    if (proc == nullptr)
+        fail(path + ": not a filter module (it has no export " + name + ")");
+    return reinterpret_cast<Proc>(reinterpret_cast<void*>(proc));
+}
+
+} // namespace
+
+const FilterModule& loadFilterModule(const std::string& path) {
+    static std::unique_ptr<FilterModule> loaded;
+    if (loaded && loaded->path == path)
+        return *loaded;
+    // The module's own folder is searched for what it imports; the host
+    // library it imports is already loaded, and the module shares it.
+    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE handle = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const DWORD error = GetLastError();
+    SetErrorMode(oldMode);
+    if (handle == nullptr) {
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && path.find_first_of("\\/") != std::string::npos)
+            fail(path + ": no such filter module");
+        fail(path + ": not a filter module (it cannot be loaded: " + systemErrorText(error) + ")");
+    }
+    auto module = std::make_unique<FilterModule>();
+    module->path = path;
+    module->handle = handle;
+    module->vfExpress = exportNamed<FilterModule::ExpressProc>(handle, "vfExpress", path);
+    module->vfAction = exportNamed<FilterModule::ActionProc>(handle, "vfAction", path);
+    module->vfGetInfo = exportNamed<FilterModule::InfoProc>(handle, "vfGetInfo", path);
+
+    const int32_t count = module->vfExpress(nullptr);
+    if (count < 1 || count > kMaxDescriptors)
+        fail(path + ": not a filter module (it offers " + std::to_string(count) + " filters)");
+    module->descriptors.assign(static_cast<size_t>(count), FilterDescriptor{});
+    module->vfExpress(module->descriptors.data());
+    for (const FilterDescriptor& d : module->descriptors) {
+        if (d.optionSize < 1 || d.optionSize > kMaxOptionSize)
+            fail(path + ": not a filter module (a filter with options of " + std::to_string(d.optionSize) +
+                 " bytes)");
+    }
+    loaded = std::move(module);
+    return *loaded;
+}
+
+int32_t __cdecl keepModuleMessage(int32_t, int32_t, const char* text, int32_t) {
+    if (text == nullptr)
+        return 0;
+    std::string& messages = keptMessages();
+    if (!messages.empty())
+        messages += ' ';
+    for (const char* c = text; c < text + strnlen(text, 4096); ++c)
+        messages += *c == '\r' || *c == '\n' ? ' ' : *c; // the report stays one line
+    return 0;
+}
+
+std::string takeModuleMessages() {
+    std::string messages;
+    messages.swap(keptMessages());
+    return messages;
+}

@@ -1,0 +1,115 @@
+#include "hostapp/image_io.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "hostapp/host_failure.h"
+#include "hostapp/path_names.h"
+#include "hostapp/output_file.h"
+#include "hostapp/picture_check.h"
+
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 32768
+#define STB_IMAGE_IMPLEMENTATION
+#include "stb_image.h"
+
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "stb_image_write.h"
+
+namespace {
+
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+} // namespace
+
+PictureFormat pictureFormatForPath(const std::string& path) {
+    const std::string ext = lowerExtension(path);
+    if (ext == ".png")
+        return PictureFormat::Png;
+    if (ext == ".bmp")
+        return PictureFormat::Bmp;
+    if (ext == ".jpg" || ext == ".jpeg")
+        return PictureFormat::Jpeg;
+    fail(path + ": unknown picture type \"" + ext + "\" (use .png, .bmp, .jpg or .jpeg)");
+}
+
+std::vector<uint8_t> readWholeFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
+    std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size))
+        fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
+    if (size.QuadPart > 0x7FFFFFFF)
+        fail(path + ": too large to be a picture");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr))
+            fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+DibFrame decodePicture(const std::vector<uint8_t>& file, const std::string& name) {
+    if (file.empty())
+        fail(name + ": the file is empty");
+    const int size = static_cast<int>(file.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(file.data(), size, &width, &height, &channels))
+        fail(name + ": not a picture that can be read (" + stbi_failure_reason() + "; BMP, PNG and JPEG are)");
+    const std::string missing = missingPartOfPicture(file.data(), file.size());
+    if (!missing.empty())
+        fail(name + ": the picture is truncated: " + missing);
+    DibFrame frame = newDibFrame(width, height, name);
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(file.data(), size, &width, &height, &channels, 3), stbi_image_free);
+    if (!pixels)
+        fail(name + ": the picture is damaged (" + stbi_failure_reason() + ")");
+    fillDibFromTopDown(frame, pixels.get(), true);
+    return frame;
+}
+
+DibFrame loadPicture(const std::string& path) {
+    return decodePicture(readWholeFile(path), path);
+}
+
+std::vector<uint8_t> encodePicture(const DibFrame& frame, PictureFormat format) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(frame.width()) * frame.height() * 3);
+    copyDibToTopDown(frame, rgb.data(), true);
+    std::vector<uint8_t> file;
+    const int w = frame.width(), h = frame.height();
+    int ok = 0;
+    switch (format) {
+    case PictureFormat::Png:
+        ok = stbi_write_png_to_func(appendBytes, &file, w, h, 3, rgb.data(), w * 3);
+        break;
+    case PictureFormat::Bmp:
+        ok = stbi_write_bmp_to_func(appendBytes, &file, w, h, 3, rgb.data());
+        break;
+    case PictureFormat::Jpeg:
+        ok = stbi_write_jpg_to_func(appendBytes, &file, w, h, 3, rgb.data(), 95);
+        break;
+    }
+    if (!ok)
+        throw std::bad_alloc(); // stb fails only when it runs out of memory
+    return file;
+}

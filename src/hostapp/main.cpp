@@ -1,0 +1,69 @@
+// vfhost: a host for filter modules. It loads a module the way the video
+// editor does and drives it from the command line.
+#include <cstring>
+#include <new>
+
+#include "hostapp/commands.h"
+#include "hostapp/console_text.h"
+#include "hostapp/host_failure.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"info", runInfo, "info MODULE\n"
+                      "    the module's filter descriptors"},
+    {"render", runRender,
+     "render MODULE [--keys KEYS] [--frames N] --picture TIME INPUT OUTPUT [--picture ...]\n"
+     "    pictures (.png .bmp .jpg), each rendered at its frame TIME, in one run\n"
+     "render MODULE [--keys KEYS] [--frames N] --raw WIDTHxHEIGHT INPUT OUTPUT\n"
+     "    a stream of raw bgr24 frames (INPUT, OUTPUT a file or -), frame k at time k"},
+    {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--fps N]\n"
+                      "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
+};
+
+void printUsage() {
+    printLine("usage: vfhost COMMAND ...");
+    for (const Command& command : kCommands)
+        printLine(std::string("  vfhost ") + command.usage);
+    printLine("KEYS: \"TIME:HUE,SAT TIME:HUE,SAT ...\", times in frames (0 is the first), hue -180..180,");
+    printLine("  saturation -100..100; between keys the options are interpolated. Without --keys the");
+    printLine("  filter's own new keys are used, at the first and last frame of a clip of N frames");
+    printLine("  (--frames, else 10). --frames N also shows progress for a stream of N frames.");
+}
+
+const Command* findCommand(const char* name) {
+    for (const Command& command : kCommands) {
+        if (std::strcmp(command.name, name) == 0)
+            return &command;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    useBinaryStandardStreams();
+    if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        printUsage();
+        return argc < 2 ? 2 : 0;
+    }
+    const Command* command = findCommand(argv[1]);
+    if (command == nullptr) {
+        printError(std::string("unknown command \"") + argv[1] + "\" (see: vfhost help)");
+        return 2;
+    }
+    try {
+        return command->run(argc - 1, argv + 1);
+    } catch (const HostFailure& failure) {
+        printError(failure.what());
+    } catch (const std::bad_alloc&) {
+        printError(std::string(argv[1]) + ": out of memory");
+    }
+    return 1;
+}

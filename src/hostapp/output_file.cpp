@@ -1,0 +1,96 @@
+#include "hostapp/output_file.h"
+
+#include "hostapp/host_failure.h"
+
+namespace {
+
+// The temporary name for `path`: the extension kept at the end.
+std::string tempPathFor(const std::string& path, unsigned serial) {
+    const size_t slash = path.find_last_of("\\/:");
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameAt)
+        dot = path.size();
+    return path.substr(0, dot) + ".vfhost-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(serial) + path.substr(dot);
+}
+
+} // namespace
+
+std::string systemErrorText(DWORD error) {
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.'))
+        message.pop_back();
+    if (message.empty())
+        message = "system error " + std::to_string(error);
+    return message;
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+    static unsigned serial = 0;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        fail(path + ": is a directory");
+    for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
+        tempPath_ = tempPathFor(path, ++serial);
+        handle_ = CreateFileA(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            fail(path + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
+    }
+    if (handle_ == INVALID_HANDLE_VALUE)
+        fail(path + ": cannot be written (no free temporary name beside it)");
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != INVALID_HANDLE_VALUE)
+        CloseHandle(handle_);
+    if (!committed_)
+        DeleteFileA(tempPath_.c_str());
+}
+
+void OutputFile::write(const void* bytes, size_t count) {
+    const char* at = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (handle_ == INVALID_HANDLE_VALUE || !WriteFile(handle_, at, chunk, &written, nullptr) || written == 0)
+            fail(path_ + ": write failed (" + systemErrorText(GetLastError()) + ")");
+        at += written;
+        count -= written;
+    }
+}
+
+const std::string& OutputFile::handOverTempPath() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    return tempPath_;
+}
+
+void OutputFile::commit() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        const bool flushed = FlushFileBuffers(handle_) != 0;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        if (!flushed || !closed)
+            fail(path_ + ": write failed (" + systemErrorText(GetLastError()) + ")");
+    }
+    if (!MoveFileExA(tempPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        fail(path_ + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
+    committed_ = true;
+}
+
+void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    OutputFile file(path);
+    file.write(bytes.data(), bytes.size());
+    file.commit();
+}

@@ -1,0 +1,41 @@
+// An output file that appears whole or not at all: everything is written to
+// a temporary file beside it, which replaces the file only when complete.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class OutputFile {
+public:
+    // Creates the temporary file, named like `path` with ".vfhost-<process>-<n>"
+    // before its extension (the extension stays, for writers that go by it).
+    explicit OutputFile(const std::string& path);
+    // Deletes the temporary file unless it was committed.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(const void* bytes, size_t count);
+    // For writers that open files by name: closes our handle on the temporary
+    // file, which the writer then fills itself.
+    const std::string& handOverTempPath();
+    // Closes the temporary file and moves it onto `path`.
+    void commit();
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string tempPath_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool committed_ = false;
+};
+
+// The last system error as text, for messages.
+std::string systemErrorText(DWORD error);
+
+// Writes `bytes` to `path` whole or not at all.
+void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,0 +1,88 @@
+#include "hostapp/picture_check.h"
+
+namespace {
+
+uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// An uncompressed BMP needs its pixel offset plus one padded row per line.
+std::string missingPartOfBmp(const uint8_t* data, size_t size) {
+    if (size < 26)
+        return "the file ends inside its header";
+    const uint32_t pixelOffset = le32(data + 10);
+    const uint32_t infoSize = le32(data + 14);
+    int64_t width, height;
+    uint32_t bitCount, compression = 0;
+    if (infoSize == 12) {
+        width = le16(data + 18);
+        height = le16(data + 20);
+        bitCount = le16(data + 24);
+    } else {
+        if (size < 34)
+            return "the file ends inside its header";
+        width = static_cast<int32_t>(le32(data + 18));
+        height = static_cast<int32_t>(le32(data + 22));
+        bitCount = le16(data + 28);
+        compression = le32(data + 30);
+    }
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || width <= 0 || bitCount == 0)
+        return std::string(); // left to the decoder
+    if (height < 0)
+        height = -height;
+    const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
+    const uint64_t needed = pixelOffset + stride * static_cast<uint64_t>(height);
+    if (size < needed)
+        return "the file holds " + std::to_string(size) + " of the " + std::to_string(needed) + " bytes it needs";
+    return std::string();
+}
+
+// A JPEG is whole when its markers lead to the end-of-image marker. Each
+// segment gives its own length; after a start-of-scan the coded data runs to
+// the next marker (a 0xFF followed by neither 0 nor a restart code).
+std::string missingPartOfJpeg(const uint8_t* data, size_t size) {
+    size_t at = 2;
+    while (true) {
+        while (at < size && data[at] != 0xFF)
+            ++at; // stray bytes between segments: the decoder skips them too
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return "the file ends before its end-of-image marker";
+        const uint8_t marker = data[at++];
+        if (marker == 0xD9)
+            return std::string();
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (at + 2 > size)
+            return "the file ends inside a segment";
+        const size_t length = data[at] << 8 | data[at + 1];
+        if (length < 2 || at + length > size)
+            return "the file ends inside a segment";
+        at += length;
+        if (marker != 0xDA)
+            continue;
+        while (true) {
+            while (at < size && data[at] != 0xFF)
+                ++at;
+            if (at + 1 >= size)
+                return "the file ends inside its image data";
+            const uint8_t next = data[at + 1];
+            if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+                at += next == 0xFF ? 1 : 2;
+                continue;
+            }
+            break; // a marker: the segment loop reads it
+        }
+    }
+}
+
+} // namespace
+
+std::string missingPartOfPicture(const uint8_t* data, size_t size) {
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+        return missingPartOfBmp(data, size);
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return missingPartOfJpeg(data, size);
+    return std::string();
+}

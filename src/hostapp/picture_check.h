@@ -1,0 +1,11 @@
+// Whether a picture file holds all the bytes its own headers promise. The
+// decoder fills a BMP or a JPEG that ends early with made-up pixels instead of
+// failing, so the host looks at the structure before decoding. Pure.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Empty when the file is whole (or is of a format this does not know);
+// otherwise what is missing.
+std::string missingPartOfPicture(const uint8_t* data, size_t size);

@@ -1,0 +1,67 @@
+#include "hostapp/render_run.h"
+
+#include "hostapp/host_failure.h"
+
+namespace {
+
+std::string withModuleMessages(const std::string& text) {
+    const std::string messages = takeModuleMessages();
+    return messages.empty() ? text : text + ": " + messages;
+}
+
+} // namespace
+
+RenderRun::RenderRun(const FilterModule& module, KeySeq* seq, int32_t width, int32_t tallest)
+    : module_(module), seq_(seq) {
+    runFormat_.biSize = sizeof runFormat_;
+    runFormat_.biWidth = width;
+    runFormat_.biHeight = tallest;
+    runFormat_.biPlanes = 1;
+    runFormat_.biBitCount = 24;
+    runFormat_.biCompression = BI_RGB;
+    takeModuleMessages();
+    ActionRequest begin = request(ACTION_BEGIN);
+    if (module_.vfAction(0, &begin) != 1 || begin.instanceData == nullptr) {
+        ended_ = true;
+        fail(withModuleMessages(module_.path + ": the filter did not begin the run"));
+    }
+    instanceData_ = begin.instanceData;
+}
+
+RenderRun::~RenderRun() {
+    if (!ended_) {
+        ActionRequest end = request(ACTION_END);
+        module_.vfAction(0, &end);
+    }
+}
+
+ActionRequest RenderRun::request(int32_t action) const {
+    ActionRequest r = {};
+    r.action = action;
+    r.keySeq = seq_;
+    r.messageProc = keepModuleMessage;
+    r.format = &runFormat_;
+    r.instanceData = instanceData_;
+    return r;
+}
+
+void RenderRun::frame(uint32_t time, uint32_t span, DibFrame& src, DibFrame& dst, const std::string& what) {
+    ActionRequest r = request(ACTION_FRAME);
+    r.span = span;
+    r.frameTime = time;
+    r.format = &src.header;
+    r.srcBits = src.bits.data();
+    r.dstBits = dst.bits.data();
+    if (module_.vfAction(0, &r) != 1)
+        fail(withModuleMessages(what + ": the filter refused the frame at time " + std::to_string(time) + " (" +
+                                std::to_string(src.width()) + "x" + std::to_string(src.height()) + ", 24-bit)"));
+}
+
+void RenderRun::end() {
+    if (ended_)
+        return;
+    ended_ = true;
+    ActionRequest r = request(ACTION_END);
+    if (module_.vfAction(0, &r) != 1)
+        fail(withModuleMessages(module_.path + ": the filter did not end the run"));
+}

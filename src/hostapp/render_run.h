@@ -1,0 +1,36 @@
+// One rendering run as the host drives it: one begin, one frame action per
+// picture or frame, one end.
+#pragma once
+#include <cstdint>
+
+#include "hostapp/dib_frame.h"
+#include "hostapp/filter_module.h"
+#include "keys/option.h"
+
+class RenderRun {
+public:
+    // Begins the run for frames no taller than `tallest` rows. Fails when the
+    // filter does not begin it.
+    RenderRun(const FilterModule& module, KeySeq* seq, int32_t width, int32_t tallest);
+    // Ends the run if end() was not called.
+    ~RenderRun();
+    RenderRun(const RenderRun&) = delete;
+    RenderRun& operator=(const RenderRun&) = delete;
+
+    // Filters `src` into `dst` (of the same size) with the options the
+    // sequence gives at `time`. Fails, naming `what`, when the filter does
+    // not give 1 (a refused format, a reported failure).
+    void frame(uint32_t time, uint32_t span, DibFrame& src, DibFrame& dst, const std::string& what);
+
+    // Ends the run. Fails when the filter does not end it.
+    void end();
+
+private:
+    ActionRequest request(int32_t action) const;
+
+    const FilterModule& module_;
+    KeySeq* seq_;
+    BITMAPINFOHEADER runFormat_ = {};
+    void* instanceData_ = nullptr;
+    bool ended_ = false;
+};
