@@ -37,7 +37,8 @@ const FilterModule& loadFilterModule(const std::string& path) {
     const DWORD error = GetLastError();
     SetErrorMode(oldMode);
     if (handle == nullptr) {
-        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && path.find_first_of("\\/") != std::string::npos)
+        char found[MAX_PATH];
+        if (SearchPathA(nullptr, path.c_str(), nullptr, MAX_PATH, found, nullptr) == 0)
             fail(path + ": no such filter module");
         fail(path + ": not a filter module (it cannot be loaded: " + systemErrorText(error) + ")");
     }

@@ -83,7 +83,7 @@ DibFrame decodePicture(const std::vector<uint8_t>& file, const std::string& name
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(file.data(), size, &width, &height, &channels, 3), stbi_image_free);
     if (!pixels)
-        fail(name + ": the picture is damaged (" + stbi_failure_reason() + ")");
+        fail(name + ": the picture is damaged or truncated (" + stbi_failure_reason() + ")");
     fillDibFromTopDown(frame, pixels.get(), true);
     return frame;
 }
