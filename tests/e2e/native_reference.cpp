@@ -1,0 +1,122 @@
+// Checks a raw bgr24 stream that the host program rendered against the
+// native build of the pixel model. For frame k the options are those the keys
+// give at time k: the first key's before it, the last key's from the last key
+// on, and between two keys the interpolation of the later key with the key
+// before it. Each frame is then filtered row by row with the scalar model and
+// compared byte for byte.
+//
+//   e2e_native_reference WIDTHxHEIGHT KEYS SOURCE.bgr RENDERED.bgr
+//
+// Exit 0 when every frame matches; 1 with the first difference otherwise.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter/pixel_loop.h"
+#include "hostapp/key_list.h"
+#include "keys/interpolate.h"
+
+namespace {
+
+struct OptionRecords {
+    std::vector<HueOption> options;
+    std::vector<Key> keys;
+};
+
+OptionRecords recordsOf(const std::vector<KeyEntry>& entries) {
+    OptionRecords r;
+    r.options.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        r.options[i] = HueOption{};
+        r.options[i].hueShift = entries[i].hueShift;
+        r.options[i].saturationShift = entries[i].saturationShift;
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        r.keys.push_back(Key{entries[i].time, &r.options[i]});
+    return r;
+}
+
+HueOption optionAt(const OptionRecords& r, uint32_t time) {
+    const std::vector<Key>& keys = r.keys;
+    if (time < keys.front().time)
+        return *keys.front().option;
+    if (time >= keys.back().time)
+        return *keys.back().option;
+    size_t later = 1;
+    while (keys[later].time <= time)
+        ++later;
+    HueOption out{};
+    if (interpolateOption(time, keys[later - 1], keys[later], out) == 0)
+        return *keys[later].option;
+    return out;
+}
+
+std::vector<uint8_t> readAll(const char* path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "native_reference: %s: cannot be read\n", path);
+        std::exit(2);
+    }
+    uint8_t buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int width = 0, height = 0;
+    if (argc != 5 || std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) {
+        std::fprintf(stderr, "usage: e2e_native_reference WIDTHxHEIGHT KEYS SOURCE.bgr RENDERED.bgr\n");
+        return 2;
+    }
+    const KeyListResult parsed = parseKeyList(argv[2]);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "native_reference: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const OptionRecords records = recordsOf(parsed.keys);
+    const std::vector<uint8_t> source = readAll(argv[3]), rendered = readAll(argv[4]);
+    const size_t rowBytes = size_t(width) * 3, frameBytes = rowBytes * height;
+    if (source.empty() || source.size() % frameBytes != 0) {
+        std::fprintf(stderr, "native_reference: the source is not whole frames of %dx%d\n", width, height);
+        return 2;
+    }
+    if (rendered.size() != source.size()) {
+        std::fprintf(stderr, "FAIL: %zu bytes rendered for %zu bytes of source (%zu frames)\n", rendered.size(),
+                     source.size(), source.size() / frameBytes);
+        return 1;
+    }
+    const size_t frames = source.size() / frameBytes;
+    std::vector<uint8_t> expected(rowBytes);
+    for (size_t k = 0; k < frames; ++k) {
+        const HueOption option = optionAt(records, static_cast<uint32_t>(k));
+        const PixelShift shift = pixelShiftFromOption(option);
+        for (int y = 0; y < height; ++y) {
+            const size_t at = k * frameBytes + y * rowBytes;
+            filterRowScalar(&source[at], expected.data(), width, 3, shift);
+            if (std::memcmp(expected.data(), &rendered[at], rowBytes) == 0)
+                continue;
+            int x = 0;
+            while (std::memcmp(&expected[x * 3], &rendered[at + x * 3], 3) == 0)
+                ++x;
+            const uint8_t* s = &source[at + x * 3];
+            const uint8_t* e = &expected[x * 3];
+            const uint8_t* g = &rendered[at + x * 3];
+            std::fprintf(stderr,
+                         "FAIL: frame %zu (options %d, %d), pixel (%d, %d) from the top: source %u,%u,%u "
+                         "expected %u,%u,%u, rendered %u,%u,%u (bgr)\n",
+                         k, option.hueShift, option.saturationShift, x, y, s[0], s[1], s[2], e[0], e[1], e[2], g[0],
+                         g[1], g[2]);
+            return 1;
+        }
+    }
+    std::printf("native_reference: %zu frames of %dx%d match the model\n", frames, width, height);
+    return 0;
+}
