@@ -1,0 +1,339 @@
+// The pixel model of filterRowScalar, vectorised: written once over a vector
+// type V of 128-bit lanes. Included only by the kernel files, each of which
+// is built with its own instruction set and supplies V; everything here has
+// internal linkage, so that no function compiled for one instruction set is
+// shared with another file (the linker would keep either copy).
+//
+// Pixels travel as three byte planes, blue, green and red, each byte of a
+// plane one pixel. The order of the pixels within the planes is whatever is
+// cheapest to load and store, the same in all three planes.
+//
+// The arithmetic gives the scalar model's bytes exactly:
+// - hsvFromBgr's two divisions run in single precision, on 32-bit lanes that
+//   each hold one byte of a plane's 32-bit word scaled by 1, 2^8 or 2^16. The
+//   scale is the same for a quotient's numerator and divisor, so it cancels,
+//   and exactly.
+// - The hue's rounded sixth (60 n + d / 2) / d is (120 n + d) / (2 d): the two
+//   differ only where 120 n + d is a multiple of 2 d, which needs an even d,
+//   where they agree. Likewise the saturation (v / 2 + 255 d) / v is
+//   (255 d + v / 2) / v. So every numerator is a whole or half number below
+//   2^17 and every divisor a whole number below 2^9: a quotient that is not
+//   whole lies at least 1/512 below the next whole number, while the
+//   quotient as rounded is off by less than 2^9 * 2^-23. Truncating the
+//   rounded quotient gives the integer one, in any rounding mode.
+// - The divisions by 255 and 60 of bgrFromHsv are multiplications by a 16-bit
+//   reciprocal, exact for every numerator below 2^16.
+// - The hue is kept as a sextant (0..5) and an offset within it; a hue shift
+//   of 60 q + p degrees (p in 0..59) adds p to the offset and q to the
+//   sextant, modulo 6. That is bgrFromHsv's single wrap and its reading of
+//   360 as 0, for every hue and every shift in -180..180.
+// - A gray pixel gets saturation 0 and so a chroma of 0, which writes v to
+//   all three bytes as the scalar model does; so does a saturation that the
+//   step brings to 0.
+// The exhaustive tests run every kernel over all 2^24 colours.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "filter/pixel_loop.h"
+
+#define HUE_KERNEL_INLINE inline __attribute__((always_inline))
+
+namespace {
+
+// What the row's PixelShift comes to, in vectors.
+template <class V>
+struct KernelShift {
+    typename V::T saturationUp;   // the step when positive, else 0
+    typename V::T saturationDown; // minus the step when negative, else 0
+    typename V::T hueOffset;      // the shift's part within a sextant: 0..59
+    typename V::T hueSextant;     // whole sextants of the shift, modulo 6: 0..5
+};
+
+template <class V>
+HUE_KERNEL_INLINE KernelShift<V> kernelShift(PixelShift shift) {
+    int32_t sextants = shift.hue / 60, offset = shift.hue % 60;
+    if (offset < 0) {
+        offset += 60;
+        sextants -= 1;
+    }
+    sextants = (sextants % 6 + 6) % 6;
+    const int32_t step = shift.saturationStep;
+    return {V::set8(step > 0 ? step : 0), V::set8(step < 0 ? -step : 0), V::set8(offset), V::set8(sextants)};
+}
+
+// The two quotients of hsvFromBgr for the pixels of one byte of every 32-bit
+// word, each in its word's low byte: 2 r(n) or 2 r(n) + 1 (the rounded sixth,
+// doubled), and the saturation. `delta` and `value` at least 1; a gray
+// pixel's saturation comes out as garbage here and is cleared later.
+template <class V>
+HUE_KERNEL_INLINE void hsvQuotients32(typename V::T value, typename V::T delta, typename V::T n,
+                                      typename V::T& doubleSixth, typename V::T& saturation) {
+    typedef typename V::F F;
+    const F v = V::toFloat(value), d = V::toFloat(delta);
+    doubleSixth = V::truncate(V::divide(V::mulAdd(V::toFloat(n), V::setF(120.0f), d), d));
+    saturation = V::truncate(V::divide(V::mulAdd(d, V::setF(255.0f), V::multiply(v, V::setF(0.5f))), v));
+}
+
+// The word-lane byte k of `x` scaled by 2^(8k) for k = 0, 1, 2 (a mask
+// keeps it in place), and moved down for k = 3, which would not stay
+// positive.
+template <class V, int32_t Byte>
+HUE_KERNEL_INLINE typename V::T wordByte(typename V::T x) {
+    if (Byte == 3)
+        return V::shiftRight32(x, 24);
+    return V::bitAnd(x, V::set32(0xFF << (8 * Byte)));
+}
+
+// hsvFromBgr's quotients for all pixels of the planes: the rounded sixth
+// r(n) (0..60) and the saturation (0..255, garbage for gray pixels).
+template <class V>
+HUE_KERNEL_INLINE void hsvQuotients(typename V::T value, typename V::T delta, typename V::T n, typename V::T& sixth,
+                                    typename V::T& saturation) {
+    typedef typename V::T T;
+    T sixth0, sixth1, sixth2, sixth3, saturation0, saturation1, saturation2, saturation3;
+    hsvQuotients32<V>(wordByte<V, 0>(value), wordByte<V, 0>(delta), wordByte<V, 0>(n), sixth0, saturation0);
+    hsvQuotients32<V>(wordByte<V, 1>(value), wordByte<V, 1>(delta), wordByte<V, 1>(n), sixth1, saturation1);
+    hsvQuotients32<V>(wordByte<V, 2>(value), wordByte<V, 2>(delta), wordByte<V, 2>(n), sixth2, saturation2);
+    hsvQuotients32<V>(wordByte<V, 3>(value), wordByte<V, 3>(delta), wordByte<V, 3>(n), sixth3, saturation3);
+    const T doubled = V::bitOr(V::bitOr(sixth0, V::shiftLeft32(sixth1, 8)),
+                               V::bitOr(V::shiftLeft32(sixth2, 16), V::shiftLeft32(sixth3, 24)));
+    sixth = V::bitAnd(V::shiftRight16(doubled, 1), V::set8(0x7F));
+    saturation = V::bitOr(V::bitOr(saturation0, V::shiftLeft32(saturation1, 8)),
+                          V::bitOr(V::shiftLeft32(saturation2, 16), V::shiftLeft32(saturation3, 24)));
+}
+
+// floor(a / 255) for a below 2^16.
+template <class V>
+HUE_KERNEL_INLINE typename V::T divide255(typename V::T a) {
+    return V::shiftRight16(V::mulHighUnsigned16(a, V::set16(0x8081)), 7);
+}
+
+// floor(a / 60) for a below 2^16.
+template <class V>
+HUE_KERNEL_INLINE typename V::T divide60(typename V::T a) {
+    return V::shiftRight16(V::mulHighUnsigned16(a, V::set16(34953)), 5);
+}
+
+// bgrFromHsv's chroma (v s + 127) / 255 and x = (offset chroma + 30) / 60,
+// on 16-bit lanes.
+template <class V>
+HUE_KERNEL_INLINE void chromaAndRise16(typename V::T value, typename V::T saturation, typename V::T offset,
+                                       typename V::T& chroma, typename V::T& rise) {
+    chroma = divide255<V>(V::add16(V::mulLow16(value, saturation), V::set16(127)));
+    rise = divide60<V>(V::add16(V::mulLow16(offset, chroma), V::set16(30)));
+}
+
+// The same for all pixels of the planes: the even bytes of each 16-bit word
+// and then the odd ones.
+template <class V>
+HUE_KERNEL_INLINE void chromaAndRise(typename V::T value, typename V::T saturation, typename V::T offset,
+                                     typename V::T& chroma, typename V::T& rise) {
+    typedef typename V::T T;
+    const T lowBytes = V::set16(0x00FF);
+    T chromaEven, riseEven, chromaOdd, riseOdd;
+    chromaAndRise16<V>(V::bitAnd(value, lowBytes), V::bitAnd(saturation, lowBytes), V::bitAnd(offset, lowBytes),
+                       chromaEven, riseEven);
+    chromaAndRise16<V>(V::shiftRight16(value, 8), V::shiftRight16(saturation, 8), V::shiftRight16(offset, 8),
+                       chromaOdd, riseOdd);
+    chroma = V::bitOr(chromaEven, V::shiftLeft16(chromaOdd, 8));
+    rise = V::bitOr(riseEven, V::shiftLeft16(riseOdd, 8));
+}
+
+// One channel of bgrFromHsv's sextant table, with the sextant counted from
+// the channel's own start: 0, 1 give lo, 2 lo + x, 3, 4 v and 5 v - x. Blue
+// starts at the pixel's sextant, green two sextants on, red four.
+template <class V>
+HUE_KERNEL_INLINE typename V::T sextantByte(typename V::T lo, typename V::T up, typename V::T value,
+                                            typename V::T down, typename V::T isUp, typename V::T isValue,
+                                            typename V::T isDown) {
+    return V::blend(V::blend(V::blend(lo, up, isUp), value, isValue), down, isDown);
+}
+
+// Turns the pixels of three byte planes in place.
+template <class V>
+HUE_KERNEL_INLINE void shiftPixels(typename V::T& blue, typename V::T& green, typename V::T& red,
+                                   const KernelShift<V>& shift) {
+    typedef typename V::T T;
+    // Forward: value, d, and the sextant from the largest and the middle byte.
+    const T blueGreenMax = V::max8(blue, green), blueGreenMin = V::min8(blue, green);
+    const T value = V::max8(blueGreenMax, red);
+    const T least = V::min8(blueGreenMin, red);
+    const T middle = V::max8(blueGreenMin, V::min8(blueGreenMax, red));
+    const T delta = V::sub8(value, least);
+    const T redLargest = V::equal8(red, value);
+    const T blueLargest = V::andNot(redLargest, V::equal8(blue, value));
+    const T greenAtLeastBlue = V::equal8(blueGreenMax, green);
+    const T greenAtLeastRed = V::equal8(V::max8(green, red), green);
+    const T redAtLeastBlue = V::equal8(V::max8(red, blue), red);
+    // Red largest: 0 when green is at least blue, else 5; blue largest: 3 when
+    // green is at least red, else 4; green largest: 1 when red is at least
+    // blue, else 2. (A true comparison is -1.)
+    const T sextantRed = V::andNot(greenAtLeastBlue, V::set8(5));
+    const T sextantBlue = V::add8(V::set8(4), greenAtLeastRed);
+    const T sextantGreen = V::add8(V::set8(2), redAtLeastBlue);
+    const T sextant = V::blend(V::blend(sextantGreen, sextantBlue, blueLargest), sextantRed, redLargest);
+    // Odd sextants take the largest byte minus the middle one, even ones the
+    // middle byte minus the smallest. (A blend looks at each byte's top bit.)
+    const T oddSextant = V::shiftLeft16(sextant, 7);
+    const T n = V::blend(V::sub8(middle, least), V::sub8(value, middle), oddSextant);
+
+    const T one = V::set8(1);
+    T sixth, saturation;
+    hsvQuotients<V>(V::max8(value, one), V::max8(delta, one), n, sixth, saturation);
+
+    // The shifts. Saturating byte arithmetic is the clamp to 0..255.
+    const T zero = V::zero();
+    saturation = V::subSaturated8(V::addSaturated8(saturation, shift.saturationUp), shift.saturationDown);
+    saturation = V::andNot(V::equal8(delta, zero), saturation);
+    T offset = V::add8(sixth, shift.hueOffset); // 0..119
+    const T carry = V::greaterSigned8(offset, V::set8(59));
+    offset = V::sub8(offset, V::bitAnd(carry, V::set8(60)));
+    T turned = V::sub8(V::add8(sextant, shift.hueSextant), carry); // 0..11
+    turned = V::min8(turned, V::sub8(turned, V::set8(6)));         // below 6 the difference wraps high
+
+    // Backward.
+    T chroma, rise;
+    chromaAndRise<V>(value, saturation, offset, chroma, rise);
+    const T lo = V::sub8(value, chroma);
+    const T up = V::add8(lo, rise);
+    const T down = V::sub8(value, rise);
+
+    const T at0 = V::equal8(turned, zero);
+    const T at1 = V::equal8(turned, one);
+    const T at2 = V::equal8(turned, V::set8(2));
+    const T at3 = V::equal8(turned, V::set8(3));
+    const T at4 = V::equal8(turned, V::set8(4));
+    const T at5 = V::equal8(turned, V::set8(5));
+    blue = sextantByte<V>(lo, up, value, down, at2, V::bitOr(at3, at4), at5);
+    green = sextantByte<V>(lo, up, value, down, at0, V::bitOr(at1, at2), at3);
+    red = sextantByte<V>(lo, up, value, down, at4, V::bitOr(at5, at0), at1);
+}
+
+// 16 bgr pixels are three 16-byte pieces; byte l of piece j is channel
+// (j + l) mod 3, since 16 leaves 1 modulo 3. Blending the pieces by l mod 3
+// gives the three planes, each in an order of its own; one byte shuffle each
+// brings green and red into blue's order.
+struct ByteShuffle {
+    int8_t index[16];
+};
+
+constexpr ByteShuffle bytesAtResidue(int32_t residue) {
+    ByteShuffle s = {};
+    for (int32_t l = 0; l < 16; ++l)
+        s.index[l] = static_cast<int8_t>(l % 3 == residue ? -1 : 0);
+    return s;
+}
+
+// The pixel whose channel byte lands at position l of that channel's plane.
+constexpr int32_t planePixel(int32_t channel, int32_t l) {
+    const int32_t piece = ((channel - l) % 3 + 3) % 3;
+    return (16 * piece + l) / 3;
+}
+
+// Position `from` of plane `fromChannel` to position `to` of plane
+// `toChannel`, for the same pixel.
+constexpr ByteShuffle planeReorder(int32_t fromChannel, int32_t toChannel) {
+    ByteShuffle s = {};
+    for (int32_t to = 0; to < 16; ++to)
+        for (int32_t from = 0; from < 16; ++from)
+            if (planePixel(fromChannel, from) == planePixel(toChannel, to))
+                s.index[to] = static_cast<int8_t>(from);
+    return s;
+}
+
+constexpr ByteShuffle kResidue1 = bytesAtResidue(1), kResidue2 = bytesAtResidue(2);
+constexpr ByteShuffle kGreenToBlueOrder = planeReorder(1, 0), kRedToBlueOrder = planeReorder(2, 0);
+constexpr ByteShuffle kBlueToGreenOrder = planeReorder(0, 1), kBlueToRedOrder = planeReorder(0, 2);
+// Four 4-byte pixels: the blue bytes first, then green, red, and the fourth.
+constexpr ByteShuffle kGroupQuad = {{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}};
+
+template <class V>
+HUE_KERNEL_INLINE typename V::T laneConstant(const ByteShuffle& s) {
+    return V::broadcastLane(s.index);
+}
+
+// One block of 16 pixels per lane. `in` and `out` may be the same; every byte
+// is read before any is written.
+template <class V>
+HUE_KERNEL_INLINE void filterBlockBgr(const uint8_t* in, uint8_t* out, const KernelShift<V>& shift) {
+    typedef typename V::T T;
+    T piece[3];
+    V::loadPieces(in, piece);
+    const T residue1 = laneConstant<V>(kResidue1), residue2 = laneConstant<V>(kResidue2);
+    // Position l of plane c comes from piece c - l, modulo 3.
+    T blue = V::blend(V::blend(piece[0], piece[1], residue2), piece[2], residue1);
+    T green = V::blend(V::blend(piece[1], piece[0], residue1), piece[2], residue2);
+    T red = V::blend(V::blend(piece[2], piece[1], residue1), piece[0], residue2);
+    green = V::shuffle8(green, laneConstant<V>(kGreenToBlueOrder));
+    red = V::shuffle8(red, laneConstant<V>(kRedToBlueOrder));
+    shiftPixels<V>(blue, green, red, shift);
+    green = V::shuffle8(green, laneConstant<V>(kBlueToGreenOrder));
+    red = V::shuffle8(red, laneConstant<V>(kBlueToRedOrder));
+    // Position l of piece j goes to plane j + l, modulo 3.
+    piece[0] = V::blend(V::blend(blue, green, residue1), red, residue2);
+    piece[1] = V::blend(V::blend(green, red, residue1), blue, residue2);
+    piece[2] = V::blend(V::blend(red, blue, residue1), green, residue2);
+    V::storePieces(out, piece);
+}
+
+template <class V>
+HUE_KERNEL_INLINE void filterBlockQuad(const uint8_t* in, uint8_t* out, const KernelShift<V>& shift) {
+    typedef typename V::T T;
+    T quad[4];
+    for (int q = 0; q < 4; ++q)
+        quad[q] = V::shuffle8(V::load(in + q * sizeof(T)), laneConstant<V>(kGroupQuad));
+    // Transpose the 4 x 4 words of each lane: planes of blue, green, red and
+    // fourth bytes.
+    const T blueGreen01 = V::unpackLow32(quad[0], quad[1]), redFourth01 = V::unpackHigh32(quad[0], quad[1]);
+    const T blueGreen23 = V::unpackLow32(quad[2], quad[3]), redFourth23 = V::unpackHigh32(quad[2], quad[3]);
+    T blue = V::unpackLow64(blueGreen01, blueGreen23), green = V::unpackHigh64(blueGreen01, blueGreen23);
+    T red = V::unpackLow64(redFourth01, redFourth23);
+    const T fourth = V::unpackHigh64(redFourth01, redFourth23);
+    shiftPixels<V>(blue, green, red, shift);
+    const T blueGreenLow = V::unpackLow8(blue, green), blueGreenHigh = V::unpackHigh8(blue, green);
+    const T redFourthLow = V::unpackLow8(red, fourth), redFourthHigh = V::unpackHigh8(red, fourth);
+    V::store(out, V::unpackLow16(blueGreenLow, redFourthLow));
+    V::store(out + sizeof(T), V::unpackHigh16(blueGreenLow, redFourthLow));
+    V::store(out + 2 * sizeof(T), V::unpackLow16(blueGreenHigh, redFourthHigh));
+    V::store(out + 3 * sizeof(T), V::unpackHigh16(blueGreenHigh, redFourthHigh));
+}
+
+// A row: whole blocks straight from and to the row, the last few pixels
+// through a block on the stack, so that nothing past the row is touched.
+template <class V, int32_t PixelBytes>
+HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width,
+                                       const KernelShift<V>& shift) {
+    constexpr int32_t blockPixels = 16 * V::lanes;
+    constexpr int32_t blockBytes = blockPixels * PixelBytes;
+    int32_t k = 0;
+    for (; k + blockPixels <= width; k += blockPixels) {
+        const intptr_t at = static_cast<intptr_t>(k) * PixelBytes;
+        if (PixelBytes == 4)
+            filterBlockQuad<V>(src + at, dst + at, shift);
+        else
+            filterBlockBgr<V>(src + at, dst + at, shift);
+    }
+    if (k < width) {
+        const intptr_t at = static_cast<intptr_t>(k) * PixelBytes;
+        const size_t tailBytes = static_cast<size_t>(width - k) * PixelBytes;
+        uint8_t block[blockBytes] = {};
+        memcpy(block, src + at, tailBytes);
+        if (PixelBytes == 4)
+            filterBlockQuad<V>(block, block, shift);
+        else
+            filterBlockBgr<V>(block, block, shift);
+        memcpy(dst + at, block, tailBytes);
+    }
+}
+
+template <class V>
+void filterRowKernel(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift) {
+    const KernelShift<V> vectorShift = kernelShift<V>(shift);
+    if (bytesPerPixel == 4)
+        filterRowBlocks<V, 4>(src, dst, width, vectorShift);
+    else
+        filterRowBlocks<V, 3>(src, dst, width, vectorShift);
+}
+
+} // namespace
