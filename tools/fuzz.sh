@@ -1,0 +1,57 @@
+#!/bin/sh
+# Builds the libFuzzer targets in build/fuzz (native, clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs each one for a bounded time from its
+# seed corpus in fuzz/corpus/<target>. FUZZ_SECONDS sets the time per target
+# (60 by default), FUZZ_JOBS how many targets run at once (2 by default).
+# Exits non-zero when any target finds a crash, an overrun, undefined
+# behaviour or a leak; the input that did it is kept in build/fuzz/findings.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD="$ROOT/build/fuzz"
+SECONDS_EACH=${FUZZ_SECONDS:-60}
+JOBS=${FUZZ_JOBS:-2}
+GEN=""
+command -v ninja >/dev/null 2>&1 && GEN="-G Ninja"
+
+cmake -S "$ROOT" -B "$BUILD" $GEN -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+  -DHUE_FUZZ=ON -DHUE_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+
+TARGETS=$(cd "$ROOT/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
+mkdir -p "$BUILD/findings" "$BUILD/logs"
+
+# One target: a scratch corpus seeded from the repository's (new inputs stay
+# out of the tree), then a bounded run.
+run_one() {
+  name=$1
+  work="$BUILD/corpus/$name"
+  mkdir -p "$work"
+  [ -d "$ROOT/fuzz/corpus/$name" ] && cp -n "$ROOT/fuzz/corpus/$name"/* "$work"/ 2>/dev/null || true
+  if "$BUILD/bin/$name" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$BUILD/findings/$name-" "$work" >"$BUILD/logs/$name.log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$BUILD/logs/$name.log")
+    echo "fuzz $name: ${runs:-?} inputs in ${SECONDS_EACH}s, no finding"
+  else
+    echo "fuzz $name: FINDING, see $BUILD/logs/$name.log and $BUILD/findings/"
+    tail -n 30 "$BUILD/logs/$name.log"
+    return 1
+  fi
+}
+
+status=0
+running=0
+pids=""
+for name in $TARGETS; do
+  run_one "$name" &
+  pids="$pids $!"
+  running=$((running + 1))
+  if [ "$running" -ge "$JOBS" ]; then
+    for pid in $pids; do wait "$pid" || status=1; done
+    pids=""
+    running=0
+  fi
+done
+for pid in $pids; do wait "$pid" || status=1; done
+exit $status
