@@ -21,19 +21,42 @@ void* previousSetSlider = nullptr;
 void* previousSetUpDownAttr = nullptr;
 
 HueOption previewOption;
+uint8_t previewSrc[16 * 3 * 8];
+uint8_t previewDst[16 * 3 * 8];
+
+// A 16 x 8 bottom-up preview frame, its run begun with the filter procedure.
+void beginPreview(PreviewContext& context) {
+    for (size_t i = 0; i < sizeof previewSrc; ++i)
+        previewSrc[i] = uint8_t(i * 29 + 7);
+    FrameJob& job = context.previewJob;
+    job = FrameJob{};
+    job.src = previewSrc;
+    job.dst = previewDst;
+    job.option = &previewOption;
+    job.width = 16;
+    job.rowBytes = 48;
+    job.bytesPerPixel = 3;
+    job.height = 8;
+    job.stage = 1;
+    context.filterProc(&job);
+    job.stage = 2;
+}
 
 INT_PTR CALLBACK standInPreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* context = reinterpret_cast<PreviewContext*>(lParam);
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         context->previewWindow = GetDlgItem(dialog, IDC_PREVIEW_PICTURE);
-        context->previewJob = FrameJob{};
-        context->previewJob.option = &previewOption;
+        beginPreview(*context);
         context->previewTime = 0;
     }
     auto* context = reinterpret_cast<PreviewContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
     if (context == nullptr)
         return FALSE;
+    if (message == WM_DESTROY) {
+        context->previewJob.stage = 3;
+        context->filterProc(&context->previewJob);
+    }
     return context->dialogProc(dialog, message, wParam, lParam);
 }
 
