@@ -52,7 +52,7 @@ int runFilm(int argc, char** argv) {
             args.unexpected();
     }
 
-    const FilterModule& module = loadFilterModule(modulePath);
+    const LoadedModule& module = loadFilterModule(modulePath);
     DibFrame picture = loadPicture(picturePath);
     // Without keys the module lends the library its own two-key sequence.
     std::unique_ptr<HostKeySeq> seq;

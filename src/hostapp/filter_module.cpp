@@ -26,8 +26,8 @@ Proc exportNamed(HMODULE handle, const char* name, const std::string& path) {
 
 } // namespace
 
-const FilterModule& loadFilterModule(const std::string& path) {
-    static std::unique_ptr<FilterModule> loaded;
+const LoadedModule& loadFilterModule(const std::string& path) {
+    static std::unique_ptr<LoadedModule> loaded;
     if (loaded && loaded->path == path)
         return *loaded;
     // The module's own folder is searched for what it imports; the host
@@ -42,12 +42,12 @@ const FilterModule& loadFilterModule(const std::string& path) {
             fail(path + ": no such filter module");
         fail(path + ": not a filter module (it cannot be loaded: " + systemErrorText(error) + ")");
     }
-    auto module = std::make_unique<FilterModule>();
+    auto module = std::make_unique<LoadedModule>();
     module->path = path;
     module->handle = handle;
-    module->vfExpress = exportNamed<FilterModule::ExpressProc>(handle, "vfExpress", path);
-    module->vfAction = exportNamed<FilterModule::ActionProc>(handle, "vfAction", path);
-    module->vfGetInfo = exportNamed<FilterModule::InfoProc>(handle, "vfGetInfo", path);
+    module->vfExpress = exportNamed<LoadedModule::ExpressProc>(handle, "vfExpress", path);
+    module->vfAction = exportNamed<LoadedModule::ActionProc>(handle, "vfAction", path);
+    module->vfGetInfo = exportNamed<LoadedModule::InfoProc>(handle, "vfGetInfo", path);
 
     const int32_t count = module->vfExpress(nullptr);
     if (count < 1 || count > kMaxDescriptors)

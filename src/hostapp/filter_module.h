@@ -10,7 +10,7 @@
 #include "plugin/action_request.h"
 #include "plugin/descriptor.h"
 
-struct FilterModule {
+struct LoadedModule {
     typedef int32_t(__cdecl* ExpressProc)(void* buffer);
     typedef int32_t(__cdecl* ActionProc)(int32_t unused, ActionRequest* request);
     typedef int32_t(__cdecl* InfoProc)(int32_t unused1, int32_t unused2, int32_t kind, void* object);
@@ -29,7 +29,7 @@ constexpr int32_t kMaxOptionSize = 65536;
 // Loads the module at `path` for the rest of the process. Fails, naming the
 // path, for a file that cannot be loaded, lacks an export, offers no filter
 // or describes a filter the host cannot hold options for.
-const FilterModule& loadFilterModule(const std::string& path);
+const LoadedModule& loadFilterModule(const std::string& path);
 
 // The module's message callback: what it shows is kept for the command's
 // report, in the ANSI code page.

@@ -6,7 +6,7 @@
 #include "plugin/film_request.h"
 #include "vft32/vft32_host.h"
 
-HostKeySeq::HostKeySeq(const FilterModule& module, const std::vector<KeyEntry>* keys, uint32_t clipFrames) {
+HostKeySeq::HostKeySeq(const LoadedModule& module, const std::vector<KeyEntry>* keys, uint32_t clipFrames) {
     const int32_t optionSize = module.descriptors[0].optionSize;
     if (keys != nullptr && optionSize < HUE_OPTION_SIZE)
         fail(module.path + ": its options (" + std::to_string(optionSize) +

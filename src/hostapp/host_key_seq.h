@@ -15,7 +15,7 @@ public:
     // options must hold them: hueShift and saturationShift at 20 and 24).
     // Without, the filter's new sequence for a clip of `clipFrames` frames:
     // keys at its first and its last frame.
-    HostKeySeq(const FilterModule& module, const std::vector<KeyEntry>* keys, uint32_t clipFrames);
+    HostKeySeq(const LoadedModule& module, const std::vector<KeyEntry>* keys, uint32_t clipFrames);
     ~HostKeySeq();
     HostKeySeq(const HostKeySeq&) = delete;
     HostKeySeq& operator=(const HostKeySeq&) = delete;

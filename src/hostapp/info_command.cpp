@@ -28,7 +28,7 @@ int runInfo(int argc, char** argv) {
     const std::string path = args.take("the filter module");
     if (!args.done())
         args.unexpected();
-    const FilterModule& module = loadFilterModule(path);
+    const LoadedModule& module = loadFilterModule(path);
     const size_t count = module.descriptors.size();
     printLine(path + ": " + std::to_string(count) + (count == 1 ? " filter" : " filters"));
     for (size_t i = 0; i < count; ++i) {

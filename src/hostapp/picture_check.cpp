@@ -1,5 +1,7 @@
 #include "hostapp/picture_check.h"
 
+#include <cstring>
+
 namespace {
 
 uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
@@ -77,11 +79,32 @@ std::string missingPartOfJpeg(const uint8_t* data, size_t size) {
     }
 }
 
+uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// A PNG is a chain of chunks (length, type, data, checksum) that ends with
+// IEND; the decoder stops at IEND without reading its checksum.
+std::string missingPartOfPng(const uint8_t* data, size_t size) {
+    size_t at = 8;
+    while (true) {
+        if (at + 12 > size)
+            return "the file ends before its end chunk";
+        const uint64_t length = be32(data + at);
+        if (at + 12 + length > size)
+            return "the file ends inside a chunk";
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return std::string();
+        at += static_cast<size_t>(12 + length);
+    }
+}
+
 } // namespace
 
 std::string missingPartOfPicture(const uint8_t* data, size_t size) {
     if (size >= 2 && data[0] == 'B' && data[1] == 'M')
         return missingPartOfBmp(data, size);
+    static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0)
+        return missingPartOfPng(data, size);
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
         return missingPartOfJpeg(data, size);
     return std::string();

@@ -1,6 +1,7 @@
-// Whether a picture file holds all the bytes its own headers promise. The
+// Whether a picture file holds all the bytes its own structure promises. The
 // decoder fills a BMP or a JPEG that ends early with made-up pixels instead of
-// failing, so the host looks at the structure before decoding. Pure.
+// failing, and reads a PNG no further than its end chunk, so the host walks
+// the structure before decoding. Pure.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -77,7 +77,7 @@ uint32_t clipFramesOf(const RenderPlan& plan) {
     return kDefaultClipFrames;
 }
 
-void renderPictures(const RenderPlan& plan, const FilterModule& module, const HostKeySeq& seq) {
+void renderPictures(const RenderPlan& plan, const LoadedModule& module, const HostKeySeq& seq) {
     std::set<std::string> outputs;
     for (const PictureJob& job : plan.pictures) {
         pictureFormatForPath(job.output);
@@ -115,7 +115,7 @@ void renderPictures(const RenderPlan& plan, const FilterModule& module, const Ho
         file->commit();
 }
 
-void renderRawStream(const RenderPlan& plan, const FilterModule& module, const HostKeySeq& seq) {
+void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const HostKeySeq& seq) {
     const size_t frameBytes = rawFrameBytes(plan.rawWidth, plan.rawHeight);
     DibFrame source = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawInput);
     DibFrame result = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawInput);
@@ -151,7 +151,7 @@ void renderRawStream(const RenderPlan& plan, const FilterModule& module, const H
 
 int runRender(int argc, char** argv) {
     const RenderPlan plan = readPlan(argc, argv);
-    const FilterModule& module = loadFilterModule(plan.modulePath);
+    const LoadedModule& module = loadFilterModule(plan.modulePath);
     const HostKeySeq seq(module, plan.haveKeys ? &plan.keys : nullptr, clipFramesOf(plan));
     if (plan.raw)
         renderRawStream(plan, module, seq);

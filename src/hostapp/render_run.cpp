@@ -11,7 +11,7 @@ std::string withModuleMessages(const std::string& text) {
 
 } // namespace
 
-RenderRun::RenderRun(const FilterModule& module, KeySeq* seq, int32_t width, int32_t tallest)
+RenderRun::RenderRun(const LoadedModule& module, KeySeq* seq, int32_t width, int32_t tallest)
     : module_(module), seq_(seq) {
     runFormat_.biSize = sizeof runFormat_;
     runFormat_.biWidth = width;

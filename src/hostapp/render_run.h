@@ -11,7 +11,7 @@ class RenderRun {
 public:
     // Begins the run for frames no taller than `tallest` rows. Fails when the
     // filter does not begin it.
-    RenderRun(const FilterModule& module, KeySeq* seq, int32_t width, int32_t tallest);
+    RenderRun(const LoadedModule& module, KeySeq* seq, int32_t width, int32_t tallest);
     // Ends the run if end() was not called.
     ~RenderRun();
     RenderRun(const RenderRun&) = delete;
@@ -28,7 +28,7 @@ public:
 private:
     ActionRequest request(int32_t action) const;
 
-    const FilterModule& module_;
+    const LoadedModule& module_;
     KeySeq* seq_;
     BITMAPINFOHEADER runFormat_ = {};
     void* instanceData_ = nullptr;

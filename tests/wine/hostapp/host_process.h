@@ -1,0 +1,32 @@
+// Runs vfhost.exe, the host program beside this test program, as a user
+// would: a command line in, exit code and both output streams out.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostRun {
+    uint32_t exitCode = 0;
+    std::string out; // standard output, its bytes as written
+    std::string err; // standard error
+};
+
+// `stdinPath`, when given, is fed to the program's standard input.
+HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath = std::string());
+
+// A folder of its own for one test, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    std::string path(const std::string& name) const { return dir_ + "\\" + name; }
+    // The names of the files in the folder.
+    std::vector<std::string> files() const;
+
+private:
+    std::string dir_;
+};
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readFile(const std::string& path);
+bool fileExists(const std::string& path);

@@ -1,0 +1,167 @@
+// The host program renders through the real hue.vft: pictures at a key's time
+// and between keys, raw streams, the demonstration film and the descriptor's
+// texts, each held against the pixel model.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "filter/pixel_loop.h"
+#include "host_process.h"
+#include "hostapp/image_io.h"
+#include "keys/interpolate.h"
+
+namespace {
+
+DibFrame colourful(int32_t width, int32_t height) {
+    DibFrame frame = newDibFrame(width, height, "colourful");
+    uint32_t x = 12345;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = frame.rowFromTop(y);
+        for (int32_t i = 0; i < width * 3; ++i) {
+            x = x * 1664525u + 1013904223u;
+            row[i] = static_cast<uint8_t>(x >> 24);
+        }
+    }
+    return frame;
+}
+
+HueOption optionOf(int32_t hue, int32_t sat) {
+    HueOption o = {};
+    o.hueShift = hue;
+    o.saturationShift = sat;
+    return o;
+}
+
+// The options between two keys, from the model's interpolation.
+HueOption between(uint32_t time, uint32_t t0, HueOption o0, uint32_t t1, HueOption o1) {
+    const Key from{t0, &o0}, to{t1, &o1};
+    HueOption out = {};
+    EXPECT_EQ(interpolateOption(time, from, to, out), 1);
+    return out;
+}
+
+DibFrame modelOf(const DibFrame& source, const HueOption& option) {
+    DibFrame out = newDibFrame(source.width(), source.height(), "model");
+    for (int32_t y = 0; y < source.height(); ++y)
+        filterRowScalar(source.rowFromTop(y), out.rowFromTop(y), source.width(), 3, pixelShiftFromOption(option));
+    return out;
+}
+
+// The first pixel that differs, or "" when the pictures are the same.
+std::string firstDifference(const DibFrame& expected, const DibFrame& got) {
+    if (expected.width() != got.width() || expected.height() != got.height())
+        return "size " + std::to_string(got.width()) + "x" + std::to_string(got.height());
+    for (int32_t y = 0; y < expected.height(); ++y)
+        for (int32_t x = 0; x < expected.width(); ++x)
+            if (std::memcmp(expected.rowFromTop(y) + 3 * x, got.rowFromTop(y) + 3 * x, 3) != 0)
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return std::string();
+}
+
+TEST(HostRender, PicturesAtKeysAndBetweenThem) {
+    ScratchDir dir;
+    const DibFrame source = colourful(37, 23); // rows padded by 1 byte in the host's frames
+    writeFile(dir.path("in.png"), encodePicture(source, PictureFormat::Png));
+    const HueOption k0 = optionOf(-10, -10), k10 = optionOf(120, 40), k20 = optionOf(-90, -60);
+    struct Case {
+        uint32_t time;
+        HueOption option;
+    } cases[] = {
+        {0, k0},
+        {10, k10},                              // at a key: its options
+        {4, between(4, 0, k0, 10, k10)},        // between keys: interpolated
+        {17, between(17, 10, k10, 20, k20)},    // falling
+        {20, k20},                              // the last key
+        {31, k20},                              // after it the last key holds
+    };
+    std::vector<std::string> args = {"render", "hue.vft", "--keys", "0:-10,-10 10:120,40 20:-90,-60", "--frames",
+                                     "32"};
+    for (const Case& c : cases) {
+        args.insert(args.end(), {"--picture", std::to_string(c.time), dir.path("in.png"),
+                                 dir.path("at" + std::to_string(c.time) + ".png")});
+    }
+    const HostRun run = runHost(args);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const Case& c : cases) {
+        const DibFrame got = loadPicture(dir.path("at" + std::to_string(c.time) + ".png"));
+        EXPECT_EQ(firstDifference(modelOf(source, c.option), got), "")
+            << "time " << c.time << " options " << c.option.hueShift << ", " << c.option.saturationShift;
+    }
+}
+
+TEST(HostRender, WithoutKeysTheFiltersNewSequenceSpansTheClip) {
+    ScratchDir dir;
+    const DibFrame source = colourful(16, 9);
+    writeFile(dir.path("in.bmp"), encodePicture(source, PictureFormat::Bmp));
+    const HostRun run = runHost({"render", "hue.vft", "--frames", "10", "--picture", "4", dir.path("in.bmp"),
+                                 dir.path("out.bmp"), "--picture", "9", dir.path("in.bmp"), dir.path("end.bmp")});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    // The module's new keys: -10,-10 at frame 0 and 10,10 at frame 9; frame 4 gets -1,-1.
+    EXPECT_EQ(firstDifference(modelOf(source, optionOf(-1, -1)), loadPicture(dir.path("out.bmp"))), "");
+    EXPECT_EQ(firstDifference(modelOf(source, optionOf(10, 10)), loadPicture(dir.path("end.bmp"))), "");
+}
+
+TEST(HostRender, RawStreamFrameByFrame) {
+    ScratchDir dir;
+    const int32_t width = 10, height = 6, frames = 7;
+    std::vector<uint8_t> stream;
+    std::vector<DibFrame> sources;
+    for (int k = 0; k < frames; ++k) {
+        sources.push_back(colourful(width, height));
+        std::rotate(sources.back().bits.begin(), sources.back().bits.begin() + 3 * k, sources.back().bits.end());
+        std::vector<uint8_t> packed(size_t(width) * height * 3);
+        copyDibToTopDown(sources.back(), packed.data(), false);
+        stream.insert(stream.end(), packed.begin(), packed.end());
+    }
+    writeFile(dir.path("in.bgr"), stream);
+    const HostRun run = runHost({"render", "hue.vft", "--keys", "1:30,-20 5:-60,80", "--raw", "10x6", "-", "-"},
+                                dir.path("in.bgr"));
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    ASSERT_EQ(run.out.size(), stream.size());
+    const HueOption k1 = optionOf(30, -20), k5 = optionOf(-60, 80);
+    for (int k = 0; k < frames; ++k) {
+        const HueOption option = k <= 1 ? k1 : k >= 5 ? k5 : between(k, 1, k1, 5, k5);
+        DibFrame got = newDibFrame(width, height, "got");
+        fillDibFromTopDown(got, reinterpret_cast<const uint8_t*>(run.out.data()) + k * width * height * 3, false);
+        EXPECT_EQ(firstDifference(modelOf(sources[k], option), got), "") << "frame " << k;
+    }
+}
+
+TEST(HostRender, DemonstrationFilmOfTheModulesOwnKeys) {
+    ScratchDir dir;
+    const DibFrame source = colourful(12, 5);
+    writeFile(dir.path("in.png"), encodePicture(source, PictureFormat::Png));
+    const HostRun raw = runHost({"film", "hue.vft", dir.path("in.png"), dir.path("film.bgr")});
+    ASSERT_EQ(raw.exitCode, 0u) << raw.err;
+    const std::vector<uint8_t> film = readFile(dir.path("film.bgr"));
+    const size_t frameBytes = 12 * 5 * 3;
+    ASSERT_EQ(film.size(), 10 * frameBytes) << "the lent sequence runs from time 0 to 9";
+    for (uint32_t t = 0; t < 10; ++t) {
+        DibFrame got = newDibFrame(12, 5, "film");
+        fillDibFromTopDown(got, film.data() + t * frameBytes, false);
+        const HueOption option = between(t, 0, optionOf(-10, -10), 9, optionOf(10, 10));
+        EXPECT_EQ(firstDifference(modelOf(source, option), got), "") << "film frame " << t;
+    }
+    const HostRun avi = runHost({"film", "hue.vft", dir.path("in.png"), dir.path("film.avi"), "--keys",
+                                 "0:0,0 4:90,50", "--fps", "25"});
+    ASSERT_EQ(avi.exitCode, 0u) << avi.err;
+    const std::vector<uint8_t> video = readFile(dir.path("film.avi"));
+    ASSERT_GT(video.size(), 5 * (16 * 5)) << "five frames of 12x5, rows padded to 16 bytes";
+    EXPECT_EQ(std::string(video.begin(), video.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(video.begin() + 8, video.begin() + 12), "AVI ");
+}
+
+TEST(HostInfo, ShowsTheDescriptorInUtf8) {
+    const HostRun run = runHost({"info", "hue.vft"});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    for (const char* text : {"hue.vft: 1 filter", "ident:           Korvo kvHU",
+                             "name:            \xE8\x89\xB2\xE7\x9B\xB8\xE5\x92\x8C\xE9\xA3\xBD\xE5\x92\x8C\xE5\xBA\xA6&\n",
+                             "menu name:       \xE8\x89\xB2\xE7\x9B\xB8\xE5\x92\x8C\xE9\xA3\xBD\xE5\x92\x8C\xE5\xBA\xA6(&U)\n",
+                             "group:           \xE6\x9A\x97\xE6\x88\xBF\n", "group menu name: \xE6\x9A\x97\xE6\x88\xBF&D\n",
+                             "version:         0x00040000", "option size:     28", "host code:       13"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "lines end in a bare newline";
+}
+
+} // namespace
