@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,35 @@ INT_PTR CALLBACK quietDialogProc(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG;
 }
 
+// The class name of every window made while the dialog is created, as the
+// dialog manager hands it to CreateWindowEx, by item id: what a control's
+// creation sees.
+std::map<int, std::wstring> requestedClasses;
+
+LRESULT CALLBACK recordRequestedClass(int code, WPARAM window, LPARAM info) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(info)->lpcs;
+        const int id = int(reinterpret_cast<INT_PTR>(create->hMenu));
+        if (create->style & WS_CHILD) {
+            requestedClasses[id] = IS_INTRESOURCE(create->lpszClass)
+                                       ? L"#" + std::to_wstring(LOWORD(reinterpret_cast<ULONG_PTR>(create->lpszClass)))
+                                       : std::wstring(create->lpszClass);
+        }
+    }
+    return CallNextHookEx(nullptr, code, window, info);
+}
+
 struct CreatedDialog {
     HWND window = nullptr;
     CreatedDialog() {
+        requestedClasses.clear();
+        HHOOK hook = SetWindowsHookExW(WH_CBT, recordRequestedClass, nullptr, GetCurrentThreadId());
         window = CreateDialogParamW(hueModule().module, MAKEINTRESOURCEW(IDD_HUE_SETTINGS), nullptr,
                                     quietDialogProc, 0);
+        const DWORD error = GetLastError();
+        if (hook != nullptr)
+            UnhookWindowsHookEx(hook);
+        SetLastError(error);
     }
     ~CreatedDialog() {
         if (window != nullptr)
@@ -61,8 +86,8 @@ std::wstring textOf(HWND window) {
 }
 
 // The dialog manager builds the template from the module's instance, once
-// the host's classes are registered; windres's capitalised class names find
-// the classes as registered.
+// the host's classes are registered, and asks for the host's and the common
+// controls' classes by their names exactly as the template spells them.
 TEST(SettingsDialogCreation, TheDialogManagerBuildsEveryItem) {
     registerHostClasses();
     CreatedDialog dialog;
@@ -75,37 +100,39 @@ TEST(SettingsDialogCreation, TheDialogManagerBuildsEveryItem) {
         int id;
         const wchar_t* windowClass;
         const wchar_t* text;
+        bool byName; // the template names the class instead of giving its ordinal
     };
     const Child children[] = {
-        {IDC_SOURCE_PICTURE, L"Static", L""},
-        {IDC_KEY_STRIP, L"QuenFramer40", L""},
-        {IDC_SOURCE_TIME, L"Static", L"00:00:00:00"},
-        {IDC_KEY_BUTTON, L"KR32IconBtn", L"400,64,0,16,15;"},
-        {IDC_LOCK, L"KR32IconBtn", L"400,32,0,16,15;400,48,0,16,15"},
-        {IDC_PLAY_SOURCE, L"KR32IconBtn", L"400,0,0,16,15;400,16,0,16,15"},
-        {IDC_PREVIEW_PICTURE, L"Static", L""},
-        {IDC_POSITION_MOVER, L"QuenMover40", L""},
-        {IDC_PREVIEW_TIME, L"Static", L"00:00:00:00"},
-        {IDC_PLAY_PREVIEW, L"KR32IconBtn", L"400,0,0,16,15;400,16,0,16,15"},
-        {IDC_HUE_LABEL, L"Static", L"色相(&U): (-180..180) 度"},
-        {IDC_HUE_SLIDER, TRACKBAR_CLASSW, nullptr},
-        {IDC_HUE_EDIT, L"Edit", L""},
-        {IDC_HUE_UPDOWN, UPDOWN_CLASSW, nullptr},
-        {IDC_SAT_LABEL, L"Static", L"飽和度(&S): (-100..100)"},
-        {IDC_SAT_SLIDER, TRACKBAR_CLASSW, nullptr},
-        {IDC_SAT_EDIT, L"Edit", L""},
-        {IDC_SAT_UPDOWN, UPDOWN_CLASSW, nullptr},
-        {IDOK, L"Button", L"確定"},
-        {IDCANCEL, L"Button", L"取消"},
-        {IDC_ADD_KEY, L"Button", L"新增(&A)..."},
-        {IDC_HELP_BUTTON, L"Button", L"說明(&H)"},
+        {IDC_SOURCE_PICTURE, L"Static", L"", false},
+        {IDC_KEY_STRIP, L"QuenFramer40", L"", true},
+        {IDC_SOURCE_TIME, L"Static", L"00:00:00:00", false},
+        {IDC_KEY_BUTTON, L"KR32IconBtn", L"400,64,0,16,15;", true},
+        {IDC_LOCK, L"KR32IconBtn", L"400,32,0,16,15;400,48,0,16,15", true},
+        {IDC_PLAY_SOURCE, L"KR32IconBtn", L"400,0,0,16,15;400,16,0,16,15", true},
+        {IDC_PREVIEW_PICTURE, L"Static", L"", false},
+        {IDC_POSITION_MOVER, L"QuenMover40", L"", true},
+        {IDC_PREVIEW_TIME, L"Static", L"00:00:00:00", false},
+        {IDC_PLAY_PREVIEW, L"KR32IconBtn", L"400,0,0,16,15;400,16,0,16,15", true},
+        {IDC_HUE_LABEL, L"Static", L"色相(&U): (-180..180) 度", false},
+        {IDC_HUE_SLIDER, TRACKBAR_CLASSW, nullptr, true},
+        {IDC_HUE_EDIT, L"Edit", L"", false},
+        {IDC_HUE_UPDOWN, UPDOWN_CLASSW, nullptr, true},
+        {IDC_SAT_LABEL, L"Static", L"飽和度(&S): (-100..100)", false},
+        {IDC_SAT_SLIDER, TRACKBAR_CLASSW, nullptr, true},
+        {IDC_SAT_EDIT, L"Edit", L"", false},
+        {IDC_SAT_UPDOWN, UPDOWN_CLASSW, nullptr, true},
+        {IDOK, L"Button", L"確定", false},
+        {IDCANCEL, L"Button", L"取消", false},
+        {IDC_ADD_KEY, L"Button", L"新增(&A)...", false},
+        {IDC_HELP_BUTTON, L"Button", L"說明(&H)", false},
     };
     for (const Child& child : children) {
         HWND window = GetDlgItem(dialog.window, child.id);
         ASSERT_NE(window, nullptr) << "no item " << child.id;
-        const std::wstring name = classOf(window);
-        EXPECT_EQ(CompareStringOrdinal(name.c_str(), -1, child.windowClass, -1, TRUE), CSTR_EQUAL)
-            << "item " << child.id << " is a " << name;
+        EXPECT_EQ(classOf(window), child.windowClass) << "item " << child.id;
+        if (child.byName) {
+            EXPECT_EQ(requestedClasses[child.id], child.windowClass) << "class asked for by item " << child.id;
+        }
         if (child.text != nullptr) {
             EXPECT_EQ(textOf(window), child.text) << "item " << child.id;
         }

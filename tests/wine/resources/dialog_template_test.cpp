@@ -51,9 +51,9 @@ const ExpectedItem kItems[] = {
     {295, L"BUTTON", L"說明(&H)", 0x50030000, 216, 60, 50, 14},
 };
 
-// Window classes are found regardless of case (windres stores the names in capitals).
-bool sameClass(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+// The dialog manager finds a predefined class by its name in any case.
+bool namesClassInAnyCase(const std::wstring& name, const wchar_t* windowClass) {
+    return CompareStringOrdinal(name.c_str(), int(name.size()), windowClass, -1, TRUE) == CSTR_EQUAL;
 }
 
 DialogTemplate settingsDialog() {
@@ -106,8 +106,8 @@ TEST(SettingsDialog, ItemsInTemplateOrder) {
         SCOPED_TRACE(testing::Message() << "item " << i << ", id " << want.id);
         EXPECT_EQ(item.offset % 4, 0u) << "items start on a DWORD";
         EXPECT_EQ(item.id, want.id);
-        EXPECT_TRUE(sameClass(className(item.windowClass), want.windowClass))
-            << "class " << className(item.windowClass) << ", expected " << want.windowClass;
+        // The host's controls read the class names exactly as written.
+        EXPECT_EQ(className(item.windowClass), want.windowClass);
         EXPECT_FALSE(item.text.isOrdinal) << "text given as an ordinal";
         EXPECT_EQ(item.text.text, want.text);
         EXPECT_EQ(item.style, want.style) << std::hex << item.style << " instead of " << want.style;
@@ -125,7 +125,8 @@ TEST(SettingsDialog, PredefinedClassesAsOrdinals) {
     const DialogTemplate dialog = settingsDialog();
     for (const DialogItem& item : dialog.items) {
         const std::wstring name = className(item.windowClass);
-        if (sameClass(name, L"BUTTON") || sameClass(name, L"EDIT") || sameClass(name, L"STATIC")) {
+        if (namesClassInAnyCase(name, L"BUTTON") || namesClassInAnyCase(name, L"EDIT") ||
+            namesClassInAnyCase(name, L"STATIC")) {
             EXPECT_TRUE(item.windowClass.isOrdinal) << "item " << item.id << ": class " << name;
         }
     }
@@ -181,7 +182,7 @@ TEST(SettingsDialog, IconButtonsNameCellsOfTheStrip) {
     const DialogTemplate dialog = settingsDialog();
     int buttons = 0;
     for (const DialogItem& item : dialog.items) {
-        if (!sameClass(className(item.windowClass), L"KR32IconBtn"))
+        if (className(item.windowClass) != L"KR32IconBtn")
             continue;
         ++buttons;
         SCOPED_TRACE(testing::Message() << "button " << item.id << " \"" << item.text.text << "\"");
