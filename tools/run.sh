@@ -100,17 +100,20 @@ render_video() {
   local encode=()
   mapfile -t encode < <(encoder_options "$output")
   tmp=$(temp_beside "$output")
-  TEMP_FILES+=("$tmp")
+  local decode_log="$tmp.decode.log" encode_log="$tmp.encode.log"
+  TEMP_FILES+=("$tmp" "$decode_log" "$encode_log")
   set +e
-  ffmpeg -nostdin -v error -i "$input" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - |
+  ffmpeg -nostdin -v error -i "$input" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - \
+    2>"$decode_log" |
     "$VFHOST" render "$MODULE" "${key_args[@]}" "${frame_args[@]}" --raw "${width}x${height}" - - |
     ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s "${width}x${height}" -framerate "$rate" -i - \
-      -i "$input" "${encode[@]}" -shortest "$tmp"
+      -i "$input" "${encode[@]}" -shortest "$tmp" 2>"$encode_log"
   local status=("${PIPESTATUS[@]}")
   set -e
-  if [ "${status[0]}" -ne 0 ]; then die "$input: ffmpeg could not decode it"; fi
+  # The host says itself what was wrong; the others then only lost their pipe.
   if [ "${status[1]}" -ne 0 ]; then die "$input: not rendered"; fi
-  if [ "${status[2]}" -ne 0 ]; then die "$output: ffmpeg could not encode it"; fi
+  if [ "${status[0]}" -ne 0 ]; then cat "$decode_log" >&2; die "$input: ffmpeg could not decode it"; fi
+  if [ "${status[2]}" -ne 0 ]; then cat "$encode_log" >&2; die "$output: ffmpeg could not encode it"; fi
   mv -f "$tmp" "$output"
 }
 
