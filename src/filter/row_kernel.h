@@ -150,19 +150,27 @@ HUE_KERNEL_INLINE typename V::T sextantByte(typename V::T lo, typename V::T up, 
     return V::blend(V::blend(V::blend(lo, up, isUp), value, isValue), down, isDown);
 }
 
-// Turns the pixels of three byte planes in place.
+// What the forward conversion leaves for the shifts and the backward one.
 template <class V>
-HUE_KERNEL_INLINE void shiftPixels(typename V::T& blue, typename V::T& green, typename V::T& red,
-                                   const KernelShift<V>& shift) {
+struct HsvPlanes {
+    typename V::T value, delta;
+    typename V::T sextant;    // 0..5: the hue's sextant
+    typename V::T sixth;      // 0..60: the hue's offset within it
+    typename V::T saturation; // 0..255, garbage for gray pixels (delta 0)
+};
+
+template <class V>
+HUE_KERNEL_INLINE HsvPlanes<V> hsvFromPlanes(typename V::T blue, typename V::T green, typename V::T red) {
     typedef typename V::T T;
-    // Forward: value, d, and the sextant from the largest and the middle byte.
+    HsvPlanes<V> hsv;
+    // Value, d, and the sextant from the largest and the middle byte.
     const T blueGreenMax = V::max8(blue, green), blueGreenMin = V::min8(blue, green);
-    const T value = V::max8(blueGreenMax, red);
+    hsv.value = V::max8(blueGreenMax, red);
     const T least = V::min8(blueGreenMin, red);
     const T middle = V::max8(blueGreenMin, V::min8(blueGreenMax, red));
-    const T delta = V::sub8(value, least);
-    const T redLargest = V::equal8(red, value);
-    const T blueLargest = V::andNot(redLargest, V::equal8(blue, value));
+    hsv.delta = V::sub8(hsv.value, least);
+    const T redLargest = V::equal8(red, hsv.value);
+    const T blueLargest = V::andNot(redLargest, V::equal8(blue, hsv.value));
     const T greenAtLeastBlue = V::equal8(blueGreenMax, green);
     const T greenAtLeastRed = V::equal8(V::max8(green, red), green);
     const T redAtLeastBlue = V::equal8(V::max8(red, blue), red);
@@ -172,42 +180,46 @@ HUE_KERNEL_INLINE void shiftPixels(typename V::T& blue, typename V::T& green, ty
     const T sextantRed = V::andNot(greenAtLeastBlue, V::set8(5));
     const T sextantBlue = V::add8(V::set8(4), greenAtLeastRed);
     const T sextantGreen = V::add8(V::set8(2), redAtLeastBlue);
-    const T sextant = V::blend(V::blend(sextantGreen, sextantBlue, blueLargest), sextantRed, redLargest);
+    hsv.sextant = V::blend(V::blend(sextantGreen, sextantBlue, blueLargest), sextantRed, redLargest);
     // Odd sextants take the largest byte minus the middle one, even ones the
     // middle byte minus the smallest. (A blend looks at each byte's top bit.)
-    const T oddSextant = V::shiftLeft16(sextant, 7);
-    const T n = V::blend(V::sub8(middle, least), V::sub8(value, middle), oddSextant);
-
+    const T oddSextant = V::shiftLeft16(hsv.sextant, 7);
+    const T n = V::blend(V::sub8(middle, least), V::sub8(hsv.value, middle), oddSextant);
     const T one = V::set8(1);
-    T sixth, saturation;
-    hsvQuotients<V>(V::max8(value, one), V::max8(delta, one), n, sixth, saturation);
+    hsvQuotients<V>(V::max8(hsv.value, one), V::max8(hsv.delta, one), n, hsv.sixth, hsv.saturation);
+    return hsv;
+}
 
-    // The shifts. Saturating byte arithmetic is the clamp to 0..255.
+// Shifts hue and saturation and converts back into three byte planes.
+template <class V>
+HUE_KERNEL_INLINE void planesFromHsv(const HsvPlanes<V>& hsv, const KernelShift<V>& shift, typename V::T& blue,
+                                     typename V::T& green, typename V::T& red) {
+    typedef typename V::T T;
+    // Saturating byte arithmetic is the clamp to 0..255.
     const T zero = V::zero();
-    saturation = V::subSaturated8(V::addSaturated8(saturation, shift.saturationUp), shift.saturationDown);
-    saturation = V::andNot(V::equal8(delta, zero), saturation);
-    T offset = V::add8(sixth, shift.hueOffset); // 0..119
+    T saturation = V::subSaturated8(V::addSaturated8(hsv.saturation, shift.saturationUp), shift.saturationDown);
+    saturation = V::andNot(V::equal8(hsv.delta, zero), saturation);
+    T offset = V::add8(hsv.sixth, shift.hueOffset); // 0..119
     const T carry = V::greaterSigned8(offset, V::set8(59));
     offset = V::sub8(offset, V::bitAnd(carry, V::set8(60)));
-    T turned = V::sub8(V::add8(sextant, shift.hueSextant), carry); // 0..11
-    turned = V::min8(turned, V::sub8(turned, V::set8(6)));         // below 6 the difference wraps high
+    T turned = V::sub8(V::add8(hsv.sextant, shift.hueSextant), carry); // 0..11
+    turned = V::min8(turned, V::sub8(turned, V::set8(6)));             // below 6 the difference wraps high
 
-    // Backward.
     T chroma, rise;
-    chromaAndRise<V>(value, saturation, offset, chroma, rise);
-    const T lo = V::sub8(value, chroma);
+    chromaAndRise<V>(hsv.value, saturation, offset, chroma, rise);
+    const T lo = V::sub8(hsv.value, chroma);
     const T up = V::add8(lo, rise);
-    const T down = V::sub8(value, rise);
+    const T down = V::sub8(hsv.value, rise);
 
     const T at0 = V::equal8(turned, zero);
-    const T at1 = V::equal8(turned, one);
+    const T at1 = V::equal8(turned, V::set8(1));
     const T at2 = V::equal8(turned, V::set8(2));
     const T at3 = V::equal8(turned, V::set8(3));
     const T at4 = V::equal8(turned, V::set8(4));
     const T at5 = V::equal8(turned, V::set8(5));
-    blue = sextantByte<V>(lo, up, value, down, at2, V::bitOr(at3, at4), at5);
-    green = sextantByte<V>(lo, up, value, down, at0, V::bitOr(at1, at2), at3);
-    red = sextantByte<V>(lo, up, value, down, at4, V::bitOr(at5, at0), at1);
+    blue = sextantByte<V>(lo, up, hsv.value, down, at2, V::bitOr(at3, at4), at5);
+    green = sextantByte<V>(lo, up, hsv.value, down, at0, V::bitOr(at1, at2), at3);
+    red = sextantByte<V>(lo, up, hsv.value, down, at4, V::bitOr(at5, at0), at1);
 }
 
 // 16 bgr pixels are three 16-byte pieces; byte l of piece j is channel
@@ -253,32 +265,47 @@ HUE_KERNEL_INLINE typename V::T laneConstant(const ByteShuffle& s) {
     return V::broadcastLane(s.index);
 }
 
-// One block of 16 pixels per lane. `in` and `out` may be the same; every byte
-// is read before any is written.
+// A block is 16 pixels per lane. Loading one gives its planes converted
+// forward; storing one converts planes back and writes them.
 template <class V>
-HUE_KERNEL_INLINE void filterBlockBgr(const uint8_t* in, uint8_t* out, const KernelShift<V>& shift) {
+HUE_KERNEL_INLINE HsvPlanes<V> loadBlockBgr(const uint8_t* in) {
     typedef typename V::T T;
     T piece[3];
     V::loadPieces(in, piece);
     const T residue1 = laneConstant<V>(kResidue1), residue2 = laneConstant<V>(kResidue2);
     // Position l of plane c comes from piece c - l, modulo 3.
-    T blue = V::blend(V::blend(piece[0], piece[1], residue2), piece[2], residue1);
-    T green = V::blend(V::blend(piece[1], piece[0], residue1), piece[2], residue2);
-    T red = V::blend(V::blend(piece[2], piece[1], residue1), piece[0], residue2);
-    green = V::shuffle8(green, laneConstant<V>(kGreenToBlueOrder));
-    red = V::shuffle8(red, laneConstant<V>(kRedToBlueOrder));
-    shiftPixels<V>(blue, green, red, shift);
+    const T blue = V::blend(V::blend(piece[0], piece[1], residue2), piece[2], residue1);
+    const T green = V::blend(V::blend(piece[1], piece[0], residue1), piece[2], residue2);
+    const T red = V::blend(V::blend(piece[2], piece[1], residue1), piece[0], residue2);
+    return hsvFromPlanes<V>(blue, V::shuffle8(green, laneConstant<V>(kGreenToBlueOrder)),
+                            V::shuffle8(red, laneConstant<V>(kRedToBlueOrder)));
+}
+
+template <class V>
+HUE_KERNEL_INLINE void storeBlockBgr(uint8_t* out, const HsvPlanes<V>& hsv, const KernelShift<V>& shift) {
+    typedef typename V::T T;
+    T blue, green, red;
+    planesFromHsv<V>(hsv, shift, blue, green, red);
     green = V::shuffle8(green, laneConstant<V>(kBlueToGreenOrder));
     red = V::shuffle8(red, laneConstant<V>(kBlueToRedOrder));
+    const T residue1 = laneConstant<V>(kResidue1), residue2 = laneConstant<V>(kResidue2);
     // Position l of piece j goes to plane j + l, modulo 3.
+    T piece[3];
     piece[0] = V::blend(V::blend(blue, green, residue1), red, residue2);
     piece[1] = V::blend(V::blend(green, red, residue1), blue, residue2);
     piece[2] = V::blend(V::blend(red, blue, residue1), green, residue2);
     V::storePieces(out, piece);
 }
 
+// 4-byte pixels: the fourth bytes travel beside the planes.
 template <class V>
-HUE_KERNEL_INLINE void filterBlockQuad(const uint8_t* in, uint8_t* out, const KernelShift<V>& shift) {
+struct QuadBlock {
+    HsvPlanes<V> hsv;
+    typename V::T fourth;
+};
+
+template <class V>
+HUE_KERNEL_INLINE QuadBlock<V> loadBlockQuad(const uint8_t* in) {
     typedef typename V::T T;
     T quad[4];
     for (int q = 0; q < 4; ++q)
@@ -287,42 +314,75 @@ HUE_KERNEL_INLINE void filterBlockQuad(const uint8_t* in, uint8_t* out, const Ke
     // fourth bytes.
     const T blueGreen01 = V::unpackLow32(quad[0], quad[1]), redFourth01 = V::unpackHigh32(quad[0], quad[1]);
     const T blueGreen23 = V::unpackLow32(quad[2], quad[3]), redFourth23 = V::unpackHigh32(quad[2], quad[3]);
-    T blue = V::unpackLow64(blueGreen01, blueGreen23), green = V::unpackHigh64(blueGreen01, blueGreen23);
-    T red = V::unpackLow64(redFourth01, redFourth23);
-    const T fourth = V::unpackHigh64(redFourth01, redFourth23);
-    shiftPixels<V>(blue, green, red, shift);
+    QuadBlock<V> block;
+    block.hsv = hsvFromPlanes<V>(V::unpackLow64(blueGreen01, blueGreen23), V::unpackHigh64(blueGreen01, blueGreen23),
+                                 V::unpackLow64(redFourth01, redFourth23));
+    block.fourth = V::unpackHigh64(redFourth01, redFourth23);
+    return block;
+}
+
+template <class V>
+HUE_KERNEL_INLINE void storeBlockQuad(uint8_t* out, const QuadBlock<V>& block, const KernelShift<V>& shift) {
+    typedef typename V::T T;
+    T blue, green, red;
+    planesFromHsv<V>(block.hsv, shift, blue, green, red);
     const T blueGreenLow = V::unpackLow8(blue, green), blueGreenHigh = V::unpackHigh8(blue, green);
-    const T redFourthLow = V::unpackLow8(red, fourth), redFourthHigh = V::unpackHigh8(red, fourth);
+    const T redFourthLow = V::unpackLow8(red, block.fourth), redFourthHigh = V::unpackHigh8(red, block.fourth);
     V::store(out, V::unpackLow16(blueGreenLow, redFourthLow));
     V::store(out + sizeof(T), V::unpackHigh16(blueGreenLow, redFourthLow));
     V::store(out + 2 * sizeof(T), V::unpackLow16(blueGreenHigh, redFourthHigh));
     V::store(out + 3 * sizeof(T), V::unpackHigh16(blueGreenHigh, redFourthHigh));
 }
 
+template <class V, int32_t PixelBytes>
+struct BlockFormat;
+
+template <class V>
+struct BlockFormat<V, 3> {
+    typedef HsvPlanes<V> Block;
+    static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockBgr<V>(in); }
+    static HUE_KERNEL_INLINE void store(uint8_t* out, const Block& b, const KernelShift<V>& s) {
+        storeBlockBgr<V>(out, b, s);
+    }
+};
+
+template <class V>
+struct BlockFormat<V, 4> {
+    typedef QuadBlock<V> Block;
+    static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockQuad<V>(in); }
+    static HUE_KERNEL_INLINE void store(uint8_t* out, const Block& b, const KernelShift<V>& s) {
+        storeBlockQuad<V>(out, b, s);
+    }
+};
+
 // A row: whole blocks straight from and to the row, the last few pixels
 // through a block on the stack, so that nothing past the row is touched.
+// Each block's forward conversion runs beside the previous block's backward
+// one: the two are independent, which keeps the processor busy where one
+// block's long chain of dependent steps would leave it waiting.
 template <class V, int32_t PixelBytes>
 HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width,
                                        const KernelShift<V>& shift) {
+    typedef BlockFormat<V, PixelBytes> Format;
     constexpr int32_t blockPixels = 16 * V::lanes;
-    constexpr int32_t blockBytes = blockPixels * PixelBytes;
-    int32_t k = 0;
-    for (; k + blockPixels <= width; k += blockPixels) {
-        const intptr_t at = static_cast<intptr_t>(k) * PixelBytes;
-        if (PixelBytes == 4)
-            filterBlockQuad<V>(src + at, dst + at, shift);
-        else
-            filterBlockBgr<V>(src + at, dst + at, shift);
+    constexpr intptr_t blockBytes = blockPixels * PixelBytes;
+    const int32_t blocks = width / blockPixels;
+    if (blocks > 0) {
+        typename Format::Block pending = Format::load(src);
+        for (int32_t i = 1; i < blocks; ++i) {
+            const typename Format::Block next = Format::load(src + i * blockBytes);
+            Format::store(dst + (i - 1) * blockBytes, pending, shift);
+            pending = next;
+        }
+        Format::store(dst + (blocks - 1) * blockBytes, pending, shift);
     }
-    if (k < width) {
-        const intptr_t at = static_cast<intptr_t>(k) * PixelBytes;
-        const size_t tailBytes = static_cast<size_t>(width - k) * PixelBytes;
+    const int32_t done = blocks * blockPixels;
+    if (done < width) {
+        const intptr_t at = static_cast<intptr_t>(done) * PixelBytes;
+        const size_t tailBytes = static_cast<size_t>(width - done) * PixelBytes;
         uint8_t block[blockBytes] = {};
         memcpy(block, src + at, tailBytes);
-        if (PixelBytes == 4)
-            filterBlockQuad<V>(block, block, shift);
-        else
-            filterBlockBgr<V>(block, block, shift);
+        Format::store(block, Format::load(block), shift);
         memcpy(dst + at, block, tailBytes);
     }
 }
