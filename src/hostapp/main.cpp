@@ -15,6 +15,7 @@ struct Command {
     const char* usage;
 };
 
+// One row a command; its run function is declared in commands.h.
 const Command kCommands[] = {
     {"info", runInfo, "info MODULE\n"
                       "    the module's filter descriptors"},

@@ -1,8 +1,41 @@
 #include "hostapp/output_file.h"
 
+#include <mutex>
+#include <set>
+
 #include "hostapp/host_failure.h"
 
 namespace {
+
+// Temporary files not yet committed or dropped, for an interrupted program to
+// delete on its way out.
+std::mutex liveTempsLock;
+std::set<std::string>& liveTemps() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+BOOL WINAPI deleteTempsOnInterrupt(DWORD) {
+    {
+        std::lock_guard<std::mutex> hold(liveTempsLock);
+        for (const std::string& path : liveTemps())
+            DeleteFileA(path.c_str());
+        liveTemps().clear();
+    }
+    ExitProcess(130);
+}
+
+void keepTemp(const std::string& path) {
+    static const bool handlerSet = SetConsoleCtrlHandler(deleteTempsOnInterrupt, TRUE) != 0;
+    (void)handlerSet;
+    std::lock_guard<std::mutex> hold(liveTempsLock);
+    liveTemps().insert(path);
+}
+
+void forgetTemp(const std::string& path) {
+    std::lock_guard<std::mutex> hold(liveTempsLock);
+    liveTemps().erase(path);
+}
 
 // The temporary name for `path`: the extension kept at the end.
 std::string tempPathFor(const std::string& path, unsigned serial) {
@@ -48,13 +81,15 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         fail(path + ": is a directory");
     for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
         tempPath_ = tempPathFor(path, ++serial);
-        handle_ = CreateFileA(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+        // Shared for deletion, so that an interrupt can delete it while open.
+        handle_ = CreateFileA(tempPath_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             fail(path + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
     }
     if (handle_ == INVALID_HANDLE_VALUE)
         fail(path + ": cannot be written (no free temporary name beside it)");
+    keepTemp(tempPath_);
 }
 
 OutputFile::~OutputFile() {
@@ -62,6 +97,7 @@ OutputFile::~OutputFile() {
         CloseHandle(handle_);
     if (!committed_)
         DeleteFileA(tempPath_.c_str());
+    forgetTemp(tempPath_);
 }
 
 void OutputFile::write(const void* bytes, size_t count) {
