@@ -94,12 +94,16 @@ TEST(HostRender, WithoutKeysTheFiltersNewSequenceSpansTheClip) {
     ScratchDir dir;
     const DibFrame source = colourful(16, 9);
     writeFile(dir.path("in.bmp"), encodePicture(source, PictureFormat::Bmp));
+    // A second picture of another shape, taller than the first, in the same run.
+    const DibFrame tall = colourful(5, 31);
+    writeFile(dir.path("tall.jpg"), encodePicture(tall, PictureFormat::Jpeg));
+    const DibFrame tallSource = loadPicture(dir.path("tall.jpg"));
     const HostRun run = runHost({"render", "hue.vft", "--frames", "10", "--picture", "4", dir.path("in.bmp"),
-                                 dir.path("out.bmp"), "--picture", "9", dir.path("in.bmp"), dir.path("end.bmp")});
+                                 dir.path("out.bmp"), "--picture", "9", dir.path("tall.jpg"), dir.path("end.png")});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     // The module's new keys: -10,-10 at frame 0 and 10,10 at frame 9; frame 4 gets -1,-1.
     EXPECT_EQ(firstDifference(modelOf(source, optionOf(-1, -1)), loadPicture(dir.path("out.bmp"))), "");
-    EXPECT_EQ(firstDifference(modelOf(source, optionOf(10, 10)), loadPicture(dir.path("end.bmp"))), "");
+    EXPECT_EQ(firstDifference(modelOf(tallSource, optionOf(10, 10)), loadPicture(dir.path("end.png"))), "");
 }
 
 TEST(HostRender, RawStreamFrameByFrame) {
@@ -153,14 +157,23 @@ TEST(HostRender, DemonstrationFilmOfTheModulesOwnKeys) {
 }
 
 TEST(HostInfo, ShowsTheDescriptorInUtf8) {
+    const std::string hueAndSaturation = "\xE8\x89\xB2\xE7\x9B\xB8\xE5\x92\x8C\xE9\xA3\xBD\xE5\x92\x8C\xE5\xBA\xA6";
+    const std::string darkroom = "\xE6\x9A\x97\xE6\x88\xBF";
     const HostRun run = runHost({"info", "hue.vft"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    for (const char* text : {"hue.vft: 1 filter", "ident:           Korvo kvHU",
-                             "name:            \xE8\x89\xB2\xE7\x9B\xB8\xE5\x92\x8C\xE9\xA3\xBD\xE5\x92\x8C\xE5\xBA\xA6&\n",
-                             "menu name:       \xE8\x89\xB2\xE7\x9B\xB8\xE5\x92\x8C\xE9\xA3\xBD\xE5\x92\x8C\xE5\xBA\xA6(&U)\n",
-                             "group:           \xE6\x9A\x97\xE6\x88\xBF\n", "group menu name: \xE6\x9A\x97\xE6\x88\xBF&D\n",
-                             "version:         0x00040000", "option size:     28", "host code:       13"})
-        EXPECT_NE(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
+    const std::string lines[] = {
+        "hue.vft: 1 filter\n",
+        "  ident:           Korvo kvHU\n",
+        "  name:            " + hueAndSaturation + "&\n",
+        "  menu name:       " + hueAndSaturation + "(&U)\n",
+        "  group:           " + darkroom + "\n",
+        "  group menu name: " + darkroom + "&D\n",
+        "  version:         0x00040000\n",
+        "  option size:     28\n",
+        "  host code:       13\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " in:\n" << run.out;
     EXPECT_EQ(run.out.find('\r'), std::string::npos) << "lines end in a bare newline";
 }
 
