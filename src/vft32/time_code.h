@@ -7,7 +7,7 @@
 constexpr uint32_t PREVIEW_FRAMES_PER_SECOND = 30;
 
 // "hh:mm:ss:ff": hours, minutes, seconds and the frame within the second.
-// The hours take more digits past 99 (the largest time gives "39768:37:...").
+// The hours take more digits past 99 (the largest time gives "39768:12:56:15").
 inline void formatTimeCode(uint32_t time, char (&text)[16]) {
     const uint32_t frames = time % PREVIEW_FRAMES_PER_SECOND;
     const uint32_t seconds = time / PREVIEW_FRAMES_PER_SECOND;

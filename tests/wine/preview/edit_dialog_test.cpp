@@ -1,0 +1,184 @@
+// The settings dialog end to end: vfAction(ACTION_EDIT) of hue.vft on a
+// sequence made by our library, run by our PreviewDlgProc with the module's
+// own dialog procedure behind it, driven as a user drives it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dialog/resource_ids.h"
+#include "host/vft32.h"
+#include "preview_driver.h"
+#include "vft32/controls.h"
+#include "vft32/vft32_host.h"
+
+namespace {
+
+class EditDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(moduleKeyProc(), nullptr);
+        vft32GetCounts(&before);
+        seq = newKeySeq({{0, -10, -10}, {15, 0, 0}, {30, 10, 10}});
+        ASSERT_NE(seq, nullptr);
+        request = editRequest(seq);
+    }
+    void TearDown() override {
+        vft32DeleteKeySeq(seq);
+        Vft32Counts after;
+        vft32GetCounts(&after);
+        EXPECT_EQ(after.optionRecords, before.optionRecords);
+        EXPECT_EQ(after.keyArrays, before.keyArrays);
+        EXPECT_EQ(after.sequences, before.sequences);
+    }
+    int32_t edit(const DialogScript& script) { return runEditAction(request, script, &session); }
+
+    Vft32Counts before = {};
+    KeySeq* seq = nullptr;
+    ActionRequest request = {};
+    DialogSession session;
+};
+
+TEST_F(EditDialog, OkReturnsOneAndCancelZero) {
+    EXPECT_EQ(edit([](DialogSession& s) { s.end(IDOK); }), 1);
+    EXPECT_EQ(seq->count, 3);
+    DialogSession again;
+    EXPECT_EQ(runEditAction(request, [](DialogSession& s) { s.end(IDCANCEL); }, &again), 0);
+    EXPECT_EQ(seq->count, 3);
+}
+
+TEST_F(EditDialog, TheModuleFindsTheHostFieldsFilledAtItsFirstTrackbarMessage) {
+    size_t mark = 0;
+    const int32_t result = edit([&](DialogSession& s) {
+        mark = s.passed.size();
+        s.keyDown(IDC_HUE_SLIDER, VK_RIGHT); // one line step, 36, from -10
+        s.end(IDOK);
+    });
+    ASSERT_EQ(result, 1);
+    ASSERT_FALSE(session.passed.empty());
+    EXPECT_EQ(session.passed.front().message, static_cast<UINT>(WM_INITDIALOG));
+    EXPECT_NE(session.passed.front().jobRowTables, nullptr);
+    const auto scrolls = session.since(mark, WM_HSCROLL);
+    ASSERT_FALSE(scrolls.empty());
+    EXPECT_NE(scrolls.front().previewWindow, nullptr);
+    EXPECT_NE(scrolls.front().jobOption, nullptr);
+    EXPECT_NE(scrolls.front().jobRowTables, nullptr);
+    EXPECT_EQ(scrolls.front().previewTime, 0u);
+    // The module edited the first key of the working copy, which OK committed.
+    EXPECT_EQ(seq->keys[0].option->hueShift, 26);
+    EXPECT_EQ(seq->keys[1].option->hueShift, 0);
+}
+
+TEST_F(EditDialog, MoverMovesThePreviewTimeTheModuleRendersAt) {
+    uint32_t atEnd = 1, atStart = 1, inMiddle = 0;
+    std::string endCode;
+    edit([&](DialogSession& s) {
+        s.click(IDC_POSITION_MOVER, s.moverRight(), 5);
+        atEnd = s.context->previewTime;
+        endCode = s.text(IDC_PREVIEW_TIME);
+        s.click(IDC_POSITION_MOVER, 0, 5);
+        atStart = s.context->previewTime;
+        s.click(IDC_POSITION_MOVER, s.moverRight() / 2, 5);
+        inMiddle = s.context->previewTime;
+        s.end(IDCANCEL);
+    });
+    EXPECT_EQ(atEnd, 30u);
+    EXPECT_EQ(endCode, "00:00:01:00");
+    EXPECT_EQ(atStart, 0u);
+    EXPECT_GT(inMiddle, 0u);
+    EXPECT_LT(inMiddle, 30u);
+}
+
+TEST_F(EditDialog, KeyStripChoosesTheKeyTheTrackbarsEdit) {
+    bool rowsOffAway = true, rowsOnAgain = false;
+    size_t mark = 0;
+    const int32_t result = edit([&](DialogSession& s) {
+        mark = s.passed.size();
+        s.click(IDC_KEY_STRIP, s.keyX(1), 8);
+        s.keyDown(IDC_SAT_SLIDER, VK_LEFT); // one line step, 20, from 0
+        s.click(IDC_KEY_STRIP, (s.keyX(1) + s.keyX(2)) / 2, 8);
+        rowsOffAway = IsWindowEnabled(s.item(IDC_HUE_SLIDER)) || IsWindowEnabled(s.item(IDC_SAT_EDIT));
+        s.click(IDC_KEY_STRIP, s.keyX(2), 8);
+        rowsOnAgain = IsWindowEnabled(s.item(IDC_HUE_SLIDER)) && IsWindowEnabled(s.item(IDC_SAT_EDIT));
+        s.end(IDOK);
+    });
+    ASSERT_EQ(result, 1);
+    const auto picks = session.commandsSince(mark, IDC_KEY_STRIP);
+    ASSERT_EQ(picks.size(), 3u);
+    EXPECT_EQ(picks[0].selection.keyIndex, 1);
+    EXPECT_EQ(picks[1].selection.keyIndex, -1);
+    EXPECT_EQ(picks[2].selection.keyIndex, 2);
+    EXPECT_FALSE(rowsOffAway);
+    EXPECT_TRUE(rowsOnAgain);
+    EXPECT_EQ(seq->keys[1].option->saturationShift, -20);
+    EXPECT_EQ(seq->keys[0].option->saturationShift, -10);
+    EXPECT_EQ(seq->keys[2].option->saturationShift, 10);
+}
+
+TEST_F(EditDialog, AddThenOkCommitsTheNewKey) {
+    uint32_t addedAt = 0;
+    const int32_t result = edit([&](DialogSession& s) {
+        s.click(IDC_POSITION_MOVER, s.moverRight() * 3 / 4, 5);
+        addedAt = s.context->previewTime;
+        s.clickButton(IDC_ADD_KEY);
+        s.keyDown(IDC_HUE_SLIDER, VK_RIGHT); // edits the new key
+        s.end(IDOK);
+    });
+    ASSERT_EQ(result, 1);
+    ASSERT_GT(addedAt, 15u);
+    ASSERT_LT(addedAt, 30u);
+    ASSERT_EQ(seq->count, 4);
+    EXPECT_EQ(seq->keys[2].time, addedAt);
+    EXPECT_LT(seq->keys[1].time, seq->keys[2].time);
+    EXPECT_LT(seq->keys[2].time, seq->keys[3].time);
+    // Interpolated between 0 and 10, then one step of 36 up.
+    EXPECT_GT(seq->keys[2].option->hueShift, 36);
+    EXPECT_LT(seq->keys[2].option->hueShift, 46);
+    EXPECT_GT(seq->keys[2].option->saturationShift, 0);
+    EXPECT_LT(seq->keys[2].option->saturationShift, 10);
+}
+
+TEST_F(EditDialog, CancelAfterAddLeavesTheHostsSequenceAsItWas) {
+    const Key* keysBefore = seq->keys;
+    const int32_t result = edit([&](DialogSession& s) {
+        s.click(IDC_POSITION_MOVER, s.moverRight() / 4, 5);
+        s.clickButton(IDC_ADD_KEY);
+        EXPECT_EQ(s.workSeq().count, 4);
+        s.end(IDCANCEL);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(seq->count, 3);
+    EXPECT_EQ(seq->keys, keysBefore);
+    EXPECT_EQ(seq->keys[1].option->hueShift, 0);
+}
+
+// Not a test: holds the dialog open for tools/screenshot-dialog.sh, which
+// runs it with --gtest_also_run_disabled_tests. It writes the dialog's
+// screen rectangle to $VFT32_SHOT_RECT and waits until $VFT32_SHOT_DONE exists.
+TEST(DialogScreenshot, DISABLED_HoldsTheDialogOpen) {
+    const char* rectPath = std::getenv("VFT32_SHOT_RECT");
+    const char* donePath = std::getenv("VFT32_SHOT_DONE");
+    ASSERT_NE(rectPath, nullptr);
+    ASSERT_NE(donePath, nullptr);
+    KeySeq* seq = newKeySeq({{0, -10, -10}, {40, 60, 30}, {75, -120, 40}, {120, 10, 10}});
+    ASSERT_NE(seq, nullptr);
+    ActionRequest request = editRequest(seq);
+    runEditAction(request, [&](DialogSession& s) {
+        s.click(IDC_KEY_STRIP, s.keyX(1), 8);
+        s.click(IDC_POSITION_MOVER, s.moverRight() * 11 / 20, 5);
+        SetFocus(s.item(IDC_HUE_SLIDER));
+        s.pump(500);
+        RECT rect;
+        GetWindowRect(s.dialog, &rect);
+        if (FILE* out = std::fopen(rectPath, "w")) {
+            std::fprintf(out, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+            std::fclose(out);
+        }
+        s.pumpUntil([&] { return GetFileAttributesA(donePath) != INVALID_FILE_ATTRIBUTES; }, 60000);
+        s.end(IDCANCEL);
+    });
+    vft32DeleteKeySeq(seq);
+}
+
+} // namespace
