@@ -161,6 +161,9 @@ bool DialogUnderTest::pumpUntil(const std::function<bool()>& done, DWORD millise
         MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_TIMER && message.hwnd == window &&
+                message.wParam == reinterpret_cast<UINT_PTR>(context))
+                ++editTimerTicks;
             if (IsDialogMessageA(window, &message))
                 continue;
             TranslateMessage(&message);

@@ -27,6 +27,7 @@ struct DialogUnderTest {
     PreviewContext* context = nullptr;
     DLGPROC dialogProc = nullptr; // the module's, as the context named it
     std::vector<DialogCall> calls;
+    mutable int editTimerTicks = 0; // the edit timer's WM_TIMER messages that pump() dispatched
 
     HWND item(int id) const { return GetDlgItem(window, id); }
     std::string text(int id) const;
