@@ -2,7 +2,9 @@
 // host's area of the filter's PreviewContext and keeps it current, paints the
 // source picture and the preview, drives the key strip, the mover, the icon
 // buttons and Add, and passes every message on to the filter's own dialog
-// procedure, which edits the current key's options and ends the dialog.
+// procedure, which edits the current key's options and ends the dialog. Only
+// the preview's own timer ticks, and key-strip clicks while the keys are
+// locked, stay here.
 #include "vft32/preview_dialog.h"
 
 #include <commctrl.h>
@@ -270,6 +272,7 @@ void addKey(PreviewDialog& preview) {
     if (index < 0)
         return;
     InvalidateRect(preview.keyStrip, nullptr, FALSE);
+    SendMessageA(preview.mover, MOVER_SETRANGE, 0, static_cast<LPARAM>(sequenceLastTime(seq)));
     makeKeyCurrent(preview, index, preview.context->previewTime);
 }
 

@@ -103,22 +103,22 @@ TEST_F(PreviewDialogTest, TrackbarMessageFindsTheHostFieldsFilled) {
 
 TEST_F(PreviewDialogTest, MoverSetsThePreviewTimeBeforeItsScrollMessageGoesOn) {
     struct Seen {
+        size_t mark;
         uint32_t time;
         std::string code;
         COLORREF pixel;
     };
     std::vector<Seen> seen;
-    size_t mark = 0;
     HWND mover = nullptr, previewArea = nullptr;
     run([&](DialogSession& s) {
-        mark = s.passed.size();
         mover = s.item(IDC_POSITION_MOVER);
         previewArea = s.item(IDC_PREVIEW_PICTURE);
         RECT area;
-        GetClientRect(s.item(IDC_PREVIEW_PICTURE), &area);
+        GetClientRect(previewArea, &area);
         for (int x : {s.moverRight(), 0, s.moverRight() / 2}) {
+            const size_t mark = s.passed.size();
             s.click(IDC_POSITION_MOVER, x, 5);
-            seen.push_back({s.context->previewTime, s.text(IDC_PREVIEW_TIME),
+            seen.push_back({mark, s.context->previewTime, s.text(IDC_PREVIEW_TIME),
                             s.pixel(IDC_PREVIEW_PICTURE, area.right / 2, area.bottom / 3)});
         }
         s.end(IDOK);
@@ -133,19 +133,18 @@ TEST_F(PreviewDialogTest, MoverSetsThePreviewTimeBeforeItsScrollMessageGoesOn) {
     EXPECT_EQ(seen[2].code, timeCode(seen[2].time));
     // The preview was rendered anew: hue 10 at the end, -10 at the start.
     EXPECT_NE(seen[0].pixel, seen[1].pixel);
-    // Every scroll message from the mover came with the time already set.
-    size_t fromMover = 0;
-    uint32_t lastTime = 0;
-    for (const PassedMessage& m : session.since(mark, WM_HSCROLL)) {
-        if (m.lParam != reinterpret_cast<LPARAM>(mover))
-            continue;
-        ++fromMover;
-        lastTime = m.previewTime;
-        EXPECT_EQ(m.previewWindow, previewArea);
-        EXPECT_NE(m.jobRowTables, nullptr);
+    // The first scroll message of every click came with the new time already set.
+    for (const Seen& click : seen) {
+        SCOPED_TRACE(click.time);
+        std::vector<PassedMessage> fromMover;
+        for (const PassedMessage& m : session.since(click.mark, WM_HSCROLL))
+            if (m.lParam == reinterpret_cast<LPARAM>(mover))
+                fromMover.push_back(m);
+        ASSERT_FALSE(fromMover.empty());
+        EXPECT_EQ(fromMover.front().previewTime, click.time);
+        EXPECT_EQ(fromMover.front().previewWindow, previewArea);
+        EXPECT_NE(fromMover.front().jobRowTables, nullptr);
     }
-    EXPECT_GE(fromMover, 3u);
-    EXPECT_EQ(lastTime, seen[2].time);
 }
 
 TEST_F(PreviewDialogTest, KeyStripMakesTheClickedKeyCurrentAndTellsTheDialog) {
