@@ -47,10 +47,6 @@ bool CommandArgs::takeOption(const char* name) {
     return false;
 }
 
-bool CommandArgs::peekIsOption() const {
-    return !done() && words_[next_].compare(0, 2, "--") == 0;
-}
-
 uint32_t CommandArgs::takeCount(const std::string& option, uint32_t low) {
     const std::string text = take("the number after " + option);
     uint64_t value = 0;

@@ -15,7 +15,6 @@ public:
     // The next word; fails with `what` named when there is none.
     std::string take(const std::string& what);
     bool takeOption(const char* name); // the next word is `name`: taken
-    bool peekIsOption() const;         // the next word begins with "--"
 
     // Values of options, each failing with the option named.
     uint32_t takeCount(const std::string& option, uint32_t low);
