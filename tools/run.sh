@@ -8,7 +8,10 @@
 #       filter's own new keys span the clip.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-# VFHOST_BUILD names a tree that is already built (as for tools/vfhost).
+# VFHOST_BUILD names a tree that is already built (as for tools/vfhost); its
+# Wine server is then its owner's, and is left running.
+OWN_TREE=1
+[ -z "${VFHOST_BUILD:-}" ] || OWN_TREE=0
 BUILD=${VFHOST_BUILD:-$ROOT/build/win32}
 export VFHOST_BUILD="$BUILD"
 VFHOST="$ROOT/tools/vfhost"
@@ -23,13 +26,13 @@ TEMP_FILES=()
 WINE_STARTED=0
 cleanup() {
   if [ ${#TEMP_FILES[@]} -gt 0 ]; then rm -rf "${TEMP_FILES[@]}"; fi
-  if [ "$WINE_STARTED" = 1 ]; then WINEPREFIX="$BUILD/wineprefix" wineserver -k >/dev/null 2>&1 || true; fi
+  if [ "$WINE_STARTED" = 1 ] && [ "$OWN_TREE" = 1 ]; then WINEPREFIX="$BUILD/wineprefix" wineserver -k >/dev/null 2>&1 || true; fi
 }
 trap cleanup EXIT
 
 prepare() {
   "$ROOT/tools/setup.sh"
-  if [ "$BUILD" = "$ROOT/build/win32" ]; then
+  if [ "$OWN_TREE" = 1 ]; then
     mkdir -p "$ROOT/build"
     say "run.sh: building (log in build/run-build.log)"
     if ! HUE_WIN32_ONLY=1 "$ROOT/tools/build.sh" >"$ROOT/build/run-build.log" 2>&1; then
@@ -93,7 +96,9 @@ encoder_options() {
 render_video() {
   local input=$1 output=$2 keys=${3:-} width height rate frames tmp
   case "$output" in *.*) ;; *) die "$output: needs an extension such as .mp4" ;; esac
-  read -r width height rate frames < <(probe_video "$input")
+  local probed
+  probed=$(probe_video "$input") || exit 1
+  read -r width height rate frames <<<"$probed"
   local key_args=() frame_args=()
   if [ -n "$keys" ]; then key_args=(--keys "$keys"); fi
   if [ "${frames:-0}" -gt 0 ]; then frame_args=(--frames "$frames"); fi
