@@ -1,0 +1,65 @@
+// The module's procedures as the host library receives them, and an edit
+// action driven to its end the way a user ends it.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "filter/frame_job.h"
+#include "host_fixture.h"
+#include "keys/option.h"
+#include "plugin/action_request.h"
+
+struct ModuleProcs {
+    KeyProc keyProc = nullptr;       // what the module hands to MakeFilm
+    FilterProc filterProc = nullptr; // likewise
+    KeyProc compareKeyProc = nullptr; // what it hands to IsSameOption
+};
+
+// Caught once, by redirecting the module's imports of MakeFilm and
+// IsSameOption for one film request and one comparison.
+const ModuleProcs& moduleProcs();
+
+enum class EditEnd { Ok, Cancel };
+
+// What the simulated user does once the settings dialog is up: optionally
+// types a hue shift into edit box 210, then chooses OK or Cancel.
+struct EditScript {
+    EditEnd end = EditEnd::Cancel;
+    bool typeHue = false;
+    int32_t hue = 0;
+    // Called in the dialog once it is up, before the typing and the end.
+    void (*inDialog)(HWND dialog, void* user) = nullptr;
+    void* user = nullptr;
+    // Milliseconds the dialog stays up before it is ended (0: at once).
+    UINT holdMs = 0;
+};
+
+struct EditOutcome {
+    int32_t result = -1;
+    bool dialogShown = false;
+    bool timedOut = false; // the dialog did not end itself and was ended from outside
+};
+
+// Runs vfAction with `request` (action 0) and the script. `call`, when given,
+// enters vfAction in its place (for example with a misaligned stack).
+typedef int32_t (*ActionCaller)(ActionRequest* request, void* user);
+EditOutcome runEdit(ActionRequest& request, const EditScript& script, ActionCaller call = nullptr,
+                    void* callUser = nullptr);
+
+// An edit request for `seq`, owned by no window, with the recording message procedure.
+ActionRequest editRequest(KeySeq* seq);
+
+// A sequence whose option records the library makes through the module's own
+// key procedure, as a sequence is once the module has edited it.
+KeySeq* newModuleKeySeq(const std::vector<KeySpec>& keys);
+
+// Everything of a sequence a host can see: header, keys and option bytes.
+struct SeqSnapshot {
+    KeySeq header = {};
+    std::vector<Key> keys;
+    std::vector<HueOption> options;
+};
+SeqSnapshot snapshotOf(const KeySeq& seq);
+bool operator==(const SeqSnapshot& a, const SeqSnapshot& b);
