@@ -27,4 +27,6 @@ echo "== native tests"
 ctest --test-dir "$ROOT/build/native" -j "$JOBS" --output-on-failure || status=1
 echo "== 32-bit module under Wine"
 ctest --test-dir "$ROOT/build/win32" -j "$JOBS" --output-on-failure || status=1
+echo "== fuzz targets, a bounded run of each"
+"$ROOT/tools/fuzz.sh" || status=1
 exit $status
