@@ -1,0 +1,135 @@
+// The kernels touch a row's pixels and nothing else: rows that end right
+// before, or begin right after, an inaccessible page; every tail a block
+// leaves; rows in place; padded frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter/pixel_loop.h"
+#include "filter/row_filter_kernels.h"
+#include "guarded_pages.h"
+
+namespace {
+
+std::vector<RowFilterKernel> supportedKernels() {
+    std::vector<RowFilterKernel> kernels;
+    for (const RowFilterKernel& kernel : rowFilterKernels())
+        if (kernel.supported)
+            kernels.push_back(kernel);
+    return kernels;
+}
+
+void fillPattern(uint8_t* bytes, size_t size, uint32_t seed) {
+    uint32_t x = seed * 2654435761u + 7;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = uint8_t(x >> 24);
+    }
+}
+
+// Widths 1..100 leave every tail of the 16- and 32-pixel blocks after none,
+// one and more whole blocks; the last few are a picture's widths.
+std::vector<int32_t> rowWidths() {
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 100; ++w)
+        widths.push_back(w);
+    for (int32_t w : {127, 129, 1919, 1920, 1921, 1950})
+        widths.push_back(w);
+    return widths;
+}
+
+const PixelShift kShift = {-37, 115};
+
+TEST(KernelBounds, RowsAgainstInaccessiblePages) {
+    for (const RowFilterKernel& kernel : supportedKernels()) {
+        for (int32_t bytesPerPixel : {3, 4}) {
+            for (int32_t width : rowWidths()) {
+                const size_t bytes = static_cast<size_t>(width) * bytesPerPixel;
+                std::vector<uint8_t> in(bytes), expected(bytes);
+                fillPattern(in.data(), bytes, static_cast<uint32_t>(width));
+                filterRowScalar(in.data(), expected.data(), width, bytesPerPixel, kShift);
+                const std::string what = std::string(kernel.name) + ", " + std::to_string(8 * bytesPerPixel) +
+                                         "-bit, width " + std::to_string(width);
+                for (auto placement : {GuardedBytes::kBeforeTrailingGuard, GuardedBytes::kAfterLeadingGuard}) {
+                    GuardedBytes src(bytes, placement), dst(bytes, placement);
+                    ASSERT_NE(src.data(), nullptr);
+                    ASSERT_NE(dst.data(), nullptr);
+                    std::memcpy(src.data(), in.data(), bytes);
+                    kernel.filter(src.data(), dst.data(), width, bytesPerPixel, kShift);
+                    EXPECT_EQ(std::memcmp(dst.data(), expected.data(), bytes), 0) << what << ", separate rows";
+                    EXPECT_EQ(std::memcmp(src.data(), in.data(), bytes), 0) << what << ", source changed";
+                    kernel.filter(src.data(), src.data(), width, bytesPerPixel, kShift);
+                    EXPECT_EQ(std::memcmp(src.data(), expected.data(), bytes), 0) << what << ", in place";
+                }
+            }
+        }
+    }
+}
+
+// Exact-size heap rows: the native build's address sanitizer reports any
+// byte read or written past them.
+TEST(KernelBounds, ExactSizeRows) {
+    for (const RowFilterKernel& kernel : supportedKernels()) {
+        for (int32_t bytesPerPixel : {3, 4}) {
+            for (int32_t width : rowWidths()) {
+                const size_t bytes = static_cast<size_t>(width) * bytesPerPixel;
+                std::vector<uint8_t> src(bytes), expected(bytes);
+                fillPattern(src.data(), bytes, static_cast<uint32_t>(width) + 1000);
+                filterRowScalar(src.data(), expected.data(), width, bytesPerPixel, kShift);
+                auto* dst = new uint8_t[bytes];
+                kernel.filter(src.data(), dst, width, bytesPerPixel, kShift);
+                EXPECT_EQ(std::memcmp(dst, expected.data(), bytes), 0)
+                    << kernel.name << ", " << 8 * bytesPerPixel << "-bit, width " << width;
+                delete[] dst;
+            }
+        }
+    }
+}
+
+// A frame's rows one stride apart, the stride padded past the pixels: the
+// padding keeps its bytes, in place and into another frame.
+TEST(KernelBounds, PaddedFrames) {
+    constexpr int32_t kHeight = 5;
+    for (const RowFilterKernel& kernel : supportedKernels()) {
+        for (int32_t bytesPerPixel : {3, 4}) {
+            for (int32_t width : {1, 5, 31, 33, 70}) {
+                for (int32_t padding : {1, 3, 64}) {
+                    const int32_t rowBytes = width * bytesPerPixel;
+                    const int32_t stride = ((rowBytes + 3) & ~3) + padding;
+                    std::vector<uint8_t> src(static_cast<size_t>(stride) * kHeight);
+                    fillPattern(src.data(), src.size(), static_cast<uint32_t>(width * 7 + padding));
+                    std::vector<uint8_t> expected = src, separate(src.size(), 0x5A), inPlace = src;
+                    std::vector<uint8_t> expectedSeparate(src.size(), 0x5A);
+                    for (int32_t y = 0; y < kHeight; ++y) {
+                        const size_t at = static_cast<size_t>(y) * stride;
+                        filterRowScalar(&src[at], &expected[at], width, bytesPerPixel, kShift);
+                        filterRowScalar(&src[at], &expectedSeparate[at], width, bytesPerPixel, kShift);
+                        kernel.filter(&src[at], &separate[at], width, bytesPerPixel, kShift);
+                        kernel.filter(&inPlace[at], &inPlace[at], width, bytesPerPixel, kShift);
+                    }
+                    const std::string what = std::string(kernel.name) + ", " + std::to_string(8 * bytesPerPixel) +
+                                             "-bit, width " + std::to_string(width) + ", padding " +
+                                             std::to_string(padding);
+                    EXPECT_EQ(separate, expectedSeparate) << what << ", separate frames";
+                    EXPECT_EQ(inPlace, expected) << what << ", in place";
+                }
+            }
+        }
+    }
+}
+
+TEST(KernelDispatch, ListsTheReferenceFirstAndSelectsTheWidestSupported) {
+    const auto kernels = rowFilterKernels();
+    EXPECT_STREQ(kernels[0].name, "scalar");
+    EXPECT_EQ(kernels[0].filter, filterRowScalar);
+    EXPECT_TRUE(kernels[0].supported);
+    RowFilter widest = nullptr;
+    for (const RowFilterKernel& kernel : kernels)
+        if (kernel.supported)
+            widest = kernel.filter;
+    EXPECT_EQ(selectRowFilter(), widest);
+}
+
+} // namespace
