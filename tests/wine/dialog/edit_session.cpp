@@ -8,7 +8,6 @@
 #include "ansi_text.h"
 #include "filter_module.h"
 #include "host_fixture.h"
-#include "interim_host.h"
 #include "module_calls.h"
 
 namespace {
@@ -183,7 +182,11 @@ std::vector<DialogCall> DialogUnderTest::callsSince(size_t mark, UINT message) c
 
 EditRun runEditAction(KeySeq* seq, const std::function<void(DialogUnderTest&)>& script,
                       const EditRunOptions& options) {
-    InterimHost interim;
+    // The host library registers its control classes when it is loaded;
+    // without them the dialog cannot be created.
+    WNDCLASSEXA keyStrip = {sizeof keyStrip};
+    if (!GetClassInfoExA(nullptr, "QuenFramer40", &keyStrip))
+        std::fprintf(stderr, "the host library's control classes are not registered\n");
     ModuleCallRecorder recorder;
     moduleCalls().clear();
     messageLog() = MessageLog{};

@@ -1,5 +1,5 @@
 // One run of the edit action (vfAction with ACTION_EDIT) on a sequence of the
-// host library's, driven by a script. The script runs inside the dialog's
+// host library's, in our Vft32.dll's preview dialog, driven by a script. The script runs inside the dialog's
 // modal loop once the dialog is up (from a thread timer, which that loop
 // dispatches), so SendMessage from it runs the dialog's handlers at once.
 #pragma once

@@ -7,6 +7,7 @@
 #include "edit_session.h"
 #include "host_fixture.h"
 #include "module_calls.h"
+#include "vft32/controls.h"
 
 namespace {
 
@@ -76,21 +77,41 @@ TEST(DialogKeyStrip, SelectionEnablesTheRowsAndShowsItsOption) {
     EXPECT_TRUE(messageLog().texts.empty());
 }
 
-// After the host made another key current, the rows edit that key.
-TEST(DialogKeyStrip, EditsGoToTheKeyTheHostMadeCurrent) {
+void clickStrip(const DialogUnderTest& d, int x) {
+    HWND strip = d.item(IDC_KEY_STRIP);
+    RECT client;
+    GetClientRect(strip, &client);
+    SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, client.bottom / 2));
+    SendMessageA(strip, WM_LBUTTONUP, 0, MAKELPARAM(x, client.bottom / 2));
+}
+
+int keyX(const DialogUnderTest& d, int index) {
+    return static_cast<int>(SendMessageA(d.item(IDC_KEY_STRIP), KEYSTRIP_GETKEYX, index, 0));
+}
+
+// A click on a key of the host's key strip makes that key current: the rows
+// show its option and edit it, and OK commits the edits into that key.
+TEST(DialogKeyStrip, AClickedKeyIsShownAndEdited) {
     HostSeq host(newKeySeq({{0, 10, 20}, {5, 30, 40}, {9, 50, 60}}));
     ASSERT_NE(host.seq, nullptr);
     const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
-        Key* second = &d.workSeq().keys[1];
-        d.context->currentKey = second;
-        KeySelection selection = {0, second->option, 1};
-        d.callModule(WM_COMMAND, MAKEWPARAM(IDC_KEY_STRIP, 0), reinterpret_cast<LPARAM>(&selection));
+        const int x = keyX(d, 1);
+        ASSERT_GE(x, 0);
+        clickStrip(d, x);
+        ASSERT_EQ(d.context->currentKey, &d.workSeq().keys[1]) << "the host made the key current";
         EXPECT_EQ(d.text(IDC_HUE_EDIT), "30");
         EXPECT_EQ(d.text(IDC_SAT_EDIT), "40");
+        EXPECT_EQ(d.sliderPosition(IDC_HUE_SLIDER), 30);
+        EXPECT_EQ(d.sliderPosition(IDC_SAT_SLIDER), 40);
+        for (int id : kRowControls)
+            EXPECT_TRUE(IsWindowEnabled(d.item(id))) << "item " << id;
+
         d.moveSlider(IDC_HUE_SLIDER, -90);
+        d.focus(IDC_SAT_EDIT);
         d.setText(IDC_SAT_EDIT, "-45");
-        EXPECT_EQ(second->option->hueShift, -90);
-        EXPECT_EQ(second->option->saturationShift, -45);
+        d.focus(IDOK);
+        EXPECT_EQ(d.workSeq().keys[1].option->hueShift, -90);
+        EXPECT_EQ(d.workSeq().keys[1].option->saturationShift, -45);
         EXPECT_EQ(d.workSeq().keys[0].option->hueShift, 10) << "the first key keeps its option";
         EXPECT_EQ(d.workSeq().keys[0].option->saturationShift, 20);
         d.command(IDOK, BN_CLICKED);
@@ -100,6 +121,37 @@ TEST(DialogKeyStrip, EditsGoToTheKeyTheHostMadeCurrent) {
     EXPECT_EQ(host.key(1).option->hueShift, -90);
     EXPECT_EQ(host.key(1).option->saturationShift, -45);
     EXPECT_EQ(host.key(0).option->hueShift, 10);
+    EXPECT_TRUE(messageLog().texts.empty());
+}
+
+// A click between keys leaves no key current: the host tells the module
+// with -1, and the rows are disabled until a key is picked again.
+TEST(DialogKeyStrip, AClickBetweenKeysDisablesTheRows) {
+    HostSeq host(newKeySeq({{0, 10, 20}, {50, 30, 40}, {100, 50, 60}}));
+    ASSERT_NE(host.seq, nullptr);
+    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
+        const int first = keyX(d, 0), second = keyX(d, 1);
+        ASSERT_GT(second - first, 2 * KEYSTRIP_PICK_DISTANCE + 2) << "the strip is too narrow to click between keys";
+        d.focus(IDOK);
+        const size_t mark = d.calls.size();
+        clickStrip(d, (first + second) / 2);
+        bool toldNoKey = false;
+        for (const DialogCall& call : d.callsSince(mark, WM_COMMAND))
+            if (LOWORD(call.wParam) == IDC_KEY_STRIP) {
+                toldNoKey = reinterpret_cast<const KeySelection*>(call.lParam)->keyIndex == -1;
+                EXPECT_EQ(call.result, FALSE);
+            }
+        EXPECT_TRUE(toldNoKey);
+        for (int id : kRowControls)
+            EXPECT_FALSE(IsWindowEnabled(d.item(id))) << "item " << id;
+
+        clickStrip(d, keyX(d, 2));
+        for (int id : kRowControls)
+            EXPECT_TRUE(IsWindowEnabled(d.item(id))) << "item " << id;
+        EXPECT_EQ(d.text(IDC_HUE_EDIT), "50");
+        EXPECT_EQ(d.text(IDC_SAT_EDIT), "60");
+    });
+    EXPECT_TRUE(run.scriptRan);
 }
 
 } // namespace

@@ -158,4 +158,28 @@ TEST(DialogMessages, HelpOpensTheHostsHelpFileAtContext20) {
     EXPECT_TRUE(run.scriptRan);
 }
 
+// The host's Help button: the host hands the module its help file's text,
+// which the module opens at context 20.
+TEST(DialogMessages, TheHelpButtonOpensHelpThroughTheHost) {
+    HostSeq host(newKeySeq({{0, 12, 34}, {9, 10, 10}}));
+    ASSERT_NE(host.seq, nullptr);
+    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
+        const size_t mark = d.calls.size();
+        SendMessageA(d.item(IDC_HELP_BUTTON), BM_CLICK, 0, 0);
+        const DialogCall* help = nullptr;
+        for (const DialogCall& call : d.calls)
+            if (&call - d.calls.data() >= static_cast<ptrdiff_t>(mark) && call.message == WM_COMMAND &&
+                LOWORD(call.wParam) == IDC_HELP_BUTTON)
+                help = &call;
+        ASSERT_NE(help, nullptr) << "the host passes Help on";
+        EXPECT_EQ(help->result, FALSE);
+        const std::vector<ModuleCall> calls = moduleCalls().named("WinHelpA");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].args, (std::vector<uintptr_t>{word(d.window), uintptr_t(help->lParam), HELP_CONTEXT, 20}));
+        EXPECT_EQ(calls[0].text, reinterpret_cast<const char*>(help->lParam));
+        EXPECT_NE(calls[0].text.find("VFILTER.HLP"), std::string::npos) << calls[0].text;
+    });
+    EXPECT_TRUE(run.scriptRan);
+}
+
 } // namespace

@@ -228,4 +228,36 @@ TEST(DialogTrackbar, KeyboardMovesReachTheOption) {
     EXPECT_TRUE(run.scriptRan);
 }
 
+// The host's position mover sets the preview time and passes its scroll
+// message on: the module renders the preview at the new time, as for any
+// window that is neither trackbar.
+TEST(DialogTrackbar, ThePositionMoverRerendersAtItsTime) {
+    HostSeq host(newKeySeq({{0, -60, -50}, {5, 0, 0}, {9, 90, 100}}));
+    ASSERT_NE(host.seq, nullptr);
+    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
+        HWND mover = d.item(IDC_POSITION_MOVER);
+        SetFocus(mover);
+        for (uint32_t expected = 1; expected <= 2; ++expected) {
+            fillPreviewOption(d);
+            const size_t mark = d.calls.size();
+            moduleCalls().clear();
+            SendMessageA(mover, WM_KEYDOWN, VK_RIGHT, 0);
+            ASSERT_EQ(d.context->previewTime, expected) << "the mover moved the preview";
+            const std::vector<DialogCall> scrolls = d.callsSince(mark, WM_HSCROLL);
+            ASSERT_EQ(scrolls.size(), 1u);
+            EXPECT_EQ(scrolls[0].lParam, reinterpret_cast<LPARAM>(mover));
+            EXPECT_EQ(scrolls[0].result, TRUE);
+            EXPECT_EQ(moduleCalls().sequence({"vft32CloseTimer", "vft32OpenTimer"}),
+                      (std::vector<std::string>{"vft32CloseTimer", "vft32OpenTimer"}));
+        }
+        // Time 2 between the keys at 0 and 5: -60 + 60 * 2/5, -50 + 50 * 2/5.
+        EXPECT_EQ(d.context->previewJob.option->hueShift, -36);
+        EXPECT_EQ(d.context->previewJob.option->saturationShift, -30);
+        EXPECT_EQ(previewPixels(d.context->previewJob), modelPreview(d.context->previewJob));
+        EXPECT_EQ(d.option().hueShift, -60) << "no option changes";
+        EXPECT_EQ(d.option().saturationShift, -50);
+    });
+    EXPECT_TRUE(run.scriptRan);
+}
+
 } // namespace
