@@ -86,8 +86,13 @@ int32_t filterFrame(FrameJob& job) {
     if (job.width <= 0)
         return FILTER_DONE;
 
-    for (int64_t j = 0; j < rows; ++j)
+    // Rows in memory order, whichever way up the frame is: no pixel depends
+    // on another, and the processor fetches ascending addresses ahead far
+    // better than descending ones.
+    for (int64_t i = 0; i < rows; ++i) {
+        const int64_t j = job.height < 0 ? i : rows - 1 - i;
         filterRow(job.srcRows[j], job.dstRows[j], job.width, job.bytesPerPixel, shift);
+    }
     return FILTER_DONE;
 }
 
