@@ -26,6 +26,9 @@ const Command kCommands[] = {
      "    a stream of raw bgr24 frames (INPUT, OUTPUT a file or -), frame k at time k"},
     {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--fps N]\n"
                       "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
+    {"bench", runBench, "bench MODULE [--size WIDTHxHEIGHT] [--frames N] [--buffers N] [--keys KEYS]\n"
+                        "    the filter's time per frame (default 200 frames of 1920x1080 through 16 buffers)\n"
+                        "    beside memcpy of the same frames"},
 };
 
 void printUsage() {
