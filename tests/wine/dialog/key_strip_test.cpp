@@ -90,19 +90,22 @@ int keyX(const DialogUnderTest& d, int index) {
 }
 
 // A click on a key of the host's key strip makes that key current: the rows
-// show its option and edit it, and OK commits the edits into that key.
+// show its option, clamped into the ranges and written back, and edit it;
+// OK commits the edits into that key.
 TEST(DialogKeyStrip, AClickedKeyIsShownAndEdited) {
-    HostSeq host(newKeySeq({{0, 10, 20}, {5, 30, 40}, {9, 50, 60}}));
+    HostSeq host(newKeySeq({{0, 10, 20}, {5, 200, -140}, {9, 50, 60}}));
     ASSERT_NE(host.seq, nullptr);
     const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
         const int x = keyX(d, 1);
         ASSERT_GE(x, 0);
         clickStrip(d, x);
         ASSERT_EQ(d.context->currentKey, &d.workSeq().keys[1]) << "the host made the key current";
-        EXPECT_EQ(d.text(IDC_HUE_EDIT), "30");
-        EXPECT_EQ(d.text(IDC_SAT_EDIT), "40");
-        EXPECT_EQ(d.sliderPosition(IDC_HUE_SLIDER), 30);
-        EXPECT_EQ(d.sliderPosition(IDC_SAT_SLIDER), 40);
+        EXPECT_EQ(d.text(IDC_HUE_EDIT), "180");
+        EXPECT_EQ(d.text(IDC_SAT_EDIT), "-100");
+        EXPECT_EQ(d.sliderPosition(IDC_HUE_SLIDER), 180);
+        EXPECT_EQ(d.sliderPosition(IDC_SAT_SLIDER), -100);
+        EXPECT_EQ(d.option().hueShift, 180) << "written back into the working key";
+        EXPECT_EQ(d.option().saturationShift, -100);
         for (int id : kRowControls)
             EXPECT_TRUE(IsWindowEnabled(d.item(id))) << "item " << id;
 
