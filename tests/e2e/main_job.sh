@@ -1,0 +1,47 @@
+#!/bin/sh
+# The main job with a user's own input: tools/run.sh INPUT OUTPUT [KEYS [TIME]]
+# on a video with sound and on a picture, and a refused key list that leaves
+# nothing behind.
+#   main_job.sh WIN32_BUILD NATIVE_BUILD
+set -eu
+WIN32=$1
+NATIVE=$2
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+CHECK="$NATIVE/bin/e2e_native_reference"
+if [ ! -x "$CHECK" ]; then
+  echo "main_job: $CHECK is missing: build the native tree (tools/build.sh) first" >&2
+  exit 1
+fi
+WORK="$WIN32/e2e/main_job"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+cd "$WORK"
+export VFHOST_BUILD="$WIN32"
+
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=96x64:rate=25:duration=2 \
+  -f lavfi -i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest clip.mkv
+
+# A video: every frame rendered, the sound kept.
+"$ROOT/tools/run.sh" clip.mkv clip-hue.mp4 "0:0,0 49:120,60"
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 clip-hue.mp4)
+[ "$frames" = 50 ] || { echo "main_job: $frames frames rendered of 50" >&2; exit 1; }
+audio=$(ffprobe -v error -select_streams a -show_entries stream=codec_type -of csv=p=0 clip-hue.mp4)
+[ "$audio" = audio ] || { echo "main_job: the sound was lost" >&2; exit 1; }
+
+# A picture at frame 5, half-way from 0,0 to 90,50: the options 45,25.
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=40x30 -frames:v 1 still.png
+"$ROOT/tools/run.sh" still.png still-hue.png "0:0,0 10:90,50" 5
+ffmpeg -nostdin -v error -i still.png -f rawvideo -pix_fmt bgr24 still.bgr
+ffmpeg -nostdin -v error -i still-hue.png -f rawvideo -pix_fmt bgr24 still-hue.bgr
+"$CHECK" 40x30 "0:45,25" still.bgr still-hue.bgr
+
+# A key list that does not parse: the job fails and writes nothing.
+before=$(ls -A | sort)
+if "$ROOT/tools/run.sh" clip.mkv refused.mp4 "0:0,0 49:120" 2>refused.log; then
+  echo "main_job: a bad key list was accepted" >&2
+  exit 1
+fi
+grep -q 'key "49:120"' refused.log || { cat refused.log >&2; echo "main_job: the key was not named" >&2; exit 1; }
+after=$(ls -A | grep -v '^refused.log$' | sort)
+[ "$before" = "$after" ] || { echo "main_job: left behind: $after" >&2; exit 1; }
+echo "main_job: video, picture and refusal as expected"
