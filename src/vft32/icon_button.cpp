@@ -3,6 +3,7 @@
 // with two images toggles between them; one with one image is a push button.
 #include <windows.h>
 
+#include <new>
 #include <vector>
 
 #include "vft32/controls.h"
@@ -150,9 +151,13 @@ bool pointInside(HWND window, LPARAM lParam) {
 LRESULT CALLBACK iconButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     IconButton* button = buttonOf(window);
     switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new IconButton));
+    case WM_NCCREATE: {
+        IconButton* made = new (std::nothrow) IconButton;
+        if (made == nullptr)
+            return FALSE; // the window is not created
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
         break;
+    }
     case WM_NCDESTROY:
         delete button;
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "dialog/key_selection.h"
 #include "vft32/controls.h"
@@ -130,9 +131,13 @@ void reportClick(HWND window, KeyStrip& strip, int x) {
 LRESULT CALLBACK keyStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     KeyStrip* strip = stripOf(window);
     switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new KeyStrip));
+    case WM_NCCREATE: {
+        KeyStrip* made = new (std::nothrow) KeyStrip;
+        if (made == nullptr)
+            return FALSE; // the window is not created
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
         break;
+    }
     case WM_NCDESTROY:
         delete strip;
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);

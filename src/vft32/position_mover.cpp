@@ -3,6 +3,8 @@
 // every move by WM_HSCROLL, as from a trackbar.
 #include <windows.h>
 
+#include <new>
+
 #include "vft32/controls.h"
 
 namespace {
@@ -101,9 +103,13 @@ bool handleKey(HWND window, PositionMover& mover, WPARAM key) {
 LRESULT CALLBACK positionMoverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     PositionMover* mover = moverOf(window);
     switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new PositionMover));
+    case WM_NCCREATE: {
+        PositionMover* made = new (std::nothrow) PositionMover;
+        if (made == nullptr)
+            return FALSE; // the window is not created
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
         break;
+    }
     case WM_NCDESTROY:
         delete mover;
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);

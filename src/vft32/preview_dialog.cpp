@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <new>
 
 #include "dialog/resource_ids.h"
 #include "host/vft32.h"
@@ -182,7 +183,11 @@ INT_PTR startDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
     PreviewContext* context = reinterpret_cast<PreviewContext*>(lParam);
     if (context == nullptr)
         return TRUE; // not a filter's settings dialog: nothing to run
-    PreviewDialog* preview = new PreviewDialog;
+    PreviewDialog* preview = new (std::nothrow) PreviewDialog;
+    if (preview == nullptr) {
+        EndDialog(dialog, -1); // as a dialog that could not be created: nothing is committed
+        return TRUE;
+    }
     preview->dialog = dialog;
     preview->context = context;
     preview->outer = innermostDialog;

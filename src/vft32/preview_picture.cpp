@@ -1,6 +1,7 @@
 #include "vft32/preview_picture.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -84,7 +85,11 @@ VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* forma
     picture.width = format->biWidth;
     picture.height = height;
     picture.stride = strideOf(picture.width);
-    picture.bits.resize(static_cast<size_t>(picture.stride) * height);
+    try {
+        picture.bits.resize(static_cast<size_t>(picture.stride) * height);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     const uint8_t* source = static_cast<const uint8_t*>(bits);
     for (int32_t row = 0; row < height; ++row) {
         // A top-down picture (negative height) has its top row first.
