@@ -22,7 +22,7 @@ const Command kCommands[] = {
     {"render", runRender,
      "render MODULE [--keys KEYS] [--frames N] --picture TIME INPUT OUTPUT [--picture ...]\n"
      "    pictures (.png .bmp .jpg), each rendered at its frame TIME, in one run\n"
-     "render MODULE [--keys KEYS] [--frames N] --raw WIDTHxHEIGHT INPUT OUTPUT\n"
+     "  vfhost render MODULE [--keys KEYS] [--frames N] --raw WIDTHxHEIGHT INPUT OUTPUT\n"
      "    a stream of raw bgr24 frames (INPUT, OUTPUT a file or -), frame k at time k"},
     {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--fps N]\n"
                       "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
