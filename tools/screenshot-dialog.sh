@@ -85,6 +85,14 @@ if [ ! -f "$WINEPREFIX/.shot-ready" ]; then
   { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$WORK/shot.utf8.reg"; } >"$WORK/shot.reg"
   wine regedit /S "Z:$WORK/shot.reg" >/dev/null 2>&1 || fail "cannot write the prefix's registry"
   wineserver -w
+  # Wine draws the title bar's close button with its Marlett font, which
+  # Debian's Wine does not find unless the prefix has it.
+  for marlett in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do
+    if [ -f "$marlett" ]; then
+      cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/" || fail "cannot copy $marlett into the prefix"
+      break
+    fi
+  done
   touch "$WINEPREFIX/.shot-ready"
 fi
 

@@ -161,12 +161,12 @@ TEST(DialogScreenshot, DISABLED_HoldsTheDialogOpen) {
     const char* donePath = std::getenv("VFT32_SHOT_DONE");
     ASSERT_NE(rectPath, nullptr);
     ASSERT_NE(donePath, nullptr);
-    KeySeq* seq = newKeySeq({{0, -10, -10}, {40, 60, 30}, {75, -120, 40}, {120, 10, 10}});
+    KeySeq* seq = newKeySeq({{0, -10, -10}, {40, 60, 30}, {75, 120, 40}, {120, 10, 10}});
     ASSERT_NE(seq, nullptr);
     ActionRequest request = editRequest(seq);
     runEditAction(request, [&](DialogSession& s) {
         s.click(IDC_KEY_STRIP, s.keyX(1), 8);
-        s.click(IDC_POSITION_MOVER, s.moverRight() * 11 / 20, 5);
+        s.click(IDC_POSITION_MOVER, s.moverRight() * 5 / 12, 5); // between the second key and the third
         SetFocus(s.item(IDC_HUE_SLIDER));
         s.pump(500);
         RECT rect;
