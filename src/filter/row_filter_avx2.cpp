@@ -1,5 +1,5 @@
 // The pixel model on 32 pixels at a time, with AVX2: two 128-bit lanes of 16
-// pixels each, which the byte shuffles keep apart. Built with AVX2 and FMA,
+// pixels each, which the byte shuffles keep apart. Built with AVX2 (and FMA, unused),
 // and run only where the processor and the system have them.
 #include <immintrin.h>
 
@@ -70,10 +70,9 @@ struct Avx2 {
 
     static F setF(float x) { return _mm256_set1_ps(x); }
     static F toFloat(T a) { return _mm256_cvtepi32_ps(a); }
-    static T truncate(F a) { return _mm256_cvttps_epi32(a); }
+    // Rounds as the control word says; the kernels set round-to-nearest.
+    static T roundToNearest(F a) { return _mm256_cvtps_epi32(a); }
     static F multiply(F a, F b) { return _mm256_mul_ps(a, b); }
-    // Both products and sums here are exact, fused or not.
-    static F mulAdd(F a, F b, F c) { return _mm256_fmadd_ps(a, b, c); }
     static F divide(F a, F b) { return _mm256_div_ps(a, b); }
 };
 

@@ -66,10 +66,9 @@ struct Sse41 {
 
     static F setF(float x) { return _mm_set1_ps(x); }
     static F toFloat(T a) { return _mm_cvtepi32_ps(a); }
-    static T truncate(F a) { return _mm_cvttps_epi32(a); }
+    // Rounds as the control word says; the kernels set round-to-nearest.
+    static T roundToNearest(F a) { return _mm_cvtps_epi32(a); }
     static F multiply(F a, F b) { return _mm_mul_ps(a, b); }
-    // Both products and sums here are exact, fused or not.
-    static F mulAdd(F a, F b, F c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
     static F divide(F a, F b) { return _mm_div_ps(a, b); }
 };
 

@@ -13,14 +13,16 @@
 //   each hold one byte of a plane's 32-bit word scaled by 1, 2^8 or 2^16. The
 //   scale is the same for a quotient's numerator and divisor, so it cancels,
 //   and exactly.
-// - The hue's rounded sixth (60 n + d / 2) / d is (120 n + d) / (2 d): the two
-//   differ only where 120 n + d is a multiple of 2 d, which needs an even d,
-//   where they agree. Likewise the saturation (v / 2 + 255 d) / v is
-//   (255 d + v / 2) / v. So every numerator is a whole or half number below
-//   2^17 and every divisor a whole number below 2^9: a quotient that is not
-//   whole lies at least 1/512 below the next whole number, while the
-//   quotient as rounded is off by less than 2^9 * 2^-23. Truncating the
-//   rounded quotient gives the integer one, in any rounding mode.
+// - The hue's rounded sixth (60 n + d / 2) / d is 60 n / d rounded half up:
+//   the two differ only where 120 n + d is a multiple of 2 d, which needs an
+//   even d, where they agree. Likewise the saturation (v / 2 + 255 d) / v is
+//   255 d / v rounded half up. The kernels round to nearest after raising
+//   the quotients by 2^-10 n / d and 2^-10 d / v: a tie m / 2 (m odd) gains
+//   at least m 2^-10 / 510, over thirty times the rounding error of the
+//   product and the quotient (at most m 2^-23), and so rounds up; any other
+//   quotient lies at least 1 / 510 from a half, more than the nudge (at most
+//   2^-10) and the error together. The kernels set round-to-nearest for the
+//   row and give the caller's control word back.
 // - The divisions by 255 and 60 of bgrFromHsv are multiplications by a 16-bit
 //   reciprocal, exact for every numerator below 2^16.
 // - The hue is kept as a sextant (0..5) and an offset within it; a hue shift
@@ -34,6 +36,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "filter/pixel_loop.h"
 
@@ -63,16 +66,15 @@ HUE_KERNEL_INLINE KernelShift<V> kernelShift(PixelShift shift) {
 }
 
 // The two quotients of hsvFromBgr for the pixels of one byte of every 32-bit
-// word, each in its word's low byte: 2 r(n) or 2 r(n) + 1 (the rounded sixth,
-// doubled), and the saturation. `delta` and `value` at least 1; a gray
-// pixel's saturation comes out as garbage here and is cleared later.
+// word, each in its word's low byte: the rounded sixth r(n) and the
+// saturation. `delta` and `value` at least 1; a gray pixel's saturation comes
+// out as garbage here and is cleared later.
 template <class V>
 HUE_KERNEL_INLINE void hsvQuotients32(typename V::T value, typename V::T delta, typename V::T n,
-                                      typename V::T& doubleSixth, typename V::T& saturation) {
-    typedef typename V::F F;
-    const F v = V::toFloat(value), d = V::toFloat(delta);
-    doubleSixth = V::truncate(V::divide(V::mulAdd(V::toFloat(n), V::setF(120.0f), d), d));
-    saturation = V::truncate(V::divide(V::mulAdd(d, V::setF(255.0f), V::multiply(v, V::setF(0.5f))), v));
+                                      typename V::T& sixth, typename V::T& saturation) {
+    const typename V::F d = V::toFloat(delta);
+    sixth = V::roundToNearest(V::divide(V::multiply(V::toFloat(n), V::setF(60.0f + 1.0f / 1024)), d));
+    saturation = V::roundToNearest(V::divide(V::multiply(d, V::setF(255.0f + 1.0f / 1024)), V::toFloat(value)));
 }
 
 // The word-lane byte k of `x` scaled by 2^(8k) for k = 0, 1, 2 (a mask
@@ -83,6 +85,14 @@ HUE_KERNEL_INLINE typename V::T wordByte(typename V::T x) {
     if (Byte == 3)
         return V::shiftRight32(x, 24);
     return V::bitAnd(x, V::set32(0xFF << (8 * Byte)));
+}
+
+// Four word-lane bytes back into one plane.
+template <class V>
+HUE_KERNEL_INLINE typename V::T fromWordBytes(typename V::T byte0, typename V::T byte1, typename V::T byte2,
+                                              typename V::T byte3) {
+    return V::bitOr(V::bitOr(byte0, V::shiftLeft32(byte1, 8)),
+                    V::bitOr(V::shiftLeft32(byte2, 16), V::shiftLeft32(byte3, 24)));
 }
 
 // hsvFromBgr's quotients for all pixels of the planes: the rounded sixth
@@ -96,11 +106,8 @@ HUE_KERNEL_INLINE void hsvQuotients(typename V::T value, typename V::T delta, ty
     hsvQuotients32<V>(wordByte<V, 1>(value), wordByte<V, 1>(delta), wordByte<V, 1>(n), sixth1, saturation1);
     hsvQuotients32<V>(wordByte<V, 2>(value), wordByte<V, 2>(delta), wordByte<V, 2>(n), sixth2, saturation2);
     hsvQuotients32<V>(wordByte<V, 3>(value), wordByte<V, 3>(delta), wordByte<V, 3>(n), sixth3, saturation3);
-    const T doubled = V::bitOr(V::bitOr(sixth0, V::shiftLeft32(sixth1, 8)),
-                               V::bitOr(V::shiftLeft32(sixth2, 16), V::shiftLeft32(sixth3, 24)));
-    sixth = V::bitAnd(V::shiftRight16(doubled, 1), V::set8(0x7F));
-    saturation = V::bitOr(V::bitOr(saturation0, V::shiftLeft32(saturation1, 8)),
-                          V::bitOr(V::shiftLeft32(saturation2, 16), V::shiftLeft32(saturation3, 24)));
+    sixth = fromWordBytes<V>(sixth0, sixth1, sixth2, sixth3);
+    saturation = fromWordBytes<V>(saturation0, saturation1, saturation2, saturation3);
 }
 
 // floor(a / 255) for a below 2^16.
@@ -140,14 +147,39 @@ HUE_KERNEL_INLINE void chromaAndRise(typename V::T value, typename V::T saturati
     rise = V::bitOr(riseEven, V::shiftLeft16(riseOdd, 8));
 }
 
-// One channel of bgrFromHsv's sextant table, with the sextant counted from
-// the channel's own start: 0, 1 give lo, 2 lo + x, 3, 4 v and 5 v - x. Blue
-// starts at the pixel's sextant, green two sextants on, red four.
+// bgrFromHsv's sextant table: in every sextant one byte is v, one lo and one
+// between, lo + x in the even sextants and v - x in the odd ones. Which byte
+// is which comes from a table over the turned sextant (0..11, taken modulo
+// 6), one byte per pixel and channel: bit 7 set where the channel is v,
+// bit 6 where it is lo, and for blue bit 5 where the sextant is odd.
+struct SextantRoles {
+    int8_t index[16];
+};
+
+constexpr SextantRoles sextantRoles(int32_t channel) {
+    SextantRoles roles = {};
+    for (int32_t i = 0; i < 12; ++i) {
+        const int32_t relative = (i + 2 * channel) % 6; // blue's sextant for this channel
+        int32_t bits = 0;
+        if (relative == 3 || relative == 4)
+            bits |= 0x80;
+        if (relative == 0 || relative == 1)
+            bits |= 0x40;
+        if (channel == 0 && i % 2 == 1)
+            bits |= 0x20;
+        roles.index[i] = static_cast<int8_t>(bits);
+    }
+    return roles;
+}
+
+constexpr SextantRoles kBlueRoles = sextantRoles(0), kGreenRoles = sextantRoles(1), kRedRoles = sextantRoles(2);
+
+// One channel: v, lo or the byte between, by the top two bits of `roles`.
+// (A blend looks at each byte's top bit; a 16-bit shift brings bit 6 there.)
 template <class V>
-HUE_KERNEL_INLINE typename V::T sextantByte(typename V::T lo, typename V::T up, typename V::T value,
-                                            typename V::T down, typename V::T isUp, typename V::T isValue,
-                                            typename V::T isDown) {
-    return V::blend(V::blend(V::blend(lo, up, isUp), value, isValue), down, isDown);
+HUE_KERNEL_INLINE typename V::T channelByRole(typename V::T roles, typename V::T value, typename V::T lo,
+                                              typename V::T between) {
+    return V::blend(V::blend(between, lo, V::shiftLeft16(roles, 1)), value, roles);
 }
 
 // What the forward conversion leaves for the shifts and the backward one.
@@ -202,24 +234,16 @@ HUE_KERNEL_INLINE void planesFromHsv(const HsvPlanes<V>& hsv, const KernelShift<
     T offset = V::add8(hsv.sixth, shift.hueOffset); // 0..119
     const T carry = V::greaterSigned8(offset, V::set8(59));
     offset = V::sub8(offset, V::bitAnd(carry, V::set8(60)));
-    T turned = V::sub8(V::add8(hsv.sextant, shift.hueSextant), carry); // 0..11
-    turned = V::min8(turned, V::sub8(turned, V::set8(6)));             // below 6 the difference wraps high
+    const T turned = V::sub8(V::add8(hsv.sextant, shift.hueSextant), carry); // 0..11
 
     T chroma, rise;
     chromaAndRise<V>(hsv.value, saturation, offset, chroma, rise);
     const T lo = V::sub8(hsv.value, chroma);
-    const T up = V::add8(lo, rise);
-    const T down = V::sub8(hsv.value, rise);
-
-    const T at0 = V::equal8(turned, zero);
-    const T at1 = V::equal8(turned, V::set8(1));
-    const T at2 = V::equal8(turned, V::set8(2));
-    const T at3 = V::equal8(turned, V::set8(3));
-    const T at4 = V::equal8(turned, V::set8(4));
-    const T at5 = V::equal8(turned, V::set8(5));
-    blue = sextantByte<V>(lo, up, hsv.value, down, at2, V::bitOr(at3, at4), at5);
-    green = sextantByte<V>(lo, up, hsv.value, down, at0, V::bitOr(at1, at2), at3);
-    red = sextantByte<V>(lo, up, hsv.value, down, at4, V::bitOr(at5, at0), at1);
+    const T blueRoles = V::shuffle8(V::broadcastLane(kBlueRoles.index), turned);
+    const T between = V::blend(V::add8(lo, rise), V::sub8(hsv.value, rise), V::shiftLeft16(blueRoles, 2));
+    blue = channelByRole<V>(blueRoles, hsv.value, lo, between);
+    green = channelByRole<V>(V::shuffle8(V::broadcastLane(kGreenRoles.index), turned), hsv.value, lo, between);
+    red = channelByRole<V>(V::shuffle8(V::broadcastLane(kRedRoles.index), turned), hsv.value, lo, between);
 }
 
 // 16 bgr pixels are three 16-byte pieces; byte l of piece j is channel
@@ -387,13 +411,21 @@ HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t
     }
 }
 
+// Round to nearest, every exception masked, denormals kept: the quotients'
+// exactness needs the first, and a host's own settings must not make the
+// kernel trap or flush.
+constexpr unsigned int kKernelControlWord = 0x1F80;
+
 template <class V>
 void filterRowKernel(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift) {
+    const unsigned int callerControlWord = _mm_getcsr();
+    _mm_setcsr(kKernelControlWord);
     const KernelShift<V> vectorShift = kernelShift<V>(shift);
     if (bytesPerPixel == 4)
         filterRowBlocks<V, 4>(src, dst, width, vectorShift);
     else
         filterRowBlocks<V, 3>(src, dst, width, vectorShift);
+    _mm_setcsr(callerControlWord);
 }
 
 } // namespace
