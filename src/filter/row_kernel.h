@@ -187,6 +187,7 @@ template <class V>
 struct HsvPlanes {
     typename V::T value, delta;
     typename V::T sextant;    // 0..5: the hue's sextant
+    typename V::T n;          // the byte difference the hue's offset comes from
     typename V::T sixth;      // 0..60: the hue's offset within it
     typename V::T saturation; // 0..255, garbage for gray pixels (delta 0)
 };
@@ -216,10 +217,16 @@ HUE_KERNEL_INLINE HsvPlanes<V> hsvFromPlanes(typename V::T blue, typename V::T g
     // Odd sextants take the largest byte minus the middle one, even ones the
     // middle byte minus the smallest. (A blend looks at each byte's top bit.)
     const T oddSextant = V::shiftLeft16(hsv.sextant, 7);
-    const T n = V::blend(V::sub8(middle, least), V::sub8(hsv.value, middle), oddSextant);
-    const T one = V::set8(1);
-    hsvQuotients<V>(V::max8(hsv.value, one), V::max8(hsv.delta, one), n, hsv.sixth, hsv.saturation);
+    hsv.n = V::blend(V::sub8(middle, least), V::sub8(hsv.value, middle), oddSextant);
     return hsv;
+}
+
+// The divisions, apart from the rest: their long latency is best hidden
+// behind other blocks' work.
+template <class V>
+HUE_KERNEL_INLINE void divideHsvPlanes(HsvPlanes<V>& hsv) {
+    const typename V::T one = V::set8(1);
+    hsvQuotients<V>(V::max8(hsv.value, one), V::max8(hsv.delta, one), hsv.n, hsv.sixth, hsv.saturation);
 }
 
 // Shifts hue and saturation and converts back into three byte planes.
@@ -365,6 +372,7 @@ template <class V>
 struct BlockFormat<V, 3> {
     typedef HsvPlanes<V> Block;
     static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockBgr<V>(in); }
+    static HUE_KERNEL_INLINE void divide(Block& b) { divideHsvPlanes<V>(b); }
     static HUE_KERNEL_INLINE void store(uint8_t* out, const Block& b, const KernelShift<V>& s) {
         storeBlockBgr<V>(out, b, s);
     }
@@ -374,6 +382,7 @@ template <class V>
 struct BlockFormat<V, 4> {
     typedef QuadBlock<V> Block;
     static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockQuad<V>(in); }
+    static HUE_KERNEL_INLINE void divide(Block& b) { divideHsvPlanes<V>(b.hsv); }
     static HUE_KERNEL_INLINE void store(uint8_t* out, const Block& b, const KernelShift<V>& s) {
         storeBlockQuad<V>(out, b, s);
     }
@@ -381,9 +390,10 @@ struct BlockFormat<V, 4> {
 
 // A row: whole blocks straight from and to the row, the last few pixels
 // through a block on the stack, so that nothing past the row is touched.
-// Each block's forward conversion runs beside the previous block's backward
-// one: the two are independent, which keeps the processor busy where one
-// block's long chain of dependent steps would leave it waiting.
+// Each block's forward conversion runs beside the previous block's divisions
+// and the backward conversion of the one before: the three are independent,
+// which keeps the processor busy where one block's long chain of dependent
+// steps would leave it waiting.
 template <class V, int32_t PixelBytes>
 HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width,
                                        const KernelShift<V>& shift) {
@@ -391,14 +401,26 @@ HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t
     constexpr int32_t blockPixels = 16 * V::lanes;
     constexpr intptr_t blockBytes = blockPixels * PixelBytes;
     const int32_t blocks = width / blockPixels;
-    if (blocks > 0) {
-        typename Format::Block pending = Format::load(src);
-        for (int32_t i = 1; i < blocks; ++i) {
+    // Three blocks in flight: one loaded and converted forward, one divided,
+    // one converted back and stored.
+    if (blocks >= 2) {
+        typename Format::Block older = Format::load(src);
+        typename Format::Block newer = Format::load(src + blockBytes);
+        Format::divide(older);
+        for (int32_t i = 2; i < blocks; ++i) {
             const typename Format::Block next = Format::load(src + i * blockBytes);
-            Format::store(dst + (i - 1) * blockBytes, pending, shift);
-            pending = next;
+            Format::divide(newer);
+            Format::store(dst + (i - 2) * blockBytes, older, shift);
+            older = newer;
+            newer = next;
         }
-        Format::store(dst + (blocks - 1) * blockBytes, pending, shift);
+        Format::divide(newer);
+        Format::store(dst + (blocks - 2) * blockBytes, older, shift);
+        Format::store(dst + (blocks - 1) * blockBytes, newer, shift);
+    } else if (blocks == 1) {
+        typename Format::Block only = Format::load(src);
+        Format::divide(only);
+        Format::store(dst, only, shift);
     }
     const int32_t done = blocks * blockPixels;
     if (done < width) {
@@ -406,7 +428,9 @@ HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t
         const size_t tailBytes = static_cast<size_t>(width - done) * PixelBytes;
         uint8_t block[blockBytes] = {};
         memcpy(block, src + at, tailBytes);
-        Format::store(block, Format::load(block), shift);
+        typename Format::Block tail = Format::load(block);
+        Format::divide(tail);
+        Format::store(block, tail, shift);
         memcpy(dst + at, block, tailBytes);
     }
 }
