@@ -26,6 +26,9 @@ const Command kCommands[] = {
      "    a stream of raw bgr24 frames (INPUT, OUTPUT a file or -), frame k at time k"},
     {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--fps N]\n"
                       "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
+    {"edit", runEdit, "edit MODULE [--keys KEYS] [--frames N] [--picture PICTURE | --raw WIDTHxHEIGHT CLIP [--frame K]] [--out FILE]\n"
+                      "    the filter's settings dialog over a picture or frame K of a raw bgr24 clip; OK prints\n"
+                      "    the edited keys (or writes them to FILE), Cancel changes nothing (exit status 3)"},
     {"bench", runBench, "bench MODULE [--size WIDTHxHEIGHT] [--frames N] [--buffers N] [--keys KEYS]\n"
                         "    the filter's time per frame (default 200 frames of 1920x1080 through 16 buffers)\n"
                         "    beside memcpy of the same frames"},

@@ -1,0 +1,127 @@
+// vfhost edit: the filter's settings dialog on a key sequence, over a picture
+// or one frame of a raw clip, as the editor opens it. OK prints the edited
+// keys in the form render takes; Cancel changes nothing.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "hostapp/command_args.h"
+#include "hostapp/commands.h"
+#include "hostapp/console_text.h"
+#include "hostapp/host_failure.h"
+#include "hostapp/host_key_seq.h"
+#include "hostapp/image_io.h"
+#include "hostapp/output_file.h"
+#include "vft32/vft32_host.h"
+
+namespace {
+
+// Exit status of a cancelled edit: nothing was printed or written.
+constexpr int kEditCancelled = 3;
+constexpr uint32_t kDefaultClipFrames = 10;
+
+struct EditPlan {
+    std::string modulePath;
+    bool haveKeys = false;
+    std::vector<KeyEntry> keys;
+    uint32_t frames = 0;
+    std::string picturePath;
+    std::string rawPath;
+    int32_t rawWidth = 0, rawHeight = 0;
+    uint32_t rawFrame = 0;
+    std::string outputPath; // empty: standard output
+};
+
+EditPlan readPlan(int argc, char** argv) {
+    CommandArgs args(argc, argv);
+    EditPlan plan;
+    plan.modulePath = args.take("the filter module");
+    while (!args.done()) {
+        if (args.takeOption("--keys")) {
+            plan.keys = args.takeKeys("--keys");
+            plan.haveKeys = true;
+        } else if (args.takeOption("--frames")) {
+            plan.frames = args.takeCount("--frames", 1);
+        } else if (args.takeOption("--picture")) {
+            plan.picturePath = args.take("the picture after --picture");
+        } else if (args.takeOption("--raw")) {
+            args.takeSize("--raw", plan.rawWidth, plan.rawHeight);
+            plan.rawPath = args.take("the raw bgr24 clip after --raw WIDTHxHEIGHT");
+        } else if (args.takeOption("--frame")) {
+            plan.rawFrame = args.takeTime("--frame");
+        } else if (args.takeOption("--out")) {
+            plan.outputPath = args.take("the key file after --out");
+        } else {
+            args.unexpected();
+        }
+    }
+    if (!plan.picturePath.empty() && !plan.rawPath.empty())
+        args.usageError("give --picture or --raw, not both");
+    return plan;
+}
+
+// Frame `index` of a raw bgr24 clip (top row first), as a bottom-up frame.
+DibFrame rawClipFrame(const EditPlan& plan) {
+    DibFrame frame = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawPath);
+    const uint64_t frameBytes = uint64_t(plan.rawWidth) * uint64_t(plan.rawHeight) * 3;
+    const std::vector<uint8_t> clip = readWholeFile(plan.rawPath);
+    if (clip.size() % frameBytes != 0)
+        fail(plan.rawPath + ": not a whole number of " + std::to_string(plan.rawWidth) + "x" +
+             std::to_string(plan.rawHeight) + " bgr24 frames");
+    if (plan.rawFrame >= clip.size() / frameBytes)
+        fail(plan.rawPath + ": has no frame " + std::to_string(plan.rawFrame) + " (it has " +
+             std::to_string(clip.size() / frameBytes) + ")");
+    fillDibFromTopDown(frame, clip.data() + plan.rawFrame * frameBytes, false);
+    return frame;
+}
+
+void showPreviewPicture(const EditPlan& plan) {
+    if (plan.picturePath.empty() && plan.rawPath.empty())
+        return; // the library's own picture
+    const DibFrame frame = plan.rawPath.empty() ? loadPicture(plan.picturePath) : rawClipFrame(plan);
+    if (vft32SetPreviewPicture(&frame.header, frame.bits.data()) == 0)
+        fail((plan.rawPath.empty() ? plan.picturePath : plan.rawPath) + ": the dialog cannot show this picture");
+}
+
+// The editor shows the module's messages in a message box of its own.
+int32_t __cdecl showModuleMessage(int32_t, int32_t, const char* text, int32_t) {
+    MessageBoxA(GetActiveWindow(), text, "vfhost", MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    return 0;
+}
+
+std::vector<KeyEntry> keysOf(const KeySeq& seq) {
+    std::vector<KeyEntry> keys;
+    for (int32_t i = 0; i < seq.count; ++i) {
+        const Key& key = seq.keys[i];
+        keys.push_back({key.time, key.option->hueShift, key.option->saturationShift});
+    }
+    return keys;
+}
+
+} // namespace
+
+int runEdit(int argc, char** argv) {
+    const EditPlan plan = readPlan(argc, argv);
+    const LoadedModule& module = loadFilterModule(plan.modulePath);
+    const uint32_t clipFrames = plan.frames != 0 ? plan.frames
+                                : plan.haveKeys  ? plan.keys.back().time + 1
+                                                 : kDefaultClipFrames;
+    HostKeySeq seq(module, plan.haveKeys ? &plan.keys : nullptr, clipFrames);
+    showPreviewPicture(plan);
+
+    ActionRequest request = {};
+    request.action = ACTION_EDIT;
+    request.keySeq = seq.get();
+    request.messageProc = showModuleMessage;
+    if (module.vfAction(0, &request) != 1) {
+        printError("edit cancelled: the keys are unchanged");
+        return kEditCancelled;
+    }
+    const std::string keys = formatKeyList(keysOf(*seq.get()));
+    if (plan.outputPath.empty())
+        printLine(keys);
+    else
+        writeWholeFile(plan.outputPath, std::vector<uint8_t>(keys.begin(), keys.end()));
+    return 0;
+}
