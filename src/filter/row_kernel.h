@@ -122,27 +122,21 @@ HUE_KERNEL_INLINE typename V::T divide60(typename V::T a) {
     return V::shiftRight16(V::mulHighUnsigned16(a, V::set16(34953)), 5);
 }
 
-// bgrFromHsv's chroma (v s + 127) / 255 and x = (offset chroma + 30) / 60,
-// on 16-bit lanes.
-template <class V>
-HUE_KERNEL_INLINE void chromaAndRise16(typename V::T value, typename V::T saturation, typename V::T offset,
-                                       typename V::T& chroma, typename V::T& rise) {
-    chroma = divide255<V>(V::add16(V::mulLow16(value, saturation), V::set16(127)));
-    rise = divide60<V>(V::add16(V::mulLow16(offset, chroma), V::set16(30)));
-}
-
 // The same for all pixels of the planes: the even bytes of each 16-bit word
-// and then the odd ones.
+// and then the odd ones, whose product v s is the high half of the product of
+// both bytes in place (a mask in place of a shift, which would compete with
+// the divisions for the processor's pipes).
 template <class V>
 HUE_KERNEL_INLINE void chromaAndRise(typename V::T value, typename V::T saturation, typename V::T offset,
                                      typename V::T& chroma, typename V::T& rise) {
     typedef typename V::T T;
-    const T lowBytes = V::set16(0x00FF);
-    T chromaEven, riseEven, chromaOdd, riseOdd;
-    chromaAndRise16<V>(V::bitAnd(value, lowBytes), V::bitAnd(saturation, lowBytes), V::bitAnd(offset, lowBytes),
-                       chromaEven, riseEven);
-    chromaAndRise16<V>(V::shiftRight16(value, 8), V::shiftRight16(saturation, 8), V::shiftRight16(offset, 8),
-                       chromaOdd, riseOdd);
+    const T lowBytes = V::set16(0x00FF), highBytes = V::set16(0xFF00);
+    const T chromaEven =
+        divide255<V>(V::add16(V::mulLow16(V::bitAnd(value, lowBytes), V::bitAnd(saturation, lowBytes)), V::set16(127)));
+    const T chromaOdd = divide255<V>(
+        V::add16(V::mulHighUnsigned16(V::bitAnd(value, highBytes), V::bitAnd(saturation, highBytes)), V::set16(127)));
+    const T riseEven = divide60<V>(V::add16(V::mulLow16(V::bitAnd(offset, lowBytes), chromaEven), V::set16(30)));
+    const T riseOdd = divide60<V>(V::add16(V::mulLow16(V::shiftRight16(offset, 8), chromaOdd), V::set16(30)));
     chroma = V::bitOr(chromaEven, V::shiftLeft16(chromaOdd, 8));
     rise = V::bitOr(riseEven, V::shiftLeft16(riseOdd, 8));
 }
@@ -175,11 +169,12 @@ constexpr SextantRoles sextantRoles(int32_t channel) {
 constexpr SextantRoles kBlueRoles = sextantRoles(0), kGreenRoles = sextantRoles(1), kRedRoles = sextantRoles(2);
 
 // One channel: v, lo or the byte between, by the top two bits of `roles`.
-// (A blend looks at each byte's top bit; a 16-bit shift brings bit 6 there.)
+// (A blend looks at each byte's top bit; adding 0x40 carries bit 6 there
+// unless bit 7 is set, where v wins anyway.)
 template <class V>
 HUE_KERNEL_INLINE typename V::T channelByRole(typename V::T roles, typename V::T value, typename V::T lo,
                                               typename V::T between) {
-    return V::blend(V::blend(between, lo, V::shiftLeft16(roles, 1)), value, roles);
+    return V::blend(V::blend(between, lo, V::add8(roles, V::set8(0x40))), value, roles);
 }
 
 // What the forward conversion leaves for the shifts and the backward one.
