@@ -29,7 +29,7 @@ run_one() {
   work="$BUILD/corpus/$name"
   mkdir -p "$work"
   [ -d "$ROOT/fuzz/corpus/$name" ] && cp -n "$ROOT/fuzz/corpus/$name"/* "$work"/ 2>/dev/null || true
-  if "$BUILD/bin/$name" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$BUILD/bin/$name" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$BUILD/findings/$name-" "$work" >"$BUILD/logs/$name.log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$BUILD/logs/$name.log")
     echo "fuzz $name: ${runs:-?} inputs in ${SECONDS_EACH}s, no finding"

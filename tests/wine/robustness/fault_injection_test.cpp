@@ -4,6 +4,7 @@
 // leaves no block behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -175,6 +176,7 @@ TEST_F(FaultInjection, EveryCallOfAFilm) {
     EXPECT_GE(filmAllocs, 2) << "a working record and the row tables";
     EXPECT_EQ(memory.liveBlocks(), 0);
 
+    std::printf("film: %d GlobalAlloc and %d GlobalLock calls, each failed in turn\n", filmAllocs, filmLocks);
     for (MemoryCall kind : kKinds) {
         const int32_t count = kind == MemoryCall::Alloc ? filmAllocs : filmLocks;
         for (int32_t index = 0; index < count; ++index) {
@@ -271,6 +273,8 @@ TEST_F(FaultInjection, EveryCallOfAnEdit) {
     EXPECT_TRUE(sameCounts(libraryCounts(), library));
     EXPECT_TRUE(messageLog().texts.empty());
 
+    std::printf("edit: %d GlobalAlloc and %d GlobalLock calls (%d and %d for the working copy), each failed in turn "
+                "with OK and with Cancel\n", editAllocs, editLocks, copyAllocs, copyLocks);
     for (MemoryCall kind : kKinds) {
         const int32_t count = kind == MemoryCall::Alloc ? editAllocs : editLocks;
         const int32_t inCopy = kind == MemoryCall::Alloc ? copyAllocs : copyLocks;
