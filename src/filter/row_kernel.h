@@ -122,10 +122,11 @@ HUE_KERNEL_INLINE typename V::T divide60(typename V::T a) {
     return V::shiftRight16(V::mulHighUnsigned16(a, V::set16(34953)), 5);
 }
 
-// The same for all pixels of the planes: the even bytes of each 16-bit word
-// and then the odd ones, whose product v s is the high half of the product of
-// both bytes in place (a mask in place of a shift, which would compete with
-// the divisions for the processor's pipes).
+// bgrFromHsv's chroma (v s + 127) / 255 and x = (offset chroma + 30) / 60 for
+// all pixels of the planes, on 16-bit lanes: the even bytes of each 16-bit
+// word, then the odd ones, whose product v s is the high half of the product
+// of both bytes in place (a mask rather than a shift, which would compete
+// with the divisions for the processor's pipes).
 template <class V>
 HUE_KERNEL_INLINE void chromaAndRise(typename V::T value, typename V::T saturation, typename V::T offset,
                                      typename V::T& chroma, typename V::T& rise) {
