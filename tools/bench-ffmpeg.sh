@@ -4,13 +4,15 @@
 # hue.vft under Wine; then their ratio. Both read the clip from a file and
 # write their frames to /dev/null; each is run three times and its best time
 # kept.
-#   tools/bench-ffmpeg.sh [WIDTHxHEIGHT [FRAMES]]   (default 1920x1080, 100 frames)
+#   tools/bench-ffmpeg.sh [WIDTHxHEIGHT [FRAMES]]   (default 1920x1080, 250 frames)
+# The host program's time includes starting Wine, about a tenth of a second,
+# which a short clip does not hide.
 # The host program and module come from build/win32, or from VFHOST_BUILD.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${VFHOST_BUILD:-$ROOT/build/win32}
 SIZE=${1:-1920x1080}
-FRAMES=${2:-100}
+FRAMES=${2:-250}
 case "$SIZE" in
   *[!0-9x]* | x* | *x | *x*x* | "") echo "bench-ffmpeg: the size \"$SIZE\" is not WIDTHxHEIGHT" >&2; exit 2 ;;
 esac
