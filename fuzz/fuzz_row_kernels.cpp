@@ -70,6 +70,15 @@ int32_t largestByte(const uint8_t* p) {
 
 } // namespace
 
+// Says in the log which kernels this processor lets the run check.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::fprintf(stderr, "row kernels checked:");
+    for (const RowFilterKernel& kernel : kernels())
+        std::fprintf(stderr, " %s", kernel.name);
+    std::fprintf(stderr, "\n");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const int32_t bpp = input.ConsumeBool() ? 4 : 3;

@@ -33,6 +33,7 @@ run_one() {
        -artifact_prefix="$BUILD/findings/$name-" "$work" >"$BUILD/logs/$name.log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$BUILD/logs/$name.log")
     echo "fuzz $name: ${runs:-?} inputs in ${SECONDS_EACH}s, no finding"
+    grep -h "^row kernels checked" "$BUILD/logs/$name.log" || true
   else
     echo "fuzz $name: FINDING, see $BUILD/logs/$name.log and $BUILD/findings/"
     tail -n 30 "$BUILD/logs/$name.log"
