@@ -8,6 +8,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cwchar>
 #include <thread>
 
 #include "host_process.h"
@@ -16,12 +18,34 @@ namespace {
 
 const wchar_t kDialogCaption[] = L"色相和飽和度";
 
-// Waits for the settings dialog of the host program to show.
-HWND waitForDialog() {
-    for (int i = 0; i < 400; ++i) {
-        if (HWND dialog = FindWindowW(nullptr, kDialogCaption))
-            if (IsWindowVisible(dialog))
-                return dialog;
+struct DialogSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK findSettingsDialog(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<DialogSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t caption[32] = {};
+    GetWindowTextW(window, caption, 32);
+    if (owner == search->processId && IsWindowVisible(window) && wcscmp(caption, kDialogCaption) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The settings dialog of that one host process (other tests may show theirs
+// at the same time), once it shows.
+HWND waitForDialog(const std::atomic<uint32_t>& processId) {
+    for (int i = 0; i < 800; ++i) {
+        if (processId.load() != 0) {
+            DialogSearch search = {processId.load(), nullptr};
+            EnumWindows(findSettingsDialog, reinterpret_cast<LPARAM>(&search));
+            if (search.found != nullptr)
+                return search.found;
+        }
         Sleep(25);
     }
     return nullptr;
@@ -31,11 +55,16 @@ HWND waitForDialog() {
 template <typename Drive>
 HostRun editWith(const std::vector<std::string>& args, Drive drive) {
     HostRun run;
-    std::thread host([&] { run = runHost(args); });
-    HWND dialog = waitForDialog();
+    std::atomic<uint32_t> processId{0};
+    std::thread host([&] { run = runHost(args, std::string(), &processId); });
+    HWND dialog = waitForDialog(processId);
     EXPECT_NE(dialog, nullptr) << "the settings dialog did not show";
-    if (dialog != nullptr)
+    if (dialog != nullptr) {
         drive(dialog);
+    } else if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId.load())) {
+        TerminateProcess(process, 99); // a host that never shows its dialog would hang the test
+        CloseHandle(process);
+    }
     host.join();
     return run;
 }

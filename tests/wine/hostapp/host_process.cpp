@@ -50,7 +50,8 @@ std::string textOf(const std::string& path) {
 
 } // namespace
 
-HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath) {
+HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath,
+                std::atomic<uint32_t>* processId) {
     static int serial = 0;
     char tempDir[MAX_PATH];
     GetTempPathA(MAX_PATH, tempDir);
@@ -78,6 +79,8 @@ HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPa
     CloseHandle(startup.hStdError);
     if (!started)
         throw std::runtime_error("cannot start " + commandLine);
+    if (processId != nullptr)
+        processId->store(process.dwProcessId);
     WaitForSingleObject(process.hProcess, INFINITE);
     HostRun run;
     DWORD code = 0;

@@ -1,6 +1,7 @@
 // Runs vfhost.exe, the host program beside this test program, as a user
 // would: a command line in, exit code and both output streams out.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@ struct HostRun {
     std::string err; // standard error
 };
 
-// `stdinPath`, when given, is fed to the program's standard input.
-HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath = std::string());
+// `stdinPath`, when given, is fed to the program's standard input;
+// `processId`, when given, receives the program's process id once it runs.
+HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath = std::string(),
+                std::atomic<uint32_t>* processId = nullptr);
 
 // A folder of its own for one test, removed with everything in it.
 class ScratchDir {
