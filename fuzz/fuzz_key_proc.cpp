@@ -4,8 +4,9 @@
 // wrapping arithmetic must stay defined behaviour (the sanitizers abort on
 // signed overflow and on an out-of-range conversion), and every operation must
 // do what it says and nothing else; the pool is released at the end, so a leak
-// shows as one.
+// shows as one. The host's SSE settings vary from call to call.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <xmmintrin.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,13 @@
 namespace {
 
 constexpr int kPool = 4;
+
+// Round to nearest with everything masked, then the other rounding modes,
+// flushing of denormals, and a host's unmasked invalid, zero-divide and
+// overflow exceptions.
+constexpr unsigned int kDefaultWord = 0x1F80;
+constexpr unsigned int kHostWords[] = {0x1F80, 0x3F80, 0x5F80, 0x7F80, 0x9FC0, 0x1900, 0xF9C0};
+constexpr size_t kHostWordCount = sizeof kHostWords / sizeof kHostWords[0];
 
 [[noreturn]] void fail(const char* what, uint32_t op, uint32_t time) {
     std::fprintf(stderr, "hueKeyProc: %s (op 0x%08x, time %u)\n", what, op, time);
@@ -84,7 +92,20 @@ void interpolateOnce(FuzzedDataProvider& input, Pool& pool, uint32_t op) {
     pool.snapshot();
     const HueOption old = *target, fromBefore = fromOption, toBefore = toOption;
 
+    // The host's SSE settings: any rounding mode, flushing, unmasked
+    // exceptions. The answer must be the one the defaults give.
+    HueOption underDefaults = old;
+    HueOption* defaultsTarget = &underDefaults;
+    const int32_t defaultResult = hueKeyProc(op, time, &defaultsTarget, &from, &to);
+    const unsigned int hostWord = kHostWords[input.ConsumeIntegralInRange<size_t>(0, kHostWordCount - 1)];
+    _mm_setcsr(hostWord);
     const int32_t result = hueKeyProc(op, time, &pool.record[slot], &from, &to);
+    const unsigned int wordAfter = _mm_getcsr();
+    _mm_setcsr(kDefaultWord);
+    if ((wordAfter & ~0x3Fu) != hostWord)
+        fail("the host's SSE control word was not put back", op, time);
+    if (result != defaultResult || !sameBytes(*target, underDefaults))
+        fail("the host's SSE settings changed the interpolation", op, time);
     if (pool.record[slot] != target)
         fail("interpolation moved the target pointer", op, time);
     if (!sameBytes(fromOption, fromBefore) || !sameBytes(toOption, toBefore) || !pool.unchangedBut(target))

@@ -1,6 +1,37 @@
 #include "keys/interpolate.h"
 
+#include <xmmintrin.h>
+
 #include <cstring>
+
+namespace {
+
+// The host's own SSE settings (another rounding mode, flushing, unmasked
+// exceptions) must not change how the interpolation rounds: round to nearest,
+// every exception masked, denormals kept, and the host's word put back.
+constexpr unsigned int kDefaultControlWord = 0x1F80;
+
+class DefaultRounding {
+public:
+    DefaultRounding() : hostWord_(_mm_getcsr()) { _mm_setcsr(kDefaultControlWord); }
+    ~DefaultRounding() { _mm_setcsr(hostWord_); }
+    DefaultRounding(const DefaultRounding&) = delete;
+    DefaultRounding& operator=(const DefaultRounding&) = delete;
+
+private:
+    unsigned int hostWord_;
+};
+
+// Kept out of line, so that none of its arithmetic moves outside the
+// stretch with the default rounding.
+__attribute__((noinline)) void interpolateShifts(uint32_t offset, uint32_t span, const HueOption& from,
+                                                 const HueOption& to, HueOption& out) {
+    const double x = static_cast<double>(offset) / static_cast<double>(span);
+    out.hueShift = interpolateValue(from.hueShift, to.hueShift, x);
+    out.saturationShift = interpolateValue(from.saturationShift, to.saturationShift, x);
+}
+
+} // namespace
 
 int32_t interpolateValue(int32_t from, int32_t to, double x) {
     // The difference wraps like the host's 32-bit arithmetic; every step is
@@ -24,9 +55,7 @@ int32_t interpolateOption(uint32_t time, const Key& from, const Key& to, HueOpti
     const uint32_t span = to.time - from.time;
     if (span == 0)
         return 0;
-    const uint32_t offset = time - from.time;
-    const double x = static_cast<double>(offset) / static_cast<double>(span);
-    out.hueShift = interpolateValue(from.option->hueShift, to.option->hueShift, x);
-    out.saturationShift = interpolateValue(from.option->saturationShift, to.option->saturationShift, x);
+    const DefaultRounding rounding;
+    interpolateShifts(time - from.time, span, *from.option, *to.option, out);
     return 1;
 }
