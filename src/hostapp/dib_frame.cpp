@@ -4,7 +4,7 @@
 
 #include "hostapp/host_failure.h"
 
-DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what) {
+void checkDibSize(int32_t width, int32_t height, const std::string& what) {
     if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
         fail(what + ": a frame of " + std::to_string(width) + "x" + std::to_string(height) +
              " pixels is not supported (each side 1.." + std::to_string(kMaxFrameSide) + ")");
@@ -12,6 +12,11 @@ DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what) {
     if (static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) > kMaxFrameBytes)
         fail(what + ": a frame of " + std::to_string(width) + "x" + std::to_string(height) +
              " pixels is too large (more than 2 GiB)");
+}
+
+DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what) {
+    checkDibSize(width, height, what);
+    const int32_t stride = (width * 3 + 3) & ~3;
     DibFrame frame;
     frame.header.biSize = sizeof(BITMAPINFOHEADER);
     frame.header.biWidth = width;
@@ -57,4 +62,20 @@ void copyDibToTopDown(const DibFrame& frame, uint8_t* pixels, bool redFirst) {
             out[i + 2] = in[i];
         }
     }
+}
+
+bool packedRowsAreDib(int32_t width) {
+    return (static_cast<int64_t>(width) * 3) % 4 == 0;
+}
+
+BITMAPINFOHEADER topDownDibHeader(int32_t width, int32_t height) {
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(static_cast<size_t>(width) * 3 * static_cast<size_t>(height));
+    return header;
 }

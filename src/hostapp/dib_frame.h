@@ -24,6 +24,9 @@ struct DibFrame {
 constexpr int32_t kMaxFrameSide = 32768;
 constexpr uint64_t kMaxFrameBytes = 0x7FFFFFFF;
 
+// Fails, naming `what`, for sizes outside 1..kMaxFrameSide or frames of more
+// than kMaxFrameBytes.
+void checkDibSize(int32_t width, int32_t height, const std::string& what);
 // A zero-filled frame. Sizes outside 1..kMaxFrameSide fail, naming `what`.
 DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what);
 
@@ -31,3 +34,9 @@ DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what);
 // order or, with `redFirst`, red-green-blue; converted into and out of `frame`.
 void fillDibFromTopDown(DibFrame& frame, const uint8_t* pixels, bool redFirst);
 void copyDibToTopDown(const DibFrame& frame, uint8_t* pixels, bool redFirst);
+
+// Packed top-down rows whose length is a multiple of 4 bytes are already a
+// top-down DIB: no padding, the first row in memory the picture's top row.
+bool packedRowsAreDib(int32_t width);
+// The header of such a frame (a negative height: top-down).
+BITMAPINFOHEADER topDownDibHeader(int32_t width, int32_t height);

@@ -115,10 +115,19 @@ void renderPictures(const RenderPlan& plan, const LoadedModule& module, const Ho
         file->commit();
 }
 
+// Rows of 4-byte multiples: each frame is filtered in place in the buffer it
+// was read into and written out from there. Other widths go through padded
+// bottom-up frames.
 void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const HostKeySeq& seq) {
+    checkDibSize(plan.rawWidth, plan.rawHeight, plan.rawInput);
     const size_t frameBytes = rawFrameBytes(plan.rawWidth, plan.rawHeight);
-    DibFrame source = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawInput);
-    DibFrame result = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawInput);
+    const bool inPlace = packedRowsAreDib(plan.rawWidth);
+    DibFrame source, result;
+    if (!inPlace) {
+        source = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawInput);
+        result = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawInput);
+    }
+    const BITMAPINFOHEADER topDown = topDownDibHeader(plan.rawWidth, plan.rawHeight);
     std::vector<uint8_t> packed(frameBytes);
 
     RawInput input(plan.rawInput, frameBytes);
@@ -134,10 +143,15 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
         if (index > UINT32_MAX)
             fail(input.name() + ": more frames than the host's times can count");
         const uint32_t time = static_cast<uint32_t>(index);
-        fillDibFromTopDown(source, packed.data(), false);
-        run.frame(time, spanAtTime(*seq.get(), time, clipFrames), source, result,
-                  input.name() + ": frame " + std::to_string(time));
-        copyDibToTopDown(result, packed.data(), false);
+        const uint32_t span = spanAtTime(*seq.get(), time, clipFrames);
+        const std::string what = input.name() + ": frame " + std::to_string(time);
+        if (inPlace) {
+            run.frame(time, span, topDown, packed.data(), packed.data(), what);
+        } else {
+            fillDibFromTopDown(source, packed.data(), false);
+            run.frame(time, span, source, result, what);
+            copyDibToTopDown(result, packed.data(), false);
+        }
         output.write(packed.data(), packed.size());
         progress.update(index + 1);
     } while (input.readFrame(packed.data()));

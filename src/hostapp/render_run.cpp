@@ -46,15 +46,21 @@ ActionRequest RenderRun::request(int32_t action) const {
 }
 
 void RenderRun::frame(uint32_t time, uint32_t span, DibFrame& src, DibFrame& dst, const std::string& what) {
+    frame(time, span, src.header, src.bits.data(), dst.bits.data(), what);
+}
+
+void RenderRun::frame(uint32_t time, uint32_t span, const BITMAPINFOHEADER& format, uint8_t* src, uint8_t* dst,
+                      const std::string& what) {
     ActionRequest r = request(ACTION_FRAME);
     r.span = span;
     r.frameTime = time;
-    r.format = &src.header;
-    r.srcBits = src.bits.data();
-    r.dstBits = dst.bits.data();
+    r.format = &format;
+    r.srcBits = src;
+    r.dstBits = dst;
+    const int64_t rows = format.biHeight < 0 ? -static_cast<int64_t>(format.biHeight) : format.biHeight;
     if (module_.vfAction(0, &r) != 1)
         fail(withModuleMessages(what + ": the filter refused the frame at time " + std::to_string(time) + " (" +
-                                std::to_string(src.width()) + "x" + std::to_string(src.height()) + ", 24-bit)"));
+                                std::to_string(format.biWidth) + "x" + std::to_string(rows) + ", 24-bit)"));
 }
 
 void RenderRun::end() {

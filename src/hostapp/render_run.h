@@ -21,6 +21,9 @@ public:
     // sequence gives at `time`. Fails, naming `what`, when the filter does
     // not give 1 (a refused format, a reported failure).
     void frame(uint32_t time, uint32_t span, DibFrame& src, DibFrame& dst, const std::string& what);
+    // The same for bits laid out as `format` says; `dst` may be `src`.
+    void frame(uint32_t time, uint32_t span, const BITMAPINFOHEADER& format, uint8_t* src, uint8_t* dst,
+               const std::string& what);
 
     // Ends the run. Fails when the filter does not end it.
     void end();
