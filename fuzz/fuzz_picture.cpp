@@ -45,12 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string missing = missingPartOfPicture(file.data(), file.size());
     if (missing.find('\n') != std::string::npos)
         fail("the truncation message is not one line", 0, 0);
-    if (file.empty())
+    if (file.empty() || !missing.empty())
         return 0;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels))
-        return 0;
-    if (!missing.empty())
         return 0;
     if (int64_t(width) * height > kDecodedPixels)
         return 0;

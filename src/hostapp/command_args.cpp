@@ -30,7 +30,7 @@ void CommandArgs::usageError(const std::string& message) const {
 }
 
 void CommandArgs::unexpected() const {
-    usageError("unexpected \"" + words_[next_] + "\"");
+    usageError("unexpected " + quotedWord(words_[next_]));
 }
 
 std::string CommandArgs::take(const std::string& what) {
@@ -51,7 +51,7 @@ uint32_t CommandArgs::takeCount(const std::string& option, uint32_t low) {
     const std::string text = take("the number after " + option);
     uint64_t value = 0;
     if (!parseUnsigned(text, low, UINT32_MAX, value))
-        usageError(option + " \"" + text + "\": expected a whole number " + std::to_string(low) + "..4294967295");
+        usageError(option + " " + quotedWord(text) + ": expected a whole number " + std::to_string(low) + "..4294967295");
     return static_cast<uint32_t>(value);
 }
 
@@ -59,7 +59,7 @@ uint32_t CommandArgs::takeTime(const std::string& option) {
     const std::string text = take("the frame number after " + option);
     uint64_t value = 0;
     if (!parseUnsigned(text, 0, UINT32_MAX, value))
-        usageError(option + " \"" + text + "\": expected a frame number 0..4294967295");
+        usageError(option + " " + quotedWord(text) + ": expected a frame number 0..4294967295");
     return static_cast<uint32_t>(value);
 }
 
@@ -67,7 +67,7 @@ std::vector<KeyEntry> CommandArgs::takeKeys(const std::string& option) {
     const std::string text = take("the key list after " + option);
     KeyListResult parsed = parseKeyList(text);
     if (!parsed.error.empty())
-        fail("key list \"" + text + "\": " + parsed.error);
+        fail("key list " + quotedWord(text) + ": " + parsed.error);
     return parsed.keys;
 }
 
@@ -77,7 +77,7 @@ void CommandArgs::takeSize(const std::string& option, int32_t& width, int32_t& h
     uint64_t w = 0, h = 0;
     if (x == std::string::npos || !parseUnsigned(text.substr(0, x), 1, kMaxFrameSide, w) ||
         !parseUnsigned(text.substr(x + 1), 1, kMaxFrameSide, h))
-        usageError(option + " \"" + text + "\": expected WIDTHxHEIGHT, each 1.." + std::to_string(kMaxFrameSide));
+        usageError(option + " " + quotedWord(text) + ": expected WIDTHxHEIGHT, each 1.." + std::to_string(kMaxFrameSide));
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
 }

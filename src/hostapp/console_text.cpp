@@ -42,7 +42,12 @@ void printLine(const std::string& ansiText) {
 }
 
 void printError(const std::string& ansiText) {
-    const std::string line = "vfhost: " + utf8FromAnsi(ansiText) + "\n";
+    // One line, whatever a message quotes.
+    std::string text = utf8FromAnsi(ansiText);
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    const std::string line = "vfhost: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

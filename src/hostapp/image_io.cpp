@@ -73,12 +73,14 @@ DibFrame decodePicture(const std::vector<uint8_t>& file, const std::string& name
     if (file.empty())
         fail(name + ": the file is empty");
     const int size = static_cast<int>(file.size());
+    // The structure first: the decoder must never see a file that ends early
+    // or whose tables it would overrun before refusing them.
+    const std::string missing = missingPartOfPicture(file.data(), file.size());
+    if (!missing.empty())
+        fail(name + ": the picture is damaged or truncated: " + missing);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(file.data(), size, &width, &height, &channels))
         fail(name + ": not a picture that can be read (" + stbi_failure_reason() + "; BMP, PNG and JPEG are)");
-    const std::string missing = missingPartOfPicture(file.data(), file.size());
-    if (!missing.empty())
-        fail(name + ": the picture is truncated: " + missing);
     DibFrame frame = newDibFrame(width, height, name);
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(file.data(), size, &width, &height, &channels, 3), stbi_image_free);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "hostapp/host_failure.h"
 #include "keys/option.h"
 
 namespace {
@@ -76,20 +77,20 @@ KeyListResult parseKeyList(const std::string& text) {
         const std::string keyText = keyTextAt(text, start);
         int64_t time = 0, hue = 0, sat = 0;
         if (!readNumber(text, pos, false, 0, UINT32_MAX, time))
-            return failure("key \"" + keyText + "\": the time must be a frame number 0..4294967295");
+            return failure("key " + quotedWord(keyText) + ": the time must be a frame number 0..4294967295");
         if (!expect(text, pos, ':'))
-            return failure("key \"" + keyText + "\": expected TIME:HUE,SAT");
+            return failure("key " + quotedWord(keyText) + ": expected TIME:HUE,SAT");
         if (!readNumber(text, pos, true, HUE_MIN, HUE_MAX, hue))
-            return failure("key \"" + keyText + "\": the hue shift must be a whole number -180..180");
+            return failure("key " + quotedWord(keyText) + ": the hue shift must be a whole number -180..180");
         if (!expect(text, pos, ','))
-            return failure("key \"" + keyText + "\": expected TIME:HUE,SAT");
+            return failure("key " + quotedWord(keyText) + ": expected TIME:HUE,SAT");
         if (!readNumber(text, pos, true, SAT_MIN, SAT_MAX, sat))
-            return failure("key \"" + keyText + "\": the saturation shift must be a whole number -100..100");
+            return failure("key " + quotedWord(keyText) + ": the saturation shift must be a whole number -100..100");
         if (pos < text.size() && !isSeparator(text[pos]))
-            return failure("key \"" + keyText + "\": unexpected text after TIME:HUE,SAT");
+            return failure("key " + quotedWord(keyText) + ": unexpected text after TIME:HUE,SAT");
         const KeyEntry key{static_cast<uint32_t>(time), static_cast<int32_t>(hue), static_cast<int32_t>(sat)};
         if (!result.keys.empty() && key.time < result.keys.back().time)
-            return failure("key \"" + keyText + "\": time " + std::to_string(key.time) + " comes before " +
+            return failure("key " + quotedWord(keyText) + ": time " + std::to_string(key.time) + " comes before " +
                            std::to_string(result.keys.back().time) + " of the key before it");
         result.keys.push_back(key);
     }

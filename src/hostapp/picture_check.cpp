@@ -42,8 +42,25 @@ std::string missingPartOfBmp(const uint8_t* data, size_t size) {
 // A JPEG is whole when its markers lead to the end-of-image marker. Each
 // segment gives its own length; after a start-of-scan the coded data runs to
 // the next marker (a 0xFF followed by neither 0 nor a restart code).
-std::string missingPartOfJpeg(const uint8_t* data, size_t size) {
-    size_t at = 2;
+// A Huffman table segment holds tables of 16 code counts, then as many
+// symbols; the decoder writes the codes into tables of 256 before it can
+// refuse a larger count, so the check must come first.
+bool huffmanTablesFit(const uint8_t* segment, size_t length) {
+    size_t at = 0;
+    while (at < length) {
+        if (at + 17 > length)
+            return false;
+        size_t codes = 0;
+        for (int i = 1; i <= 16; ++i)
+            codes += segment[at + i];
+        if (codes > 256 || at + 17 + codes > length)
+            return false;
+        at += 17 + codes;
+    }
+    return true;
+}
+
+std::string missingPartOfJpeg(const uint8_t* data, size_t size, size_t at) {
     while (true) {
         while (at < size && data[at] != 0xFF)
             ++at; // stray bytes between segments: the decoder skips them too
@@ -61,6 +78,8 @@ std::string missingPartOfJpeg(const uint8_t* data, size_t size) {
         const size_t length = data[at] << 8 | data[at + 1];
         if (length < 2 || at + length > size)
             return "the file ends inside a segment";
+        if (marker == 0xC4 && !huffmanTablesFit(data + at + 2, length - 2))
+            return "a Huffman table is damaged";
         at += length;
         if (marker != 0xDA)
             continue;
@@ -105,7 +124,11 @@ std::string missingPartOfPicture(const uint8_t* data, size_t size) {
     static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0)
         return missingPartOfPng(data, size);
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return missingPartOfJpeg(data, size);
+    // The decoder takes any run of 0xFF before the start-of-image marker.
+    size_t soi = 0;
+    while (soi < size && data[soi] == 0xFF)
+        ++soi;
+    if (soi > 0 && soi < size && data[soi] == 0xD8)
+        return missingPartOfJpeg(data, size, soi + 1);
     return std::string();
 }

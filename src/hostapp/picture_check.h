@@ -7,6 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// Empty when the file is whole (or is of a format this does not know);
-// otherwise what is missing.
+// Empty when the file is whole and its tables sound (or is of a format this
+// does not know); otherwise what is missing or damaged.
 std::string missingPartOfPicture(const uint8_t* data, size_t size);

@@ -153,3 +153,35 @@ TEST_F(HostBadInput, CommandLinesThatMakeNoSense) {
 }
 
 } // namespace
+
+namespace {
+
+// A word with a line break in it, quoted back in a message, stays on one line.
+TEST_F(HostBadInput, WordsWithLineBreaksStayOnOneLine) {
+    expectRefused({"render", "hue.vft", "--raw", "64\nx48", dir.path("in.bgr"), dir.path("out.bgr")},
+                  "\"64\\nx48\"", {"out.bgr"});
+    expectRefused({"render", "hue.vft", "--keys", "0:1,1\r\n5:x,2", "--picture", "0", dir.path("good.png"),
+                   dir.path("out.png")},
+                  "\\r", {"out.png"});
+}
+
+// A JPEG whose Huffman table counts more codes than a table holds is refused
+// before the decoder reads it, also behind fill bytes before its start.
+TEST_F(HostBadInput, JpegWithAnOversizedHuffmanTable) {
+    std::vector<uint8_t> jpeg = encodePicture(picture(16, 16), PictureFormat::Jpeg);
+    for (size_t at = 2; at + 4 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC4) {
+            jpeg[at + 5] = 0xFF; // 255 codes of one bit length, then more of the next
+            jpeg[at + 6] = 0xFF;
+            break;
+        }
+    }
+    writeFile(dir.path("huffman.jpg"), jpeg);
+    jpeg.insert(jpeg.begin(), 0xFF);
+    writeFile(dir.path("filled.jpg"), jpeg);
+    before = dir.files();
+    for (const char* name : {"huffman.jpg", "filled.jpg"})
+        expectRefused({"render", "hue.vft", "--picture", "0", dir.path(name), dir.path("out.png")}, name, {"out.png"});
+}
+
+} // namespace
