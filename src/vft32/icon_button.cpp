@@ -3,9 +3,9 @@
 // with two images toggles between them; one with one image is a push button.
 #include <windows.h>
 
-#include <new>
 #include <vector>
 
+#include "vft32/control_window.h"
 #include "vft32/controls.h"
 #include "vft32/icon_text.h"
 
@@ -27,8 +27,6 @@ struct IconButton {
 
 // The background of the images, replaced by the button's face when drawn.
 constexpr uint32_t kImageBackground = 0xC0C0C0;
-
-IconButton* buttonOf(HWND window) { return reinterpret_cast<IconButton*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
 
 bool isToggle(const IconButton& button) { return button.imageCount >= 2; }
 
@@ -149,18 +147,14 @@ bool pointInside(HWND window, LPARAM lParam) {
 } // namespace
 
 LRESULT CALLBACK iconButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    IconButton* button = buttonOf(window);
+    IconButton* button = controlState<IconButton>(window);
     switch (message) {
-    case WM_NCCREATE: {
-        IconButton* made = new (std::nothrow) IconButton;
-        if (made == nullptr)
-            return FALSE; // the window is not created
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
+    case WM_NCCREATE:
+        if (!makeControlState<IconButton>(window))
+            return FALSE;
         break;
-    }
     case WM_NCDESTROY:
-        delete button;
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        releaseControlState<IconButton>(window);
         break;
     case WM_CREATE:
         if (button != nullptr)
@@ -220,14 +214,12 @@ LRESULT CALLBACK iconButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (button != nullptr)
-            paintButton(window, dc, *button);
-        EndPaint(window, &paint);
+    case WM_PAINT:
+        paintControl(window, [&](HDC dc) {
+            if (button != nullptr)
+                paintButton(window, dc, *button);
+        });
         return 0;
-    }
     default:
         break;
     }

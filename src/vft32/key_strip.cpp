@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <new>
 
 #include "dialog/key_selection.h"
+#include "vft32/control_window.h"
 #include "vft32/controls.h"
 
 namespace {
@@ -28,8 +28,6 @@ struct StripLayout {
 
 constexpr int kEdge = 2;
 constexpr int kMarkHalfWidth = 3;
-
-KeyStrip* stripOf(HWND window) { return reinterpret_cast<KeyStrip*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
 
 StripLayout layoutOf(HWND window) {
     StripLayout layout;
@@ -71,7 +69,7 @@ void drawKeyMark(HDC dc, const StripLayout& layout, int x, COLORREF colour) {
 }
 
 void paintStrip(HWND window, HDC target) {
-    const KeyStrip* strip = stripOf(window);
+    const KeyStrip* strip = controlState<KeyStrip>(window);
     RECT client;
     GetClientRect(window, &client);
     HDC dc = CreateCompatibleDC(target);
@@ -129,18 +127,14 @@ void reportClick(HWND window, KeyStrip& strip, int x) {
 } // namespace
 
 LRESULT CALLBACK keyStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    KeyStrip* strip = stripOf(window);
+    KeyStrip* strip = controlState<KeyStrip>(window);
     switch (message) {
-    case WM_NCCREATE: {
-        KeyStrip* made = new (std::nothrow) KeyStrip;
-        if (made == nullptr)
-            return FALSE; // the window is not created
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
+    case WM_NCCREATE:
+        if (!makeControlState<KeyStrip>(window))
+            return FALSE;
         break;
-    }
     case WM_NCDESTROY:
-        delete strip;
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        releaseControlState<KeyStrip>(window);
         break;
     case KEYSTRIP_SETSEQ:
         if (strip != nullptr) {
@@ -177,13 +171,9 @@ LRESULT CALLBACK keyStripProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        paintStrip(window, dc);
-        EndPaint(window, &paint);
+    case WM_PAINT:
+        paintControl(window, [&](HDC dc) { paintStrip(window, dc); });
         return 0;
-    }
     default:
         break;
     }

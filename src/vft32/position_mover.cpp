@@ -3,8 +3,7 @@
 // every move by WM_HSCROLL, as from a trackbar.
 #include <windows.h>
 
-#include <new>
-
+#include "vft32/control_window.h"
 #include "vft32/controls.h"
 
 namespace {
@@ -16,10 +15,6 @@ struct PositionMover {
 };
 
 constexpr int kThumbHalfWidth = 4;
-
-PositionMover* moverOf(HWND window) {
-    return reinterpret_cast<PositionMover*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
 
 // The x of position 0 and of the last position: the thumb's middle at either end.
 void axisOf(HWND window, int& left, int& right) {
@@ -101,18 +96,14 @@ bool handleKey(HWND window, PositionMover& mover, WPARAM key) {
 } // namespace
 
 LRESULT CALLBACK positionMoverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    PositionMover* mover = moverOf(window);
+    PositionMover* mover = controlState<PositionMover>(window);
     switch (message) {
-    case WM_NCCREATE: {
-        PositionMover* made = new (std::nothrow) PositionMover;
-        if (made == nullptr)
-            return FALSE; // the window is not created
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
+    case WM_NCCREATE:
+        if (!makeControlState<PositionMover>(window))
+            return FALSE;
         break;
-    }
     case WM_NCDESTROY:
-        delete mover;
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        releaseControlState<PositionMover>(window);
         break;
     case MOVER_SETRANGE:
         if (mover != nullptr) {
@@ -170,14 +161,12 @@ LRESULT CALLBACK positionMoverProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (mover != nullptr)
-            paintMover(window, dc, *mover);
-        EndPaint(window, &paint);
+    case WM_PAINT:
+        paintControl(window, [&](HDC dc) {
+            if (mover != nullptr)
+                paintMover(window, dc, *mover);
+        });
         return 0;
-    }
     default:
         break;
     }
