@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapp/clip_keys.h"
 #include "hostapp/command_args.h"
 #include "hostapp/commands.h"
 #include "hostapp/console_text.h"
@@ -19,13 +20,10 @@ namespace {
 
 // Exit status of a cancelled edit: nothing was printed or written.
 constexpr int kEditCancelled = 3;
-constexpr uint32_t kDefaultClipFrames = 10;
 
 struct EditPlan {
     std::string modulePath;
-    bool haveKeys = false;
-    std::vector<KeyEntry> keys;
-    uint32_t frames = 0;
+    ClipKeys clip;
     std::string picturePath;
     std::string rawPath;
     int32_t rawWidth = 0, rawHeight = 0;
@@ -38,12 +36,9 @@ EditPlan readPlan(int argc, char** argv) {
     EditPlan plan;
     plan.modulePath = args.take("the filter module");
     while (!args.done()) {
-        if (args.takeOption("--keys")) {
-            plan.keys = args.takeKeys("--keys");
-            plan.haveKeys = true;
-        } else if (args.takeOption("--frames")) {
-            plan.frames = args.takeCount("--frames", 1);
-        } else if (args.takeOption("--picture")) {
+        if (takeClipKeysOption(args, plan.clip))
+            continue; // --keys or --frames
+        if (args.takeOption("--picture")) {
             plan.picturePath = args.take("the picture after --picture");
         } else if (args.takeOption("--raw")) {
             args.takeSize("--raw", plan.rawWidth, plan.rawHeight);
@@ -104,10 +99,7 @@ std::vector<KeyEntry> keysOf(const KeySeq& seq) {
 int runEdit(int argc, char** argv) {
     const EditPlan plan = readPlan(argc, argv);
     const LoadedModule& module = loadFilterModule(plan.modulePath);
-    const uint32_t clipFrames = plan.frames != 0 ? plan.frames
-                                : plan.haveKeys  ? plan.keys.back().time + 1
-                                                 : kDefaultClipFrames;
-    HostKeySeq seq(module, plan.haveKeys ? &plan.keys : nullptr, clipFrames);
+    HostKeySeq seq(module, plan.clip.haveKeys ? &plan.clip.keys : nullptr, clipFramesOf(plan.clip));
     showPreviewPicture(plan);
 
     ActionRequest request = {};

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "hostapp/clip_keys.h"
 #include "hostapp/command_args.h"
 #include "hostapp/commands.h"
 #include "hostapp/host_failure.h"
@@ -16,10 +17,6 @@
 
 namespace {
 
-// A clip's length when nothing says otherwise: the film's own default of ten
-// frames, or up to the last key.
-constexpr uint32_t kDefaultClipFrames = 10;
-
 struct PictureJob {
     uint32_t time;
     std::string input, output;
@@ -27,9 +24,7 @@ struct PictureJob {
 
 struct RenderPlan {
     std::string modulePath;
-    bool haveKeys = false;
-    std::vector<KeyEntry> keys;
-    uint32_t frames = 0; // the clip's length; 0 when not given
+    ClipKeys clip;
     std::vector<PictureJob> pictures;
     bool raw = false;
     int32_t rawWidth = 0, rawHeight = 0;
@@ -41,12 +36,9 @@ RenderPlan readPlan(int argc, char** argv) {
     RenderPlan plan;
     plan.modulePath = args.take("the filter module");
     while (!args.done()) {
-        if (args.takeOption("--keys")) {
-            plan.keys = args.takeKeys("--keys");
-            plan.haveKeys = true;
-        } else if (args.takeOption("--frames")) {
-            plan.frames = args.takeCount("--frames", 1);
-        } else if (args.takeOption("--picture")) {
+        if (takeClipKeysOption(args, plan.clip))
+            continue; // --keys or --frames
+        if (args.takeOption("--picture")) {
             PictureJob job;
             job.time = args.takeTime("--picture");
             job.input = args.take("the input picture after --picture TIME");
@@ -69,14 +61,6 @@ RenderPlan readPlan(int argc, char** argv) {
     return plan;
 }
 
-uint32_t clipFramesOf(const RenderPlan& plan) {
-    if (plan.frames != 0)
-        return plan.frames;
-    if (plan.haveKeys)
-        return plan.keys.back().time == UINT32_MAX ? UINT32_MAX : plan.keys.back().time + 1;
-    return kDefaultClipFrames;
-}
-
 void renderPictures(const RenderPlan& plan, const LoadedModule& module, const HostKeySeq& seq) {
     std::set<std::string> outputs;
     for (const PictureJob& job : plan.pictures) {
@@ -95,7 +79,7 @@ void renderPictures(const RenderPlan& plan, const LoadedModule& module, const Ho
     std::vector<std::vector<uint8_t>> files;
     {
         RenderRun run(module, seq.get(), widest, tallest);
-        const uint32_t clipFrames = clipFramesOf(plan);
+        const uint32_t clipFrames = clipFramesOf(plan.clip);
         for (size_t i = 0; i < plan.pictures.size(); ++i) {
             const PictureJob& job = plan.pictures[i];
             DibFrame result = newDibFrame(sources[i].width(), sources[i].height(), job.input);
@@ -135,8 +119,8 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
     if (!input.readFrame(packed.data()))
         fail(input.name() + ": the raw stream holds no frames");
 
-    const uint32_t clipFrames = clipFramesOf(plan);
-    ProgressLine progress(plan.frames);
+    const uint32_t clipFrames = clipFramesOf(plan.clip);
+    ProgressLine progress(plan.clip.frames);
     RenderRun run(module, seq.get(), plan.rawWidth, plan.rawHeight);
     do {
         const uint64_t index = input.framesRead() - 1;
@@ -166,7 +150,7 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
 int runRender(int argc, char** argv) {
     const RenderPlan plan = readPlan(argc, argv);
     const LoadedModule& module = loadFilterModule(plan.modulePath);
-    const HostKeySeq seq(module, plan.haveKeys ? &plan.keys : nullptr, clipFramesOf(plan));
+    const HostKeySeq seq(module, plan.clip.haveKeys ? &plan.clip.keys : nullptr, clipFramesOf(plan.clip));
     if (plan.raw)
         renderRawStream(plan, module, seq);
     else
