@@ -38,5 +38,8 @@ struct TestFrame {
 // The destination the pixel model gives for `frame`'s source with `option`.
 std::vector<uint8_t> modelOutput(const TestFrame& frame, const HueOption& option);
 
+// An edit request for `seq`, owned by no window, with the recording message procedure.
+ActionRequest editRequest(KeySeq* seq);
+
 ActionRequest frameRequest(int32_t action, TestFrame& frame, KeySeq* seq, uint32_t time, uint32_t span,
                            void* instanceData);

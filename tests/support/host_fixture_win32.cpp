@@ -62,6 +62,14 @@ std::vector<uint8_t> modelOutput(const TestFrame& frame, const HueOption& option
     return out;
 }
 
+ActionRequest editRequest(KeySeq* seq) {
+    ActionRequest r = {};
+    r.action = ACTION_EDIT;
+    r.keySeq = seq;
+    r.messageProc = recordMessage;
+    return r;
+}
+
 ActionRequest frameRequest(int32_t action, TestFrame& frame, KeySeq* seq, uint32_t time, uint32_t span,
                            void* instanceData) {
     ActionRequest r = {};

@@ -15,29 +15,18 @@
 
 namespace {
 
-class EditDialog : public ::testing::Test {
+// The sequence is the library's own, as a host holds it before the first edit.
+class EditDialog : public ThreeKeyDialogTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(moduleKeyProc(), nullptr);
-        vft32GetCounts(&before);
-        seq = newKeySeq({{0, -10, -10}, {15, 0, 0}, {30, 10, 10}});
+        ASSERT_NO_FATAL_FAILURE(ThreeKeyDialogTest::SetUp());
+        seq = newKeySeq(kThreeKeys);
         ASSERT_NE(seq, nullptr);
         request = editRequest(seq);
     }
-    void TearDown() override {
-        vft32DeleteKeySeq(seq);
-        Vft32Counts after;
-        vft32GetCounts(&after);
-        EXPECT_EQ(after.optionRecords, before.optionRecords);
-        EXPECT_EQ(after.keyArrays, before.keyArrays);
-        EXPECT_EQ(after.sequences, before.sequences);
-    }
     int32_t edit(const DialogScript& script) { return runEditAction(request, script, &session); }
 
-    Vft32Counts before = {};
-    KeySeq* seq = nullptr;
     ActionRequest request = {};
-    DialogSession session;
 };
 
 TEST_F(EditDialog, OkReturnsOneAndCancelZero) {

@@ -24,28 +24,18 @@ std::string timeCode(uint32_t time) {
     return text;
 }
 
-class PreviewDialogTest : public ::testing::Test {
+// The sequence is the working copy the module's edit action hands the dialog.
+class PreviewDialogTest : public ThreeKeyDialogTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(moduleKeyProc(), nullptr);
-        vft32GetCounts(&before);
-        seq = newModuleSeq({{0, -10, -10}, {15, 0, 0}, {30, 10, 10}});
+        ASSERT_NO_FATAL_FAILURE(ThreeKeyDialogTest::SetUp());
+        seq = newModuleKeySeq(kThreeKeys);
         ASSERT_NE(seq, nullptr);
         context = moduleLikeContext(seq);
     }
-    void TearDown() override {
-        vft32DeleteKeySeq(seq);
-        Vft32Counts after;
-        vft32GetCounts(&after);
-        EXPECT_EQ(after.optionRecords, before.optionRecords);
-        EXPECT_EQ(after.keyArrays, before.keyArrays);
-    }
     INT_PTR run(const DialogScript& script) { return runPreviewDialog(context, script, &session); }
 
-    Vft32Counts before = {};
-    KeySeq* seq = nullptr;
     PreviewContext context = {};
-    DialogSession session;
 };
 
 TEST_F(PreviewDialogTest, StartPassesTheContextOnWithTheHostAreaFilled) {
@@ -207,7 +197,7 @@ TEST_F(PreviewDialogTest, AddInsertsAKeyAtThePreviewTimeWithTheOptionsInForce) {
     HueOption first = {}, second = {};
     first.hueShift = first.saturationShift = -10;
     const Key fromKey = {0, &first}, toKey = {15, &second};
-    moduleKeyProc()(KEY_INTERPOLATE, addedAt, &target, &fromKey, &toKey);
+    moduleFilmProcs().keyProc(KEY_INTERPOLATE, addedAt, &target, &fromKey, &toKey);
     EXPECT_EQ(seq->keys[1].option->hueShift, expected.hueShift);
     EXPECT_EQ(seq->keys[1].option->saturationShift, expected.saturationShift);
     // Its record was made through the key procedure, and the library tracks it.

@@ -6,29 +6,10 @@
 #include "filter_module.h"
 #include "host/vft32.h"
 #include "host_fixture.h"
-#include "import_redirect.h"
-#include "plugin/film_request.h"
 #include "vft32/controls.h"
 #include "vft32/vft32_host.h"
 
 namespace {
-
-KeyProc caughtKeyProc = nullptr;
-FilterProc caughtFilterProc = nullptr;
-
-int32_t __cdecl catchMakeFilm(FilmRequest*, KeyProc keyProc, FilterProc filterProc, int32_t) {
-    caughtKeyProc = keyProc;
-    caughtFilterProc = filterProc;
-    return 1;
-}
-
-void catchModuleProcs() {
-    if (caughtKeyProc != nullptr)
-        return;
-    ImportRedirect film(hueModule().module, "Vft32.dll", "MakeFilm", reinterpret_cast<void*>(catchMakeFilm));
-    uint8_t request[64] = {};
-    hueModule().vfGetInfo(0, 0, INFO_MAKE_FILM, request);
-}
 
 // ---- one run ----
 
@@ -212,16 +193,6 @@ bool DialogSession::pumpUntil(const std::function<bool()>& done, DWORD milliseco
     }
 }
 
-KeyProc moduleKeyProc() {
-    catchModuleProcs();
-    return caughtKeyProc;
-}
-
-FilterProc moduleFilterProc() {
-    catchModuleProcs();
-    return caughtFilterProc;
-}
-
 int32_t runEditAction(ActionRequest& request, const DialogScript& script, DialogSession* session) {
     DialogSession own;
     DialogSession& s = session != nullptr ? *session : own;
@@ -239,28 +210,6 @@ INT_PTR runPreviewDialog(PreviewContext& context, const DialogScript& script, Di
     });
 }
 
-ActionRequest editRequest(KeySeq* seq) {
-    ActionRequest r = {};
-    r.action = ACTION_EDIT;
-    r.keySeq = seq;
-    r.messageProc = recordMessage;
-    return r;
-}
-
-KeySeq* newModuleSeq(const std::vector<KeySpec>& keys) {
-    std::vector<uint32_t> times;
-    for (const KeySpec& k : keys)
-        times.push_back(k.time);
-    KeySeq* seq = vft32NewKeySeq(static_cast<int32_t>(keys.size()), times.data(), moduleKeyProc(), HUE_OPTION_SIZE);
-    if (seq == nullptr)
-        return nullptr;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        seq->keys[i].option->hueShift = keys[i].hue;
-        seq->keys[i].option->saturationShift = keys[i].sat;
-    }
-    return seq;
-}
-
 PreviewContext moduleLikeContext(KeySeq* seq) {
     PreviewContext context = {};
     context.request = editRequest(seq);
@@ -268,9 +217,25 @@ PreviewContext moduleLikeContext(KeySeq* seq) {
     context.optionSize = HUE_OPTION_SIZE;
     context.currentKey = seq->keys;
     context.workOption = &context.optionBuffer;
-    context.keyProc = moduleKeyProc();
-    context.filterProc = moduleFilterProc();
-    seq->keyProc = moduleKeyProc();
+    context.keyProc = moduleFilmProcs().keyProc;
+    context.filterProc = moduleFilmProcs().filterProc;
+    seq->keyProc = moduleFilmProcs().keyProc;
     context.optionBuffer = *seq->keys[0].option;
     return context;
+}
+
+const std::vector<KeySpec> ThreeKeyDialogTest::kThreeKeys = {{0, -10, -10}, {15, 0, 0}, {30, 10, 10}};
+
+void ThreeKeyDialogTest::SetUp() {
+    ASSERT_NE(moduleFilmProcs().keyProc, nullptr);
+    vft32GetCounts(&before);
+}
+
+void ThreeKeyDialogTest::TearDown() {
+    vft32DeleteKeySeq(seq);
+    Vft32Counts after;
+    vft32GetCounts(&after);
+    EXPECT_EQ(after.optionRecords, before.optionRecords);
+    EXPECT_EQ(after.keyArrays, before.keyArrays);
+    EXPECT_EQ(after.sequences, before.sequences);
 }

@@ -5,6 +5,7 @@
 // dialog procedure is recorded with the host fields of the context as they
 // were at that moment.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -14,8 +15,10 @@
 
 #include "dialog/key_selection.h"
 #include "host_fixture.h"
+#include "module_film_procs.h"
 #include "plugin/action_request.h"
 #include "plugin/preview_context.h"
+#include "vft32/vft32_host.h"
 
 // One message that reached the context's dialog procedure.
 struct PassedMessage {
@@ -65,11 +68,6 @@ struct DialogSession {
 
 typedef std::function<void(DialogSession&)> DialogScript;
 
-// The module's own key and filter procedures, as it hands them to the host
-// library (caught from its demonstration-film request).
-KeyProc moduleKeyProc();
-FilterProc moduleFilterProc();
-
 // vfAction with ACTION_EDIT on `request`, the script run in the dialog. The
 // module's dialog procedure gets every message, recorded on its way.
 int32_t runEditAction(ActionRequest& request, const DialogScript& script, DialogSession* session = nullptr);
@@ -79,11 +77,19 @@ int32_t runEditAction(ActionRequest& request, const DialogScript& script, Dialog
 // with OK or Cancel as a filter's does.
 INT_PTR runPreviewDialog(PreviewContext& context, const DialogScript& script, DialogSession* session = nullptr);
 
-// An edit request for `seq` with the recording message procedure.
-ActionRequest editRequest(KeySeq* seq);
-
-// A sequence whose option records the library makes through the module's key procedure.
-KeySeq* newModuleSeq(const std::vector<KeySpec>& keys);
-
 // A context as the module's edit action builds it, on the working sequence `seq`.
 PreviewContext moduleLikeContext(KeySeq* seq);
+
+// A dialog test on a sequence of three keys (kThreeKeys) that the test's own
+// SetUp makes after this one: the test must leave the library's records as it
+// found them once the sequence is deleted.
+class ThreeKeyDialogTest : public ::testing::Test {
+protected:
+    static const std::vector<KeySpec> kThreeKeys; // 0: -10,-10; 15: 0,0; 30: 10,10
+    void SetUp() override;    // the module's procedures caught and the library's counts taken
+    void TearDown() override; // seq deleted and the counts compared
+
+    Vft32Counts before = {};
+    KeySeq* seq = nullptr;
+    DialogSession session;
+};

@@ -5,18 +5,11 @@
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "import_redirect.h"
-#include "plugin/film_request.h"
-#include "vft32/vft32_host.h"
+#include "module_film_procs.h"
 
 namespace {
 
 ModuleProcs caught;
-
-int32_t __cdecl catchMakeFilm(FilmRequest*, KeyProc keyProc, FilterProc filterProc, int32_t) {
-    caught.keyProc = keyProc;
-    caught.filterProc = filterProc;
-    return 1;
-}
 
 int32_t __cdecl catchIsSameOption(const KeySeq*, KeyProc keyProc, uint32_t, uint32_t, int32_t) {
     caught.compareKeyProc = keyProc;
@@ -91,18 +84,13 @@ int32_t callDirectly(ActionRequest* request, void*) {
 
 const ModuleProcs& moduleProcs() {
     static const bool once = [] {
-        HMODULE module = hueModule().module;
-        {
-            ImportRedirect film(module, "Vft32.dll", "MakeFilm", reinterpret_cast<void*>(catchMakeFilm));
-            uint8_t request[64] = {};
-            hueModule().vfGetInfo(0, 0, INFO_MAKE_FILM, request);
-        }
-        {
-            ImportRedirect compare(module, "Vft32.dll", "IsSameOption", reinterpret_cast<void*>(catchIsSameOption));
-            ActionRequest r = {};
-            r.action = ACTION_COMPARE;
-            hueModule().vfAction(0, &r);
-        }
+        caught.keyProc = moduleFilmProcs().keyProc;
+        caught.filterProc = moduleFilmProcs().filterProc;
+        ImportRedirect compare(hueModule().module, "Vft32.dll", "IsSameOption",
+                               reinterpret_cast<void*>(catchIsSameOption));
+        ActionRequest r = {};
+        r.action = ACTION_COMPARE;
+        hueModule().vfAction(0, &r);
         return true;
     }();
     (void)once;
@@ -129,29 +117,6 @@ EditOutcome runEdit(ActionRequest& request, const EditScript& script, ActionCall
     while (PeekMessageA(&stray, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&stray);
     return outcome;
-}
-
-ActionRequest editRequest(KeySeq* seq) {
-    ActionRequest r = {};
-    r.action = ACTION_EDIT;
-    r.keySeq = seq;
-    r.messageProc = recordMessage;
-    return r;
-}
-
-KeySeq* newModuleKeySeq(const std::vector<KeySpec>& keys) {
-    std::vector<uint32_t> times;
-    for (const KeySpec& k : keys)
-        times.push_back(k.time);
-    KeySeq* seq = vft32NewKeySeq(static_cast<int32_t>(keys.size()), times.data(), moduleProcs().keyProc,
-                                 HUE_OPTION_SIZE);
-    if (seq == nullptr)
-        return nullptr;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        seq->keys[i].option->hueShift = keys[i].hue;
-        seq->keys[i].option->saturationShift = keys[i].sat;
-    }
-    return seq;
 }
 
 SeqSnapshot snapshotOf(const KeySeq& seq) {

@@ -1,5 +1,6 @@
 // The module's procedures as the host library receives them, and an edit
-// action driven to its end the way a user ends it.
+// action driven to its end the way a user ends it. editRequest is in
+// host_fixture.h, newModuleKeySeq in module_film_procs.h.
 #pragma once
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include "filter/frame_job.h"
 #include "host_fixture.h"
 #include "keys/option.h"
+#include "module_film_procs.h"
 #include "plugin/action_request.h"
 
 struct ModuleProcs {
@@ -17,8 +19,8 @@ struct ModuleProcs {
     KeyProc compareKeyProc = nullptr; // what it hands to IsSameOption
 };
 
-// Caught once, by redirecting the module's imports of MakeFilm and
-// IsSameOption for one film request and one comparison.
+// Caught once: the film's procedures from moduleFilmProcs(), the comparison's
+// by redirecting the module's import of IsSameOption for one comparison.
 const ModuleProcs& moduleProcs();
 
 enum class EditEnd { Ok, Cancel };
@@ -47,13 +49,6 @@ struct EditOutcome {
 typedef int32_t (*ActionCaller)(ActionRequest* request, void* user);
 EditOutcome runEdit(ActionRequest& request, const EditScript& script, ActionCaller call = nullptr,
                     void* callUser = nullptr);
-
-// An edit request for `seq`, owned by no window, with the recording message procedure.
-ActionRequest editRequest(KeySeq* seq);
-
-// A sequence whose option records the library makes through the module's own
-// key procedure, as a sequence is once the module has edited it.
-KeySeq* newModuleKeySeq(const std::vector<KeySpec>& keys);
 
 // Everything of a sequence a host can see: header, keys and option bytes.
 struct SeqSnapshot {
