@@ -1,6 +1,8 @@
 // What the custom controls' window procedures share: each keeps one state
 // record, made at WM_NCCREATE, kept in GWLP_USERDATA and freed at
-// WM_NCDESTROY, and paints its whole face at WM_PAINT.
+// WM_NCDESTROY, paints its whole face at WM_PAINT and repaints when it is
+// enabled or disabled. A control's procedure handles its own messages and
+// hands every other one to controlDefaultProc.
 #pragma once
 #include <windows.h>
 
@@ -27,11 +29,34 @@ template <typename State> void releaseControlState(HWND window) {
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
 }
 
-// At WM_PAINT: `paint(dc)` draws the whole client area, which is why the
-// controls erase nothing at WM_ERASEBKGND.
-template <typename Paint> void paintControl(HWND window, Paint paint) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    paint(dc);
-    EndPaint(window, &ps);
+// The messages every control answers alike, then DefWindowProcA. `paint`
+// draws the whole client area, which is why nothing is erased first.
+template <typename State>
+LRESULT controlDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                           void (*paint)(HWND window, HDC dc, const State& state)) {
+    switch (message) {
+    case WM_NCCREATE:
+        if (!makeControlState<State>(window))
+            return FALSE;
+        break;
+    case WM_NCDESTROY:
+        releaseControlState<State>(window);
+        break;
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        if (const State* state = controlState<State>(window))
+            paint(window, dc, *state);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
 }

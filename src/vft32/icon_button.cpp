@@ -149,13 +149,6 @@ bool pointInside(HWND window, LPARAM lParam) {
 LRESULT CALLBACK iconButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     IconButton* button = controlState<IconButton>(window);
     switch (message) {
-    case WM_NCCREATE:
-        if (!makeControlState<IconButton>(window))
-            return FALSE;
-        break;
-    case WM_NCDESTROY:
-        releaseControlState<IconButton>(window);
-        break;
     case WM_CREATE:
         if (button != nullptr)
             loadImages(window, *button);
@@ -209,19 +202,8 @@ LRESULT CALLBACK iconButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM
             InvalidateRect(window, nullptr, FALSE);
         }
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(window, nullptr, FALSE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paintControl(window, [&](HDC dc) {
-            if (button != nullptr)
-                paintButton(window, dc, *button);
-        });
-        return 0;
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return controlDefaultProc<IconButton>(window, message, wParam, lParam, paintButton);
 }

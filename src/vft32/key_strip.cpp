@@ -68,8 +68,7 @@ void drawKeyMark(HDC dc, const StripLayout& layout, int x, COLORREF colour) {
     fillRect(dc, x, top + 5, x + 1, layout.axisY, colour);
 }
 
-void paintStrip(HWND window, HDC target) {
-    const KeyStrip* strip = controlState<KeyStrip>(window);
+void paintStrip(HWND window, HDC target, const KeyStrip& strip) {
     RECT client;
     GetClientRect(window, &client);
     HDC dc = CreateCompatibleDC(target);
@@ -83,20 +82,20 @@ void paintStrip(HWND window, HDC target) {
     const COLORREF ink = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     fillRect(dc, layout.left, layout.axisY, layout.right + 1, layout.axisY + 1, GetSysColor(COLOR_3DSHADOW));
 
-    const KeySeq* seq = strip != nullptr ? strip->seq : nullptr;
+    const KeySeq* seq = strip.seq;
     if (seq != nullptr && seq->keys != nullptr) {
         const uint32_t last = sequenceLastTime(seq);
         for (int32_t i = 0; i < seq->count; ++i) {
-            if (i == strip->current)
+            if (i == strip.current)
                 continue;
             drawKeyMark(dc, layout, timeToAxisX(seq->keys[i].time, last, layout.left, layout.right), ink);
         }
         // The current key last, so that it shows above its neighbours.
-        if (strip->current >= 0 && strip->current < seq->count)
+        if (strip.current >= 0 && strip.current < seq->count)
             drawKeyMark(dc, layout,
-                        timeToAxisX(seq->keys[strip->current].time, last, layout.left, layout.right),
+                        timeToAxisX(seq->keys[strip.current].time, last, layout.left, layout.right),
                         GetSysColor(enabled ? COLOR_HIGHLIGHT : COLOR_GRAYTEXT));
-        const int cursor = timeToAxisX(strip->time, last, layout.left, layout.right);
+        const int cursor = timeToAxisX(strip.time, last, layout.left, layout.right);
         fillRect(dc, cursor, layout.inner.top, cursor + 1, layout.inner.bottom,
                  enabled ? RGB(220, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
         fillRect(dc, cursor - 2, layout.axisY - 1, cursor + 3, layout.axisY + 2,
@@ -129,13 +128,6 @@ void reportClick(HWND window, KeyStrip& strip, int x) {
 LRESULT CALLBACK keyStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     KeyStrip* strip = controlState<KeyStrip>(window);
     switch (message) {
-    case WM_NCCREATE:
-        if (!makeControlState<KeyStrip>(window))
-            return FALSE;
-        break;
-    case WM_NCDESTROY:
-        releaseControlState<KeyStrip>(window);
-        break;
     case KEYSTRIP_SETSEQ:
         if (strip != nullptr) {
             strip->seq = reinterpret_cast<const KeySeq*>(lParam);
@@ -166,16 +158,8 @@ LRESULT CALLBACK keyStripProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (strip != nullptr)
             reportClick(window, *strip, static_cast<short>(LOWORD(lParam)));
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(window, nullptr, FALSE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paintControl(window, [&](HDC dc) { paintStrip(window, dc); });
-        return 0;
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return controlDefaultProc<KeyStrip>(window, message, wParam, lParam, paintStrip);
 }

@@ -98,13 +98,6 @@ bool handleKey(HWND window, PositionMover& mover, WPARAM key) {
 LRESULT CALLBACK positionMoverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     PositionMover* mover = controlState<PositionMover>(window);
     switch (message) {
-    case WM_NCCREATE:
-        if (!makeControlState<PositionMover>(window))
-            return FALSE;
-        break;
-    case WM_NCDESTROY:
-        releaseControlState<PositionMover>(window);
-        break;
     case MOVER_SETRANGE:
         if (mover != nullptr) {
             mover->last = static_cast<uint32_t>(lParam);
@@ -156,19 +149,10 @@ LRESULT CALLBACK positionMoverProc(HWND window, UINT message, WPARAM wParam, LPA
         break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case WM_ENABLE:
         InvalidateRect(window, nullptr, FALSE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paintControl(window, [&](HDC dc) {
-            if (mover != nullptr)
-                paintMover(window, dc, *mover);
-        });
         return 0;
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return controlDefaultProc<PositionMover>(window, message, wParam, lParam, paintMover);
 }
