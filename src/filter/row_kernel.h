@@ -36,9 +36,9 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include <xmmintrin.h>
 
 #include "filter/pixel_loop.h"
+#include "keys/default_rounding.h"
 
 #define HUE_KERNEL_INLINE inline __attribute__((always_inline))
 
@@ -431,21 +431,16 @@ HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t
     }
 }
 
-// Round to nearest, every exception masked, denormals kept: the quotients'
-// exactness needs the first, and a host's own settings must not make the
-// kernel trap or flush.
-constexpr unsigned int kKernelControlWord = 0x1F80;
-
 template <class V>
 void filterRowKernel(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift) {
-    const unsigned int callerControlWord = _mm_getcsr();
-    _mm_setcsr(kKernelControlWord);
+    // The quotients' exactness needs round to nearest, and a host's own
+    // settings must not make the kernel trap or flush.
+    const DefaultRounding rounding;
     const KernelShift<V> vectorShift = kernelShift<V>(shift);
     if (bytesPerPixel == 4)
         filterRowBlocks<V, 4>(src, dst, width, vectorShift);
     else
         filterRowBlocks<V, 3>(src, dst, width, vectorShift);
-    _mm_setcsr(callerControlWord);
 }
 
 } // namespace

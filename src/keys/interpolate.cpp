@@ -1,26 +1,10 @@
 #include "keys/interpolate.h"
 
-#include <xmmintrin.h>
-
 #include <cstring>
 
+#include "keys/default_rounding.h"
+
 namespace {
-
-// The host's own SSE settings (another rounding mode, flushing, unmasked
-// exceptions) must not change how the interpolation rounds: round to nearest,
-// every exception masked, denormals kept, and the host's word put back.
-constexpr unsigned int kDefaultControlWord = 0x1F80;
-
-class DefaultRounding {
-public:
-    DefaultRounding() : hostWord_(_mm_getcsr()) { _mm_setcsr(kDefaultControlWord); }
-    ~DefaultRounding() { _mm_setcsr(hostWord_); }
-    DefaultRounding(const DefaultRounding&) = delete;
-    DefaultRounding& operator=(const DefaultRounding&) = delete;
-
-private:
-    unsigned int hostWord_;
-};
 
 // Kept out of line, so that none of its arithmetic moves outside the
 // stretch with the default rounding.
