@@ -30,38 +30,34 @@ DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what) {
     return frame;
 }
 
+namespace {
+
+// One row of 3-byte pixels, its first and third bytes swapped on the way
+// when the other side is red-green-blue.
+void copyPixelRow(const uint8_t* in, uint8_t* out, size_t rowBytes, bool swapRedBlue) {
+    if (!swapRedBlue) {
+        std::memcpy(out, in, rowBytes);
+        return;
+    }
+    for (size_t i = 0; i < rowBytes; i += 3) {
+        out[i] = in[i + 2];
+        out[i + 1] = in[i + 1];
+        out[i + 2] = in[i];
+    }
+}
+
+} // namespace
+
 void fillDibFromTopDown(DibFrame& frame, const uint8_t* pixels, bool redFirst) {
     const size_t rowBytes = static_cast<size_t>(frame.width()) * 3;
-    for (int32_t y = 0; y < frame.height(); ++y) {
-        const uint8_t* in = pixels + rowBytes * y;
-        uint8_t* out = frame.rowFromTop(y);
-        if (!redFirst) {
-            std::memcpy(out, in, rowBytes);
-            continue;
-        }
-        for (size_t i = 0; i < rowBytes; i += 3) {
-            out[i] = in[i + 2];
-            out[i + 1] = in[i + 1];
-            out[i + 2] = in[i];
-        }
-    }
+    for (int32_t y = 0; y < frame.height(); ++y)
+        copyPixelRow(pixels + rowBytes * y, frame.rowFromTop(y), rowBytes, redFirst);
 }
 
 void copyDibToTopDown(const DibFrame& frame, uint8_t* pixels, bool redFirst) {
     const size_t rowBytes = static_cast<size_t>(frame.width()) * 3;
-    for (int32_t y = 0; y < frame.height(); ++y) {
-        const uint8_t* in = frame.rowFromTop(y);
-        uint8_t* out = pixels + rowBytes * y;
-        if (!redFirst) {
-            std::memcpy(out, in, rowBytes);
-            continue;
-        }
-        for (size_t i = 0; i < rowBytes; i += 3) {
-            out[i] = in[i + 2];
-            out[i + 1] = in[i + 1];
-            out[i + 2] = in[i];
-        }
-    }
+    for (int32_t y = 0; y < frame.height(); ++y)
+        copyPixelRow(frame.rowFromTop(y), pixels + rowBytes * y, rowBytes, redFirst);
 }
 
 bool packedRowsAreDib(int32_t width) {

@@ -50,13 +50,7 @@ void paintPicture(HWND area, HDC dc, const Picture& picture, const uint8_t* bits
     GetClientRect(area, &client);
     if (picture.width > 0 && bits != nullptr) {
         const int x = (client.right - picture.width) / 2, y = (client.bottom - picture.height) / 2;
-        BITMAPINFO format = {};
-        format.bmiHeader.biSize = sizeof format.bmiHeader;
-        format.bmiHeader.biWidth = picture.width;
-        format.bmiHeader.biHeight = picture.height;
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 24;
-        format.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO format = formatOf(picture);
         SetDIBitsToDevice(dc, x, y, picture.width, picture.height, 0, 0, 0, picture.height, bits, &format,
                           DIB_RGB_COLORS);
         ExcludeClipRect(dc, x, y, x + picture.width, y + picture.height);

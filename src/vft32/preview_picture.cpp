@@ -59,6 +59,8 @@ Picture& hostPicture() {
     return picture;
 }
 
+} // namespace
+
 BITMAPINFO formatOf(const Picture& picture) {
     BITMAPINFO format = {};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
@@ -69,8 +71,6 @@ BITMAPINFO formatOf(const Picture& picture) {
     format.bmiHeader.biCompression = BI_RGB;
     return format;
 }
-
-} // namespace
 
 VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* format, const void* bits) {
     if (format == nullptr) {

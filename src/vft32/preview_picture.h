@@ -26,6 +26,9 @@ VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* forma
 // across and falling saturation downwards, above a gray ramp.
 const Picture& previewPicture();
 
+// The header that describes `picture` to GDI.
+BITMAPINFO formatOf(const Picture& picture);
+
 // `picture` scaled to fit within maxWidth x maxHeight, its proportions kept
 // (at least 1 x 1); an empty picture when the scaling fails.
 Picture fitPicture(const Picture& picture, int32_t maxWidth, int32_t maxHeight);
