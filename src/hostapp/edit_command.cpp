@@ -14,6 +14,7 @@
 #include "hostapp/host_key_seq.h"
 #include "hostapp/image_io.h"
 #include "hostapp/output_file.h"
+#include "hostapp/raw_stream.h"
 #include "vft32/vft32_host.h"
 
 namespace {
@@ -56,18 +57,19 @@ EditPlan readPlan(int argc, char** argv) {
     return plan;
 }
 
-// Frame `index` of a raw bgr24 clip (top row first), as a bottom-up frame.
+// Frame `rawFrame` of a raw bgr24 clip (top row first), as a bottom-up
+// frame. The clip is read to its end, one frame at a time, so that a clip
+// that is not whole frames is refused however long it is.
 DibFrame rawClipFrame(const EditPlan& plan) {
     DibFrame frame = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawPath);
-    const uint64_t frameBytes = uint64_t(plan.rawWidth) * uint64_t(plan.rawHeight) * 3;
-    const std::vector<uint8_t> clip = readWholeFile(plan.rawPath);
-    if (clip.size() % frameBytes != 0)
-        fail(plan.rawPath + ": not a whole number of " + std::to_string(plan.rawWidth) + "x" +
-             std::to_string(plan.rawHeight) + " bgr24 frames");
-    if (plan.rawFrame >= clip.size() / frameBytes)
+    std::vector<uint8_t> packed(rawFrameBytes(plan.rawWidth, plan.rawHeight));
+    RawInput clip(plan.rawPath, packed.size());
+    while (clip.readFrame(packed.data()))
+        if (clip.framesRead() == uint64_t(plan.rawFrame) + 1)
+            fillDibFromTopDown(frame, packed.data(), false);
+    if (plan.rawFrame >= clip.framesRead())
         fail(plan.rawPath + ": has no frame " + std::to_string(plan.rawFrame) + " (it has " +
-             std::to_string(clip.size() / frameBytes) + ")");
-    fillDibFromTopDown(frame, clip.data() + plan.rawFrame * frameBytes, false);
+             std::to_string(clip.framesRead()) + ")");
     return frame;
 }
 
