@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "hostapp/key_list.h"
-#include "keys/option.h"
+#include "keylist/key_list.h"
+#include "abi/option.h"
 
 namespace {
 

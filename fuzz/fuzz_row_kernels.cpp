@@ -12,7 +12,7 @@
 
 #include "filter/pixel_loop.h"
 #include "filter/row_filter_kernels.h"
-#include "keys/option.h"
+#include "abi/option.h"
 
 namespace {
 

@@ -9,7 +9,10 @@ PACKAGES="cmake g++ clang make ninja-build git python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386 xvfb xauth x11-utils
   googletest libbenchmark-dev libclang-rt-14-dev libstb-dev
-  ffmpeg imagemagick fonts-wqy-microhei valgrind"
+  ffmpeg imagemagick fonts-wqy-microhei valgrind
+  pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  frei0r-plugins-dev frei0r-plugins melt
+  locales python3-matplotlib hyperfine"
 
 missing=""
 for p in $PACKAGES; do
@@ -22,4 +25,14 @@ if [ -n "$missing" ]; then
   fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+# Wine takes the ANSI code page from the locale: 950 needs zh_TW.UTF-8, and
+# without the locale generated Wine strips the top bit of every file name.
+if ! locale -a 2>/dev/null | grep -qix 'zh_TW.utf8'; then
+  echo "setup: generating the zh_TW.UTF-8 locale" >&2
+  if ! grep -q '^zh_TW.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'zh_TW.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen >/dev/null
 fi

@@ -9,15 +9,15 @@
 
 #include "dialog/dialog_state.h"
 #include "dialog/edit_check.h"
-#include "dialog/key_selection.h"
+#include "abi/key_selection.h"
 #include "dialog/param_rows.h"
 #include "dialog/preview_keys.h"
 #include "dialog/refresh_controls.h"
 #include "dialog/resource_ids.h"
 #include "filter/filter_proc.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "keys/key_proc.h"
-#include "plugin/preview_context.h"
+#include "abi/preview_context.h"
 
 namespace {
 

@@ -2,6 +2,6 @@
 #pragma once
 #include <windows.h>
 
-#include "keys/abi.h"
+#include "abi/conventions.h"
 
 extern "C" HUE_ENTRY INT_PTR CALLBACK hueDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,6 @@
 #include "dialog/dialog_state.h"
 
-#include "plugin/preview_context.h"
+#include "abi/preview_context.h"
 
 PreviewContext* dlgContext;
 HWND dlgWindow;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 struct PreviewContext;
 

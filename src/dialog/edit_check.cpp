@@ -2,8 +2,8 @@
 
 #include "dialog/dialog_state.h"
 #include "dialog/resource_ids.h"
-#include "plugin/descriptor.h"
-#include "plugin/preview_context.h"
+#include "dialog/module_instance.h"
+#include "abi/preview_context.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "dialog/param_rows.h"
-#include "keys/abi.h"
+#include "abi/conventions.h"
 
 struct PreviewContext;
 

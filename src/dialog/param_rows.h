@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 struct ParamRow {
     int32_t labelId;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 struct PreviewPair {
     const Key* from; // null when `to` is the sequence's first key: its option is copied whole

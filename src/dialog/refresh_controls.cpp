@@ -2,7 +2,7 @@
 
 #include "dialog/dialog_state.h"
 #include "dialog/param_rows.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 
 namespace {
 

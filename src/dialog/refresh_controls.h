@@ -2,7 +2,7 @@
 #pragma once
 #include <windows.h>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 // Clamps the option's shifts into their ranges (writing them back into the
 // option) and moves the up-down, trackbar and edit box of each row to them.

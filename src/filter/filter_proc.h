@@ -1,6 +1,6 @@
 // The module's filter procedure.
 #pragma once
-#include "filter/frame_job.h"
+#include "abi/frame_job.h"
 
 // Results: 0 nothing done (no block, or a frame the filter refuses), 1 done,
 // 2 out of memory at begin or a null frame address (also the string id).

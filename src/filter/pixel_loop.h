@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 // What a frame's option comes to per pixel, derived once per frame.
 struct PixelShift {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hostapp/command_args.h"
-#include "hostapp/key_list.h"
+#include "keylist/key_list.h"
 
 struct ClipKeys {
     bool haveKeys = false;      // --keys given; else the filter's new sequence

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/key_list.h"
+#include "keylist/key_list.h"
 
 class CommandArgs {
 public:

@@ -15,7 +15,7 @@
 #include "hostapp/image_io.h"
 #include "hostapp/output_file.h"
 #include "hostapp/raw_stream.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "hostapp/host_failure.h"
 #include "hostapp/host_key_seq.h"
 #include "hostapp/image_io.h"
-#include "plugin/film_request.h"
-#include "vft32/vft32_host.h"
+#include "abi/film_request.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/action_request.h"
-#include "plugin/descriptor.h"
+#include "abi/action_request.h"
+#include "abi/filter_descriptor.h"
 
 struct LoadedModule {
     typedef int32_t(__cdecl* ExpressProc)(void* buffer);

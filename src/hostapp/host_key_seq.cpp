@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "hostapp/host_failure.h"
-#include "plugin/film_request.h"
-#include "vft32/vft32_host.h"
+#include "abi/film_request.h"
+#include "abi/vft32_host.h"
 
 HostKeySeq::HostKeySeq(const LoadedModule& module, const std::vector<KeyEntry>* keys, uint32_t clipFrames) {
     const int32_t optionSize = module.descriptors[0].optionSize;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "hostapp/filter_module.h"
-#include "hostapp/key_list.h"
-#include "keys/option.h"
+#include "keylist/key_list.h"
+#include "abi/option.h"
 
 class HostKeySeq {
 public:

@@ -5,7 +5,7 @@
 
 #include "hostapp/dib_frame.h"
 #include "hostapp/filter_module.h"
-#include "keys/option.h"
+#include "abi/option.h"
 
 class RenderRun {
 public:

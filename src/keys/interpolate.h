@@ -1,6 +1,6 @@
 // The option in force at a time between two keys. Pure arithmetic.
 #pragma once
-#include "keys/option.h"
+#include "abi/option.h"
 
 // Writes the option in force at `time` into `out`: a whole copy of a key's
 // record at either key's exact time, otherwise the interpolated (or

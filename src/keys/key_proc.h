@@ -1,6 +1,6 @@
 // The module's key procedure and its two default option records.
 #pragma once
-#include "keys/option.h"
+#include "abi/option.h"
 
 extern "C" HUE_ENTRY int32_t HUE_CDECL hueKeyProc(uint32_t op, uint32_t time, HueOption** target,
                                                   const Key* from, const Key* to);

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "plugin/action_request.h"
+#include "abi/action_request.h"
 #include "plugin/edit_action.h"
-#include "plugin/exports.h"
+#include "abi/module_exports.h"
 #include "plugin/render_action.h"
 
 extern "C" HUE_ENTRY int32_t HUE_CDECL vfAction(int32_t, ActionRequest* request) {

@@ -5,9 +5,10 @@
 #include "dialog/dialog_proc.h"
 #include "dialog/resource_ids.h"
 #include "filter/filter_proc.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "keys/key_proc.h"
-#include "plugin/preview_context.h"
+#include "abi/preview_context.h"
+#include "plugin/descriptor.h"
 #include "plugin/report.h"
 
 namespace {

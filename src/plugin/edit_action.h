@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/action_request.h"
+#include "abi/action_request.h"
 
 // 1 when the edited copy replaced the host's sequence, 0 otherwise (cancelled,
 // the copy failed, or the dialog never showed).

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dialog/resource_ids.h"
-#include "keys/option.h"
+#include "abi/option.h"
 #include "plugin/descriptor.h"
 
 HINSTANCE moduleInstance;

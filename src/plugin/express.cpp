@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "plugin/descriptor.h"
-#include "plugin/exports.h"
+#include "abi/module_exports.h"
 
 extern "C" HUE_ENTRY int32_t HUE_CDECL vfExpress(void* buffer) {
     if (buffer == nullptr)

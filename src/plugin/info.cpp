@@ -1,10 +1,10 @@
 #include <cstring>
 
 #include "filter/filter_proc.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "keys/key_proc.h"
-#include "plugin/exports.h"
-#include "plugin/film_request.h"
+#include "abi/module_exports.h"
+#include "abi/film_request.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filter/filter_proc.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "keys/key_proc.h"
 #include "plugin/report.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/action_request.h"
+#include "abi/action_request.h"
 
 // `copy` is the request as copied at entry; only `caller->instanceData` is
 // written, after a successful begin.

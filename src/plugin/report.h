@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "plugin/action_request.h"
+#include "abi/action_request.h"
 
 // Loads string `id` into a buffer of `bufferSize` bytes (ANSI code page) and
 // passes it to `messageProc` with 1, 0, the text, 0.

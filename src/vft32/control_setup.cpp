@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "host/vft32.h"
+#include "abi/host_library.h"
 
 namespace {
 

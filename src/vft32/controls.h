@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 #define KEY_STRIP_CLASS "QuenFramer40"
 #define POSITION_MOVER_CLASS "QuenMover40"

@@ -3,7 +3,7 @@
 #include "vft32/library_memory.h"
 #include "vft32/option_at_time.h"
 #include "vft32/option_records.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

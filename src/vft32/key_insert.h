@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 // Inserts a key at `time` into `seq`, keeping the keys ascending, with a new
 // option record made through keyProc (KEY_ALLOC) and filled with the options

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 struct KeyChoice {
     int32_t index; // the key chosen; -1 for a sequence without keys

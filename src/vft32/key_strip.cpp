@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "dialog/key_selection.h"
+#include "abi/key_selection.h"
 #include "vft32/control_window.h"
 #include "vft32/controls.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 // Null when `count` keys cannot be had (count must be at least 1).
 Key* newKeyArray(int32_t count);

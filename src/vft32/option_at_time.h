@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 // Writes into *target the option of `seq` at `time` through keyProc: between
 // the key pair that brackets the time it is interpolated (a whole copy at a

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 // The largest option record the library makes itself.
 constexpr int32_t kMaxOwnOptionSize = 65536;

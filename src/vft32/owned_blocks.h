@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 enum class BlockKind { OptionRecord, KeyArray, Sequence };
 

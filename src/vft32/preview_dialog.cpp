@@ -12,8 +12,8 @@
 #include <cstring>
 #include <new>
 
-#include "dialog/resource_ids.h"
-#include "host/vft32.h"
+#include "abi/dialog_items.h"
+#include "abi/host_library.h"
 #include "vft32/controls.h"
 #include "vft32/key_insert.h"
 #include "vft32/option_at_time.h"
@@ -24,7 +24,6 @@ namespace {
 const char kStateProperty[] = "Vft32PreviewDialog";
 // The help file's entry when the filter's string table has none.
 const char kDefaultHelpText[] = "VFILTER.HLP>d";
-constexpr UINT kHelpTextId = 4;
 constexpr UINT_PTR kSourceAreaId = 1, kPreviewAreaId = 2;
 constexpr int32_t kFrameStage = 2;
 // Used when the template has no preview area to take the size from.
@@ -160,7 +159,7 @@ void takeCurrentKey(PreviewDialog& preview) {
 void loadHelpText(PreviewDialog& preview) {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(preview.dialog, GWLP_HINSTANCE));
     char text[sizeof preview.helpText] = {};
-    if (LoadStringA(instance, kHelpTextId, text, sizeof text) <= 0)
+    if (LoadStringA(instance, IDS_HELP_FILE, text, sizeof text) <= 0)
         std::strcpy(text, kDefaultHelpText);
     char* out = preview.helpText;
     for (const char* in = text; *in != '\0'; ++in) {

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dialog/key_selection.h"
-#include "plugin/preview_context.h"
+#include "abi/key_selection.h"
+#include "abi/preview_context.h"
 #include "vft32/preview_picture.h"
 
 struct PreviewDialog {

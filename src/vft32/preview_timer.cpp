@@ -1,7 +1,7 @@
 // The preview's play timer. It runs while a play button is down; the filter
 // stops it around its own re-rendering (vft32CloseTimer, vft32OpenTimer), and
 // it does not move the preview while the user drags the mover.
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "vft32/controls.h"
 #include "vft32/preview_dialog.h"
 #include "vft32/time_code.h"

@@ -5,7 +5,7 @@
 
 #include <commctrl.h>
 
-#include "keys/abi.h"
+#include "abi/conventions.h"
 #include "vft32/controls.h"
 
 LRESULT CALLBACK keyStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

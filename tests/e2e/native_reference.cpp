@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "filter/pixel_loop.h"
-#include "hostapp/key_list.h"
+#include "keylist/key_list.h"
 #include "keys/interpolate.h"
 
 namespace {

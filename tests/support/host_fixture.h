@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "keys/option.h"
-#include "plugin/action_request.h"
+#include "abi/option.h"
+#include "abi/action_request.h"
 
 // The texts shown through the host's message procedure, as their bytes.
 struct MessageLog {

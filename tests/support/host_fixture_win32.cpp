@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filter/pixel_loop.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 MessageLog& messageLog() {
     static MessageLog log;

@@ -4,9 +4,9 @@
 #pragma once
 #include <vector>
 
-#include "filter/frame_job.h"
+#include "abi/frame_job.h"
 #include "host_fixture.h"
-#include "keys/option.h"
+#include "abi/option.h"
 
 struct FilmProcs {
     KeyProc keyProc = nullptr;

@@ -1,10 +1,10 @@
 #include "module_film_procs.h"
 
 #include "filter_module.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "import_redirect.h"
-#include "plugin/film_request.h"
-#include "vft32/vft32_host.h"
+#include "abi/film_request.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "edit_session.h"
 #include "host_fixture.h"
 #include "module_calls.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

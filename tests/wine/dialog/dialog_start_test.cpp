@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "dialog/key_selection.h"
+#include "abi/key_selection.h"
 #include "dialog/resource_ids.h"
 #include "edit_session.h"
 #include "host_fixture.h"

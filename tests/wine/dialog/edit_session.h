@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "keys/option.h"
-#include "plugin/preview_context.h"
+#include "abi/option.h"
+#include "abi/preview_context.h"
 
 // One call the host's dialog made of the context's dialog procedure.
 struct DialogCall {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "dialog/key_selection.h"
+#include "abi/key_selection.h"
 #include "dialog/resource_ids.h"
 #include "edit_session.h"
 #include "host_fixture.h"

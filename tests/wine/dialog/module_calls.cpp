@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "filter_module.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "import_redirect.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hostapp/key_list.h"
+#include "keylist/key_list.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "misaligned_call.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "host_fixture.h"
 #include "import_redirect.h"
 #include "misaligned_call.h"
-#include "plugin/film_request.h"
-#include "vft32/vft32_host.h"
+#include "abi/film_request.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

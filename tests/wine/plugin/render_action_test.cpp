@@ -8,7 +8,7 @@
 #include "import_redirect.h"
 #include "keys/interpolate.h"
 #include "misaligned_call.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/vft32.h"
+#include "abi/host_library.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "dialog/resource_ids.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "preview_driver.h"
 #include "vft32/controls.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "dialog/resource_ids.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "preview_driver.h"
 #include "vft32/controls.h"
-#include "vft32/preview_picture.h" // vft32SetPreviewPicture
+#include "abi/vft32_host.h"
 #include "vft32/time_code.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "dialog/resource_ids.h"
 #include "filter_module.h"
-#include "host/vft32.h"
+#include "abi/host_library.h"
 #include "host_fixture.h"
 #include "vft32/controls.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

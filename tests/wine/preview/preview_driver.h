@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "dialog/key_selection.h"
+#include "abi/key_selection.h"
 #include "host_fixture.h"
 #include "module_film_procs.h"
-#include "plugin/action_request.h"
-#include "plugin/preview_context.h"
-#include "vft32/vft32_host.h"
+#include "abi/action_request.h"
+#include "abi/preview_context.h"
+#include "abi/vft32_host.h"
 
 // One message that reached the context's dialog procedure.
 struct PassedMessage {

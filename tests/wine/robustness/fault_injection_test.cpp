@@ -14,8 +14,8 @@
 #include "import_redirect.h"
 #include "module_memory.h"
 #include "module_procs.h"
-#include "plugin/film_request.h"
-#include "vft32/vft32_host.h"
+#include "abi/film_request.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "module_procs.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 #include "worked_cases.h"
 
 namespace {

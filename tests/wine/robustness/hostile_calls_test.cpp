@@ -18,9 +18,9 @@
 #include "misaligned_call.h"
 #include "module_memory.h"
 #include "module_procs.h"
-#include "plugin/film_request.h"
-#include "plugin/preview_context.h"
-#include "vft32/vft32_host.h"
+#include "abi/film_request.h"
+#include "abi/preview_context.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter/frame_job.h"
+#include "abi/frame_job.h"
 #include "host_fixture.h"
-#include "keys/option.h"
+#include "abi/option.h"
 #include "module_film_procs.h"
-#include "plugin/action_request.h"
+#include "abi/action_request.h"
 
 struct ModuleProcs {
     KeyProc keyProc = nullptr;       // what the module hands to MakeFilm

@@ -11,7 +11,7 @@
 #include "host_fixture.h"
 #include "module_memory.h"
 #include "module_procs.h"
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "vft32/vft32_host.h"
+#include "abi/vft32_host.h"
 
 namespace {
 

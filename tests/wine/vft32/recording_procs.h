@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "filter/frame_job.h"
-#include "keys/option.h"
-#include "vft32/vft32_host.h"
+#include "abi/frame_job.h"
+#include "abi/option.h"
+#include "abi/vft32_host.h"
 
 struct KeyProcLog {
     int allocs = 0;

@@ -1,10 +1,10 @@
-#include "hostapp/key_list.h"
+#include "keylist/key_list.h"
 
 #include <cctype>
 #include <cstdlib>
 
 #include "hostapp/host_failure.h"
-#include "keys/option.h"
+#include "abi/option.h"
 
 namespace {
 

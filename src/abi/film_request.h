@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 enum : int32_t {
     INFO_INIT_KEYS = 0,
@@ -14,7 +14,7 @@ struct FilmRequest {
     uint32_t word0;   // host's
     uint32_t word4;   // host's
     KeySeq* filmSeq;  // 0x08 the film's sequence, or null
-    // The host library's own fields follow (see host/vft32.h).
+    // The host library's own fields follow (see abi/host_library.h).
 };
 
 HUE_ASSERT_LAYOUT(FilmRequest, filmSeq, 8);

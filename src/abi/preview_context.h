@@ -3,9 +3,9 @@
 #pragma once
 #include <windows.h>
 
-#include "filter/frame_job.h"
-#include "plugin/action_request.h"
-#include "plugin/descriptor.h"
+#include "abi/frame_job.h"
+#include "abi/action_request.h"
+#include "abi/filter_descriptor.h"
 
 struct PreviewContext {
     ActionRequest request;          // 0x00 keySeq names the working copy while editing

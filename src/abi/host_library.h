@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "filter/frame_job.h"
-#include "keys/option.h"
+#include "abi/frame_job.h"
+#include "abi/option.h"
 
 struct FilmRequest;
 struct PreviewContext;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 // Always called with 1, 0, a zero-terminated ANSI text, 0; the result is not used.
 typedef int32_t(HUE_CDECL* MessageProc)(int32_t kind, int32_t flags, const char* text, int32_t extra);

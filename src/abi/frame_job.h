@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 // The per-run instance block: two header words, then the source and the
 // destination row tables of (capacity + 1) slots each, the last slot spare.

@@ -1,5 +1,5 @@
 // Vft32.dll as our host program and its tests see it: the ten operations a
-// filter module imports (host/vft32.h) plus what a host needs around them:
+// filter module imports (abi/host_library.h) plus what a host needs around them:
 // making and deleting key sequences, the full film request, and counts of
 // what the library holds.
 //
@@ -31,10 +31,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/frame_job.h"
-#include "host/vft32.h"
-#include "keys/option.h"
-#include "plugin/film_request.h"
+#include "abi/frame_job.h"
+#include "abi/host_library.h"
+#include "abi/option.h"
+#include "abi/film_request.h"
 
 // ---- Key sequences ------------------------------------------------------
 
@@ -50,7 +50,7 @@ VFT32_API KeySeq* HUE_CDECL vft32NewKeySeq(int32_t count, const uint32_t* times,
 // 1 when done; 0, touching nothing, for a header the library did not make.
 VFT32_API int32_t HUE_CDECL vft32DeleteKeySeq(KeySeq* seq);
 
-// The operations of host/vft32.h, as this library does them:
+// The operations of abi/host_library.h, as this library does them:
 //
 // vft32DupKeySeq(source, copy, optionSize): 1 when `copy` holds a complete
 //   copy: reserved0, endTime, count and keyProc of the source, a key array of
@@ -153,6 +153,14 @@ VFT32_API uint32_t HUE_CDECL vft32FilmFrameBytes(const BITMAPINFOHEADER* format)
 // The picture every later settings dialog shows and previews: a 24-bit BI_RGB
 // picture, bottom-up or top-down, copied. A null format goes back to the
 // library's own picture. 1 when taken; 0, keeping the picture, otherwise.
+VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* format, const void* bits);
+
+// ---- The settings dialog's picture -------------------------------------
+
+// Copies the host's picture for every later settings dialog: a 24-bit BI_RGB
+// picture, bottom-up or top-down, at most 16384 pixels each way. A null
+// format goes back to the generated picture. 1 when taken; 0, keeping the
+// picture as it was, for any other format or null bits.
 VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* format, const void* bits);
 
 // ---- Diagnostics --------------------------------------------------------

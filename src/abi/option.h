@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "keys/abi.h"
+#include "abi/conventions.h"
 
 struct HueOption {
     uint8_t reserved[20];    // never interpreted; carried by every whole copy

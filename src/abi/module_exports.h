@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/abi.h"
+#include "abi/conventions.h"
 
 struct ActionRequest;
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "keys/option.h"
+#include "abi/option.h"
 
 struct KeySelection {
     uint32_t word0;      // host's
