@@ -44,14 +44,14 @@ std::vector<std::string> filterCommand(const FilterRequest& request) {
         command.push_back("--frames");
         command.push_back(std::to_string(request.clipFrames));
     }
-    command.push_back("--raw");
-    command.push_back(std::to_string(request.width) + "x" + std::to_string(request.height));
     if (request.bitsPerPixel != 24) {
         command.push_back("--bits");
         command.push_back(std::to_string(request.bitsPerPixel));
     }
     if (request.timed)
         command.push_back("--timed");
+    command.push_back("--raw");
+    command.push_back(std::to_string(request.width) + "x" + std::to_string(request.height));
     command.push_back("-");
     command.push_back("-");
     return command;

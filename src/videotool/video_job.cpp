@@ -269,6 +269,7 @@ void runVideoJob(const JobOptions& options) {
     request.clipFrames = uint32_t(frames);
     request.width = video.codecpar->width;
     request.height = video.codecpar->height;
+    request.timed = true;
     FilterProcess filter(request, subject);
     TimingQueue timings;
     ProgressBar progress(frames);
