@@ -43,6 +43,10 @@ OutputTarget::OutputTarget(const std::string& path, const std::string& inputPath
             failAt(Stage::Output, path, "is a folder");
         if (!S_ISREG(outputInfo.st_mode))
             failAt(Stage::Output, path, "exists and is not a plain file");
+        // Write permission is the file's own word, even for a user whom the
+        // system would let write it anyway.
+        if ((outputInfo.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            failAt(Stage::Output, path, "exists and is read-only");
         if (access(path.c_str(), W_OK) != 0)
             failAt(Stage::Output, path, "exists and may not be written (" + std::string(std::strerror(errno)) + ")");
         struct stat inputInfo = {};

@@ -277,13 +277,21 @@ private:
     int index_ = 0;
 };
 
-// The container's own codec for a kind of stream, if an encoder for it is here.
+// The container's own codec for a kind of stream, if an encoder for it is
+// here; for subtitles, else the first text format the container takes.
 const AVCodec* containerEncoder(const AVOutputFormat& format, AVMediaType type) {
     AVCodecID id = AV_CODEC_ID_NONE;
     if (type == AVMEDIA_TYPE_AUDIO)
         id = format.audio_codec;
     else if (type == AVMEDIA_TYPE_SUBTITLE)
         id = format.subtitle_codec;
+    if (id == AV_CODEC_ID_NONE && type == AVMEDIA_TYPE_SUBTITLE) {
+        for (AVCodecID text : {AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_ASS, AV_CODEC_ID_SUBRIP, AV_CODEC_ID_WEBVTT})
+            if (avformat_query_codec(&format, text, FF_COMPLIANCE_NORMAL) == 1) {
+                id = text;
+                break;
+            }
+    }
     return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
 }
 
