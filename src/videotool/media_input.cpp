@@ -62,6 +62,15 @@ void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& fram
     }
 }
 
+bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& path) {
+    throwIfInterrupted();
+    const int read = av_read_frame(&media, &packet);
+    if (read == AVERROR_EOF)
+        return false;
+    checkAv(read, Stage::Demux, path, "a packet cannot be read");
+    return true;
+}
+
 uint64_t countDecodedFrames(const std::string& path, int stream) {
     InputHandle media = openMedia(path);
     for (unsigned i = 0; i < media->nb_streams; ++i)
@@ -71,12 +80,7 @@ uint64_t countDecodedFrames(const std::string& path, int stream) {
     FrameHandle frame = newFrame();
     uint64_t frames = 0;
     const auto count = [&frames](AVFrame&) { ++frames; };
-    for (;;) {
-        throwIfInterrupted();
-        const int read = av_read_frame(media.get(), packet.get());
-        if (read == AVERROR_EOF)
-            break;
-        checkAv(read, Stage::Demux, path, "a packet cannot be read");
+    while (readPacket(*media, *packet, path)) {
         if (packet->stream_index == stream)
             decodePacket(*decoder, packet.get(), *frame, count, path);
         av_packet_unref(packet.get());

@@ -23,6 +23,10 @@ CodecHandle openDecoder(const AVStream& stream, const std::string& subject);
 void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& frame,
                   const std::function<void(AVFrame&)>& take, const std::string& subject);
 
+// The next packet of `media` (false at its end); a failure at "demux", or
+// the interruption, otherwise.
+bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& path);
+
 // How many frames the decoder gives for stream `stream` of `path`: a
 // decoding pass of that stream alone, so that a clip whose packets are not
 // all shown (an edit list, a trim) is counted as it plays.

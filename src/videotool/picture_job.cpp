@@ -47,12 +47,7 @@ FrameHandle decodeFirstFrame(const std::string& path, int& orientation) {
             av_frame_move_ref(first.get(), &f);
         }
     };
-    while (!first) {
-        throwIfInterrupted();
-        const int read = av_read_frame(media.get(), packet.get());
-        if (read == AVERROR_EOF)
-            break;
-        checkAv(read, Stage::Demux, path, "a packet cannot be read");
+    while (!first && readPacket(*media, *packet, path)) {
         if (packet->stream_index == stream)
             decodePacket(*decoder, packet.get(), *scratch, keep, path);
         av_packet_unref(packet.get());

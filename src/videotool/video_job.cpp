@@ -283,12 +283,7 @@ void runVideoJob(const JobOptions& options) {
         PacketHandle packet = newPacket();
         FrameHandle frame = newFrame();
         const auto feed = [&feeder](AVFrame& f) { feeder.take(f); };
-        for (;;) {
-            throwIfInterrupted();
-            const int read = av_read_frame(media.get(), packet.get());
-            if (read == AVERROR_EOF)
-                break;
-            checkAv(read, Stage::Demux, subject, "a packet cannot be read");
+        while (readPacket(*media, *packet, subject)) {
             const int index = packet->stream_index;
             if (index == videoIndex)
                 decodePacket(*decoder, packet.get(), *frame, feed, subject);
