@@ -60,18 +60,19 @@ void copyDibToTopDown(const DibFrame& frame, uint8_t* pixels, bool redFirst) {
         copyPixelRow(frame.rowFromTop(y), pixels + rowBytes * y, rowBytes, redFirst);
 }
 
-bool packedRowsAreDib(int32_t width) {
-    return (static_cast<int64_t>(width) * 3) % 4 == 0;
+bool packedRowsAreDib(int32_t width, int32_t bitsPerPixel) {
+    return (static_cast<int64_t>(width) * (bitsPerPixel / 8)) % 4 == 0;
 }
 
-BITMAPINFOHEADER topDownDibHeader(int32_t width, int32_t height) {
+BITMAPINFOHEADER topDownDibHeader(int32_t width, int32_t height, int32_t bitsPerPixel) {
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof header;
     header.biWidth = width;
     header.biHeight = -height;
     header.biPlanes = 1;
-    header.biBitCount = 24;
+    header.biBitCount = static_cast<WORD>(bitsPerPixel);
     header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(static_cast<size_t>(width) * 3 * static_cast<size_t>(height));
+    header.biSizeImage =
+        static_cast<DWORD>(static_cast<size_t>(width) * (bitsPerPixel / 8) * static_cast<size_t>(height));
     return header;
 }

@@ -37,6 +37,7 @@ void copyDibToTopDown(const DibFrame& frame, uint8_t* pixels, bool redFirst);
 
 // Packed top-down rows whose length is a multiple of 4 bytes are already a
 // top-down DIB: no padding, the first row in memory the picture's top row.
-bool packedRowsAreDib(int32_t width);
+// Rows of 4-byte pixels always are.
+bool packedRowsAreDib(int32_t width, int32_t bitsPerPixel = 24);
 // The header of such a frame (a negative height: top-down).
-BITMAPINFOHEADER topDownDibHeader(int32_t width, int32_t height);
+BITMAPINFOHEADER topDownDibHeader(int32_t width, int32_t height, int32_t bitsPerPixel = 24);

@@ -11,8 +11,11 @@ namespace {
 // Beyond any module's filter table: a count above it is not a count.
 constexpr int32_t kMaxDescriptors = 256;
 
+// A module calls back on the thread that called it: each thread keeps what
+// its own calls were told, so that workers rendering at once never mix or
+// race over their reports.
 std::string& keptMessages() {
-    static std::string messages;
+    thread_local std::string messages;
     return messages;
 }
 

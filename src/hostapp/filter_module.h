@@ -35,5 +35,6 @@ const LoadedModule& loadFilterModule(const std::string& path);
 // report, in the ANSI code page.
 int32_t __cdecl keepModuleMessage(int32_t kind, int32_t flags, const char* text, int32_t extra);
 
-// The messages kept since the last call, joined into one line; cleared.
+// The messages kept on this thread since its last call, joined into one
+// line; cleared.
 std::string takeModuleMessages();

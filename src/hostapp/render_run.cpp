@@ -11,13 +11,13 @@ std::string withModuleMessages(const std::string& text) {
 
 } // namespace
 
-RenderRun::RenderRun(const LoadedModule& module, KeySeq* seq, int32_t width, int32_t tallest)
+RenderRun::RenderRun(const LoadedModule& module, KeySeq* seq, int32_t width, int32_t tallest, int32_t bitsPerPixel)
     : module_(module), seq_(seq) {
     runFormat_.biSize = sizeof runFormat_;
     runFormat_.biWidth = width;
     runFormat_.biHeight = tallest;
     runFormat_.biPlanes = 1;
-    runFormat_.biBitCount = 24;
+    runFormat_.biBitCount = static_cast<WORD>(bitsPerPixel);
     runFormat_.biCompression = BI_RGB;
     takeModuleMessages();
     ActionRequest begin = request(ACTION_BEGIN);
@@ -60,7 +60,8 @@ void RenderRun::frame(uint32_t time, uint32_t span, const BITMAPINFOHEADER& form
     const int64_t rows = format.biHeight < 0 ? -static_cast<int64_t>(format.biHeight) : format.biHeight;
     if (module_.vfAction(0, &r) != 1)
         fail(withModuleMessages(what + ": the filter refused the frame at time " + std::to_string(time) + " (" +
-                                std::to_string(format.biWidth) + "x" + std::to_string(rows) + ", 24-bit)"));
+                                std::to_string(format.biWidth) + "x" + std::to_string(rows) + ", " +
+                                std::to_string(format.biBitCount) + "-bit)"));
 }
 
 void RenderRun::end() {

@@ -9,9 +9,9 @@
 
 class RenderRun {
 public:
-    // Begins the run for frames no taller than `tallest` rows. Fails when the
-    // filter does not begin it.
-    RenderRun(const LoadedModule& module, KeySeq* seq, int32_t width, int32_t tallest);
+    // Begins the run for frames no taller than `tallest` rows, of 24 or 32
+    // bits a pixel. Fails when the filter does not begin it.
+    RenderRun(const LoadedModule& module, KeySeq* seq, int32_t width, int32_t tallest, int32_t bitsPerPixel = 24);
     // Ends the run if end() was not called.
     ~RenderRun();
     RenderRun(const RenderRun&) = delete;
