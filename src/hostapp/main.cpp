@@ -24,7 +24,7 @@ const Command kCommands[] = {
      "    pictures (.png .bmp .jpg), each rendered at its frame TIME, in one run\n"
      "  vfhost render MODULE [--keys KEYS] [--frames N] --raw WIDTHxHEIGHT INPUT OUTPUT\n"
      "    a stream of raw bgr24 frames (INPUT, OUTPUT a file or -), frame k at time k"},
-    {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--fps N]\n"
+    {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--frames N] [--fps N]\n"
                       "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
     {"edit", runEdit, "edit MODULE [--keys KEYS] [--frames N] [--picture PICTURE | --raw WIDTHxHEIGHT CLIP [--frame K]] [--out FILE]\n"
                       "    the filter's settings dialog over a picture or frame K of a raw bgr24 clip; OK prints\n"

@@ -156,6 +156,23 @@ TEST(HostRender, DemonstrationFilmOfTheModulesOwnKeys) {
     EXPECT_EQ(std::string(video.begin() + 8, video.begin() + 12), "AVI ");
 }
 
+TEST(HostRender, FilmOfAGivenLengthRunsOverTheFiltersNewKeys) {
+    ScratchDir dir;
+    const DibFrame source = colourful(7, 3);
+    writeFile(dir.path("in.png"), encodePicture(source, PictureFormat::Png));
+    const HostRun run = runHost({"film", "hue.vft", dir.path("in.png"), dir.path("film.bgr"), "--frames", "4"});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::vector<uint8_t> film = readFile(dir.path("film.bgr"));
+    const size_t frameBytes = 7 * 3 * 3;
+    ASSERT_EQ(film.size(), 4 * frameBytes) << "keys at the first and the last of four frames";
+    for (uint32_t t = 0; t < 4; ++t) {
+        DibFrame got = newDibFrame(7, 3, "film");
+        fillDibFromTopDown(got, film.data() + t * frameBytes, false);
+        const HueOption option = between(t, 0, optionOf(-10, -10), 3, optionOf(10, 10));
+        EXPECT_EQ(firstDifference(modelOf(source, option), got), "") << "film frame " << t;
+    }
+}
+
 TEST(HostInfo, ShowsTheDescriptorInUtf8) {
     const std::string hueAndSaturation = "\xE8\x89\xB2\xE7\x9B\xB8\xE5\x92\x8C\xE9\xA3\xBD\xE5\x92\x8C\xE5\xBA\xA6";
     const std::string darkroom = "\xE6\x9A\x97\xE6\x88\xBF";
