@@ -2,6 +2,7 @@
 // host library with the module's own procedures (INFO_MAKE_FILM).
 #include <memory>
 
+#include "hostapp/clip_keys.h"
 #include "hostapp/command_args.h"
 #include "hostapp/commands.h"
 #include "hostapp/film_writer.h"
@@ -41,12 +42,12 @@ int runFilm(int argc, char** argv) {
     const std::string modulePath = args.take("the filter module");
     const std::string picturePath = args.take("the picture to film");
     const std::string outputPath = args.take("the film to write (.avi, .bgr, .raw or -)");
-    std::unique_ptr<std::vector<KeyEntry>> keys;
+    ClipKeys clip;
     uint32_t framesPerSecond = kDefaultFramesPerSecond;
     while (!args.done()) {
-        if (args.takeOption("--keys"))
-            keys = std::make_unique<std::vector<KeyEntry>>(args.takeKeys("--keys"));
-        else if (args.takeOption("--fps"))
+        if (takeClipKeysOption(args, clip))
+            continue; // --keys or --frames
+        if (args.takeOption("--fps"))
             framesPerSecond = args.takeCount("--fps", 1);
         else
             args.unexpected();
@@ -54,10 +55,12 @@ int runFilm(int argc, char** argv) {
 
     const LoadedModule& module = loadFilterModule(modulePath);
     DibFrame picture = loadPicture(picturePath);
-    // Without keys the module lends the library its own two-key sequence.
+    // Without keys or a length the module lends the library its own two-key
+    // sequence; with a length alone the film runs over the filter's new
+    // sequence for a clip that long.
     std::unique_ptr<HostKeySeq> seq;
-    if (keys)
-        seq = std::make_unique<HostKeySeq>(module, keys.get(), keys->back().time + 1);
+    if (clip.haveKeys || clip.frames != 0)
+        seq = std::make_unique<HostKeySeq>(module, clip.haveKeys ? &clip.keys : nullptr, clipFramesOf(clip));
     std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
 
     FilmSink sink{writer.get(), nullptr};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "abi/dib_format.h"
 #include "hostapp/dib_frame.h"
 #include "hostapp/host_failure.h"
 #include "hostapp/path_names.h"
@@ -51,7 +52,7 @@ public:
     void addFrame(const uint8_t* bits, const BITMAPINFOHEADER& format) override {
         if (stream_ == nullptr)
             openStream(format);
-        const LONG bytes = ((format.biWidth * 3 + 3) & ~3) * format.biHeight;
+        const LONG bytes = static_cast<LONG>(dibRowStride(static_cast<uint32_t>(format.biWidth), 24) * format.biHeight);
         if (AVIStreamWrite(stream_, frames_, 1, const_cast<uint8_t*>(bits), bytes, AVIIF_KEYFRAME, nullptr,
                            nullptr) != AVIERR_OK)
             fail(file_.path() + ": write failed");
@@ -69,7 +70,8 @@ private:
         info.fccHandler = 0; // uncompressed frames, as the filter renders them
         info.dwScale = 1;
         info.dwRate = framesPerSecond_;
-        info.dwSuggestedBufferSize = static_cast<DWORD>(((format.biWidth * 3 + 3) & ~3) * format.biHeight);
+        info.dwSuggestedBufferSize =
+            static_cast<DWORD>(dibRowStride(static_cast<uint32_t>(format.biWidth), 24) * format.biHeight);
         SetRect(&info.rcFrame, 0, 0, format.biWidth, format.biHeight);
         if (AVIFileCreateStreamA(avi_, &stream_, &info) != AVIERR_OK) {
             stream_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "abi/dib_format.h"
+
 namespace {
 
 uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
@@ -32,7 +34,7 @@ std::string missingPartOfBmp(const uint8_t* data, size_t size) {
         return std::string(); // left to the decoder
     if (height < 0)
         height = -height;
-    const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
+    const uint64_t stride = dibRowStride(static_cast<uint32_t>(width), bitCount);
     const uint64_t needed = pixelOffset + stride * static_cast<uint64_t>(height);
     if (size < needed)
         return "the file holds " + std::to_string(size) + " of the " + std::to_string(needed) + " bytes it needs";

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "hostapp/host_failure.h"
 #include "abi/option.h"
+#include "keylist/quoted_word.h"
 
 namespace {
 

@@ -38,21 +38,3 @@ bool releaseKeyArray(Key* keys) { return releaseFixedBlock(keys, BlockKind::KeyA
 KeySeq* newSeqHeader() { return static_cast<KeySeq*>(newFixedBlock(sizeof(KeySeq), BlockKind::Sequence)); }
 
 bool releaseSeqHeader(KeySeq* seq) { return releaseFixedBlock(seq, BlockKind::Sequence); }
-
-void* allocLockedBlock(size_t bytes) {
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (handle == nullptr)
-        return nullptr;
-    void* address = GlobalLock(handle);
-    if (address == nullptr)
-        GlobalFree(handle);
-    return address;
-}
-
-void freeLockedBlock(void* address) {
-    if (address == nullptr)
-        return;
-    HGLOBAL handle = GlobalHandle(address);
-    GlobalUnlock(handle);
-    GlobalFree(handle);
-}

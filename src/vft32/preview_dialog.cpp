@@ -16,6 +16,7 @@
 #include "abi/host_library.h"
 #include "vft32/controls.h"
 #include "vft32/key_insert.h"
+#include "vft32/key_search.h"
 #include "vft32/option_at_time.h"
 #include "vft32/time_code.h"
 
@@ -25,7 +26,6 @@ const char kStateProperty[] = "Vft32PreviewDialog";
 // The help file's entry when the filter's string table has none.
 const char kDefaultHelpText[] = "VFILTER.HLP>d";
 constexpr UINT_PTR kSourceAreaId = 1, kPreviewAreaId = 2;
-constexpr int32_t kFrameStage = 2;
 // Used when the template has no preview area to take the size from.
 constexpr int32_t kDefaultAreaWidth = 120, kDefaultAreaHeight = 90;
 
@@ -108,18 +108,14 @@ void beginPreviewJob(PreviewDialog& preview) {
 
     PreviewContext& context = *preview.context;
     FrameJob& job = context.previewJob;
-    job = FrameJob{};
-    job.src = preview.source.bits.empty() ? nullptr : preview.source.bits.data();
-    job.dst = preview.previewBits.empty() ? nullptr : preview.previewBits.data();
+    job = frameJobOf(preview.source.bits.empty() ? nullptr : preview.source.bits.data(),
+                     preview.previewBits.empty() ? nullptr : preview.previewBits.data(), preview.source.width,
+                     preview.source.height, 3);
     job.option = &preview.previewOption;
-    job.width = preview.source.width;
-    job.bytesPerPixel = 3;
-    job.rowBytes = job.width * job.bytesPerPixel;
-    job.height = preview.source.height;
     job.stage = FILTER_STAGE_BEGIN;
     if (context.filterProc != nullptr)
         context.filterProc(&job); // allocates the row tables; without them frames are left alone
-    job.stage = kFrameStage;
+    job.stage = FILTER_STAGE_FRAME;
 }
 
 void endPreviewJob(PreviewDialog& preview) {
@@ -279,9 +275,7 @@ void selectKeyInForce(PreviewDialog& preview) {
     KeySeq* seq = workSeq(preview);
     if (preview.keysLocked || !hasKeys(seq))
         return;
-    int32_t index = 0;
-    while (index + 1 < seq->count && seq->keys[index + 1].time <= preview.context->previewTime)
-        ++index;
+    const int32_t index = keyInForce(seq->keys, seq->count, preview.context->previewTime).index;
     makeKeyCurrent(preview, index, seq->keys[index].time);
 }
 

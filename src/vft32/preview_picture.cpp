@@ -4,12 +4,15 @@
 #include <new>
 #include <utility>
 
+#include "abi/dib_format.h"
+
 namespace {
 
 constexpr int32_t kMaxSide = 16384;
 constexpr int32_t kGeneratedWidth = 160, kGeneratedHeight = 120;
 
-int32_t strideOf(int32_t width) { return (width * 3 + 3) & ~3; }
+// Widths are at most kMaxSide.
+int32_t strideOf(int32_t width) { return static_cast<int32_t>(dibRowStride(static_cast<uint32_t>(width), 24)); }
 
 // A pixel of hue (degrees), saturation and value (0..255), bytes blue, green, red.
 void putHsv(uint8_t* pixel, int32_t hue, int32_t saturation, int32_t value) {

@@ -75,7 +75,7 @@ TEST(MisalignedKernels, FilterProcWithTheAvx2Kernel) {
         const uint32_t args[] = {word(&job)};
         const void* proc = reinterpret_cast<const void*>(hueFilterProc);
         ASSERT_EQ(callMisaligned(proc, misalignment, 1, args), 1u);
-        job.stage = 2;
+        job.stage = FILTER_STAGE_FRAME;
         EXPECT_EQ(callMisaligned(proc, misalignment, 1, args), 1u);
         EXPECT_EQ(frame.dst, modelOutput(frame, option)) << "misaligned by " << misalignment;
         job.stage = FILTER_STAGE_END;
