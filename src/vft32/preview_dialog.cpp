@@ -104,7 +104,8 @@ void beginPreviewJob(PreviewDialog& preview) {
         height = area.bottom;
     }
     preview.source = fitPicture(previewPicture(), width, height);
-    preview.previewBits = preview.source.bits;
+    if (!preview.previewBits.assign(preview.source.bits.data(), preview.source.bits.size()))
+        preview.source = Picture{}; // no destination: no preview job
 
     PreviewContext& context = *preview.context;
     FrameJob& job = context.previewJob;

@@ -7,6 +7,7 @@
 
 #include "abi/conventions.h"
 #include "vft32/controls.h"
+#include "vft32/owned_blocks.h"
 
 LRESULT CALLBACK keyStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK positionMoverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -59,6 +60,7 @@ extern "C" HUE_ENTRY BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
     } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         // Unloaded while the process goes on: no window may keep our procedures.
         unregisterControlClasses(instance);
+        releaseBlockTable();
     }
     return TRUE;
 }
