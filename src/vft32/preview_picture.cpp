@@ -54,12 +54,12 @@ Picture generatedPicture() {
     return picture;
 }
 
-// Made when the library is loaded, so that no first use has to guard it.
+// Both made when the library is loaded, so that no first use has to guard them.
 const Picture generatedPreview = generatedPicture();
+Picture pictureSetByHost;
 
 Picture& hostPicture() {
-    static Picture picture; // constant-initialised: no guard either
-    return picture;
+    return pictureSetByHost;
 }
 
 } // namespace
