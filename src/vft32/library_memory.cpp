@@ -13,8 +13,10 @@ constexpr int32_t kMaxKeys = 1 << 24;
 
 void* newFixedBlock(size_t bytes, BlockKind kind) {
     void* block = GlobalAlloc(GPTR, bytes);
-    if (block != nullptr)
-        ownBlock(kind, block, nullptr);
+    if (block != nullptr && !ownBlock(kind, block, nullptr)) {
+        GlobalFree(block);
+        return nullptr;
+    }
     return block;
 }
 

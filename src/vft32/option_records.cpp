@@ -14,8 +14,14 @@ HueOption* newOptionRecord(KeyProc keyProc, int32_t optionSize) {
     } else if (optionSize >= 1 && optionSize <= kMaxOwnOptionSize) {
         record = static_cast<HueOption*>(globalAllocLocked(static_cast<size_t>(optionSize)));
     }
-    if (record != nullptr)
-        ownBlock(BlockKind::OptionRecord, record, keyProc);
+    if (record != nullptr && !ownBlock(BlockKind::OptionRecord, record, keyProc)) {
+        // Unrecorded, it could never be released: give it back at once.
+        if (keyProc != nullptr)
+            keyProc(KEY_FREE, 0, &record, nullptr, nullptr);
+        else
+            freeLockedBlock(record);
+        return nullptr;
+    }
     return record;
 }
 

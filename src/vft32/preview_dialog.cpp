@@ -14,6 +14,7 @@
 
 #include "abi/dialog_items.h"
 #include "abi/host_library.h"
+#include "vft32/common_controls.h"
 #include "vft32/controls.h"
 #include "vft32/key_insert.h"
 #include "vft32/key_search.h"
@@ -73,7 +74,7 @@ LRESULT CALLBACK pictureAreaProc(HWND area, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     default:
-        return DefSubclassProc(area, message, wParam, lParam);
+        return defSubclassProc(area, message, wParam, lParam);
     }
 }
 
@@ -104,7 +105,8 @@ void beginPreviewJob(PreviewDialog& preview) {
         height = area.bottom;
     }
     preview.source = fitPicture(previewPicture(), width, height);
-    preview.previewBits = preview.source.bits;
+    if (!preview.previewBits.assign(preview.source.bits.data(), preview.source.bits.size()))
+        preview.source = Picture{}; // no destination: no preview job
 
     PreviewContext& context = *preview.context;
     FrameJob& job = context.previewJob;
@@ -192,9 +194,9 @@ INT_PTR startDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
     context->previewTime = preview->currentIndex >= 0 ? seq->keys[preview->currentIndex].time : 0;
 
     if (preview->sourceArea != nullptr)
-        SetWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId, reinterpret_cast<DWORD_PTR>(preview));
+        setWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId, reinterpret_cast<DWORD_PTR>(preview));
     if (preview->previewArea != nullptr)
-        SetWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId,
+        setWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId,
                           reinterpret_cast<DWORD_PTR>(preview));
     SendMessageA(preview->keyStrip, KEYSTRIP_SETSEQ, 0, reinterpret_cast<LPARAM>(seq));
     SendMessageA(preview->mover, MOVER_SETRANGE, 0, static_cast<LPARAM>(sequenceLastTime(seq)));
@@ -206,9 +208,9 @@ INT_PTR startDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
 void endDialog(PreviewDialog* preview) {
     stopPreviewTimer(*preview);
     if (preview->sourceArea != nullptr)
-        RemoveWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId);
+        removeWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId);
     if (preview->previewArea != nullptr)
-        RemoveWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId);
+        removeWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId);
     endPreviewJob(*preview);
     RemovePropA(preview->dialog, kStateProperty);
     if (innermostDialog == preview)
@@ -383,6 +385,7 @@ void showPreviewTime(PreviewDialog& preview, HWND movedBy) {
 }
 
 VFT32_API HUE_ENTRY INT_PTR CALLBACK PreviewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    loadCommonControls(); // before the dialog's trackbars and up-downs are made
     if (message == WM_INITDIALOG)
         return startDialog(dialog, wParam, lParam);
     PreviewDialog* preview = stateOf(dialog);
