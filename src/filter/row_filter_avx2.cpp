@@ -1,6 +1,6 @@
 // The pixel model on 32 pixels at a time, with AVX2: two 128-bit lanes of 16
-// pixels each, which the byte shuffles keep apart. Built with AVX2 (and FMA, unused),
-// and run only where the processor and the system have them.
+// pixels each, which the byte shuffles keep apart. Built with AVX2 alone, and
+// run only where the processor and the system have it.
 #include <immintrin.h>
 
 #include "filter/row_filter_kernels.h"

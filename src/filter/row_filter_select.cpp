@@ -6,10 +6,10 @@ std::array<RowFilterKernel, ROW_FILTER_KERNEL_COUNT> rowFilterKernels() {
     // looked at the processor.
     __builtin_cpu_init();
     const bool sse41 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
-    // The AVX2 file is built for the whole Haswell set; the processor's
-    // support of AVX2 also says that the system saves the 256-bit registers.
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    // Each kernel's file is built with exactly these instruction sets. The
+    // runtime reports AVX2 only where the system also saves the 256-bit
+    // registers (XGETBV).
+    const bool avx2 = __builtin_cpu_supports("avx2");
     return {{
         {"scalar", filterRowScalar, true},
         {"sse4.1", filterRowSse41, sse41},

@@ -1,6 +1,7 @@
 // The kernels touch a row's pixels and nothing else: rows that end right
 // before, or begin right after, an inaccessible page; every tail a block
 // leaves; rows in place; padded frames; in both channel orders.
+#include <cpuid.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -129,16 +130,47 @@ TEST(KernelBounds, PaddedFrames) {
     }
 }
 
-TEST(KernelDispatch, ListsTheReferenceFirstAndSelectsTheWidestSupported) {
+// What the processor and the system report, read here straight from CPUID
+// and XGETBV rather than through the runtime the dispatch asks.
+struct ProcessorReport {
+    bool sse41; // SSSE3 and SSE4.1
+    bool avx2;  // AVX2, and the system saves the SSE and AVX register state
+};
+
+ProcessorReport processorReport() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return {false, false};
+    const bool ssse3 = (ecx & (1u << 9)) != 0, sse41 = (ecx & (1u << 19)) != 0;
+    const bool osxsave = (ecx & (1u << 27)) != 0, avx = (ecx & (1u << 28)) != 0;
+    bool ymmSaved = false;
+    if (osxsave) {
+        unsigned xcr0Low = 0, xcr0High = 0;
+        __asm__ volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+        ymmSaved = (xcr0Low & 6u) == 6u;
+    }
+    bool avx2 = false;
+    if (__get_cpuid_max(0, nullptr) >= 7) {
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        avx2 = (ebx & (1u << 5)) != 0;
+    }
+    return {ssse3 && sse41, avx2 && avx && ymmSaved};
+}
+
+TEST(KernelDispatch, FollowsWhatTheProcessorReports) {
+    const ProcessorReport report = processorReport();
     const auto kernels = rowFilterKernels();
-    EXPECT_STREQ(kernels[0].name, "scalar");
+    ASSERT_STREQ(kernels[0].name, "scalar");
     EXPECT_EQ(kernels[0].filter, filterRowScalar);
     EXPECT_TRUE(kernels[0].supported);
-    RowFilter widest = nullptr;
-    for (const RowFilterKernel& kernel : kernels)
-        if (kernel.supported)
-            widest = kernel.filter;
-    EXPECT_EQ(selectRowFilter(), widest);
+    ASSERT_STREQ(kernels[1].name, "sse4.1");
+    EXPECT_EQ(kernels[1].filter, filterRowSse41);
+    EXPECT_EQ(kernels[1].supported, report.sse41);
+    ASSERT_STREQ(kernels[2].name, "avx2");
+    EXPECT_EQ(kernels[2].filter, filterRowAvx2);
+    EXPECT_EQ(kernels[2].supported, report.avx2);
+    const RowFilter expected = report.avx2 ? filterRowAvx2 : report.sse41 ? filterRowSse41 : filterRowScalar;
+    EXPECT_EQ(selectRowFilter(), expected) << "SSE4.1 " << report.sse41 << ", AVX2 " << report.avx2;
 }
 
 } // namespace
