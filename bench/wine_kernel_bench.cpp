@@ -1,6 +1,7 @@
 // The row kernels side by side: milliseconds per frame of the scalar model,
-// each vector kernel this processor runs, memcpy of frames from memory and
-// memcpy of a frame in the caches. Built in both trees: as the 32-bit module
+// each vector kernel this processor runs (from memory, and again with the
+// frame in cache), memcpy of frames from memory and memcpy of a frame in the
+// caches. Built in both trees: as the 32-bit module
 // runs them, under Wine (wine_kernel_bench), and natively (native_kernel_bench).
 //   wine_kernel_bench [SECONDS [WIDTHxHEIGHT ...]]
 // SECONDS (default 1) is the measuring time per frame size; the sizes default
@@ -14,6 +15,7 @@
 //
 // Besides a table for people, one line per figure for scripts:
 //   kernel avx2 1920x1080 ms=1.412 build=win32
+//   kernel-cache avx2 1920x1080 ms=1.050 build=win32
 //   memcpy memory 1920x1080 ms=0.402 build=win32
 //   ratio avx2/memcpy-memory 1920x1080 x=3.51 build=win32
 #include <algorithm>
@@ -86,6 +88,18 @@ void benchSize(int32_t width, int32_t height, double seconds) {
                                   return millisecondsOf([&] { filterBenchFrame(filter, frames, i, shift); });
                               }, {}});
     }
+    // The vector kernels again on a frame they have just filtered: what they
+    // take with the frame in cache, where only their arithmetic counts.
+    const size_t kernelCount = contenders.size();
+    for (const RowFilterKernel& kernel : rowFilterKernels()) {
+        if (!kernel.supported || kernel.filter == filterRowScalar)
+            continue;
+        const RowFilter filter = kernel.filter;
+        contenders.push_back({"kernel-cache", kernel.name, [&frames, filter, shift](int32_t i) {
+                                  filterBenchFrame(filter, frames, i, shift);
+                                  return millisecondsOf([&] { filterBenchFrame(filter, frames, i, shift); });
+                              }, {}});
+    }
     contenders.push_back({"memcpy", "memory", [&frames](int32_t i) {
                               return millisecondsOf([&] { copyBenchFrame(frames, i); });
                           }, {}});
@@ -105,7 +119,7 @@ void benchSize(int32_t width, int32_t height, double seconds) {
     std::printf("%s, %zu rounds, medians:\n", size.c_str(), contenders[0].samples.size());
     for (size_t k = 0; k < contenders.size(); ++k) {
         const Contender& c = contenders[k];
-        std::printf("  %-7s %-7s %9.3f ms/frame %8.1f Mpx/s", c.kind.c_str(), c.name.c_str(), ms[k],
+        std::printf("  %-12s %-7s %9.3f ms/frame %8.1f Mpx/s", c.kind.c_str(), c.name.c_str(), ms[k],
                     double(width) * height / 1e3 / ms[k]);
         if (c.kind == "kernel")
             std::printf(" %7.1fx faster than scalar %6.2fx the time of memcpy from memory", scalar / ms[k],
@@ -115,7 +129,7 @@ void benchSize(int32_t width, int32_t height, double seconds) {
     for (size_t k = 0; k < contenders.size(); ++k)
         std::printf("%s %s %s ms=%.3f build=%s\n", contenders[k].kind.c_str(), contenders[k].name.c_str(),
                     size.c_str(), ms[k], kBuild);
-    for (size_t k = 1; k < contenders.size() && contenders[k].kind == "kernel"; ++k) {
+    for (size_t k = 1; k < kernelCount; ++k) {
         const char* name = contenders[k].name.c_str();
         std::printf("ratio %s/memcpy-memory %s x=%.2f build=%s\n", name, size.c_str(), ms[k] / copy, kBuild);
         std::printf("ratio scalar/%s %s x=%.1f build=%s\n", name, size.c_str(), scalar / ms[k], kBuild);

@@ -2,9 +2,9 @@
 # Builds the kernel benchmarks unsanitized and runs them: the native ones from
 # their own Release tree (build/bench), the 32-bit one from build/win32 under
 # Wine. Prints, for 1280x720, 1920x1080 and 3840x2160, the milliseconds per
-# frame of the scalar model, each vector kernel this processor runs, memcpy
-# from memory and memcpy in cache, and the ratios: a table for people, then
-# one line per figure for scripts, e.g.
+# frame of the scalar model, each vector kernel this processor runs (also on a
+# frame in cache), memcpy from memory and memcpy in cache, and the ratios: a
+# table for people, then one line per figure for scripts, e.g.
 #   kernel avx2 1920x1080 ms=1.412 build=win32
 #   ratio avx2/memcpy-memory 1920x1080 x=3.51 build=win32
 # BENCH_SECONDS sets the measuring time per frame size and build (default 2).
