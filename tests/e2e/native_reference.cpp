@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         uint64_t difference = 0;
         for (int y = 0; y < height; ++y) {
             const size_t at = k * frameBytes + y * rowBytes;
-            filterRowScalar(&source[at], expected.data(), width, pixelBytes, shift);
+            filterRowScalar(&source[at], expected.data(), width, pixelBytes, shift, ChannelOrder::Bgr);
             if (within >= 0) {
                 for (size_t i = 0; i < rowBytes; ++i)
                     difference += uint64_t(std::abs(int(expected[i]) - int(rendered[at + i])));
