@@ -1,0 +1,51 @@
+#include "frei0r/hue_instance.h"
+
+#include <cstdio>
+
+#include "frei0r/frei0r_params.h"
+
+void setKeysText(HueInstance& instance, const char* text) {
+    const std::string newText = text != nullptr ? text : "";
+    // Hosts such as MLT set every parameter again before each frame.
+    if (newText == instance.keysText)
+        return;
+    instance.keysText = newText;
+    instance.haveKeys = false;
+    instance.keys = KeyTrack();
+    if (newText.find_first_not_of(" \t\r\n\v\f;") == std::string::npos)
+        return; // blank: no keys, and nothing wrong
+    const KeyListResult parsed = parseKeyListSeconds(newText);
+    if (!parsed.error.empty()) {
+        if (!instance.keysReported)
+            std::fprintf(stderr, "huesatkeys: parameter Keys: %s; frames follow Hue shift and Saturation shift\n",
+                         parsed.error.c_str());
+        instance.keysReported = true;
+        return;
+    }
+    instance.keys = keyTrackOf(parsed.keys);
+    instance.haveKeys = true;
+}
+
+HueOption frameOption(const HueInstance& instance, double time) {
+    if (instance.haveKeys)
+        return optionAtTime(instance.keys, millisecondsOfTime(time, instance.timeInMilliseconds));
+    HueOption option = {};
+    option.hueShift = hueShiftFromParam(instance.hueParam);
+    option.saturationShift = saturationShiftFromParam(instance.saturationParam);
+    return option;
+}
+
+void updateFrame(const HueInstance& instance, double time, const uint32_t* src, uint32_t* dst) {
+    const PixelShift shift = pixelShiftFromOption(frameOption(instance, time));
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+    // Rows lie without gaps, so the frame runs as rows of whole vectors'
+    // worth; a bounded length keeps each piece's lines in cache between the
+    // read and the write.
+    const size_t pixels = static_cast<size_t>(instance.width) * instance.height;
+    constexpr size_t kPiece = 4096;
+    for (size_t done = 0; done < pixels; done += kPiece) {
+        const size_t count = pixels - done < kPiece ? pixels - done : kPiece;
+        instance.rowFilter(in + done * 4, out + done * 4, static_cast<int32_t>(count), 4, shift, ChannelOrder::Rgb);
+    }
+}
