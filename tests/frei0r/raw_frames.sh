@@ -1,0 +1,28 @@
+# Shell helpers of the host tests, sourced: raw bgr24 clips compared frame
+# by frame, the first differing pixel named on failure.
+
+# same_frames NAME A B WIDTH HEIGHT: A and B hold the same frames.
+same_frames() {
+  _name=$1 _a=$2 _b=$3 _width=$4 _height=$5
+  _frame=$((_width * _height * 3))
+  _sizeA=$(wc -c <"$_a") _sizeB=$(wc -c <"$_b")
+  if [ "$_sizeA" -eq 0 ] || [ $((_sizeA % _frame)) -ne 0 ] || [ "$_sizeA" -ne "$_sizeB" ]; then
+    echo "$_name: $_a has $_sizeA bytes and $_b $_sizeB; frames of ${_width}x$_height have $_frame" >&2
+    return 1
+  fi
+  _at=$(cmp "$_a" "$_b" | sed -n 's/.* byte \([0-9]*\).*/\1/p')
+  if [ -n "$_at" ]; then
+    _at=$((_at - 1))
+    _k=$((_at / _frame)) _pixel=$(((_at % _frame) / 3))
+    _pos=$((_k * _frame + _pixel * 3))
+    echo "$_name: frame $_k differs first at pixel ($((_pixel % _width)), $((_pixel / _width))):" \
+      "bgr $(od -An -tu1 -j "$_pos" -N3 "$_a" | xargs) against $(od -An -tu1 -j "$_pos" -N3 "$_b" | xargs)" >&2
+    return 1
+  fi
+  echo "$_name: $((_sizeA / _frame)) frames ${_width}x$_height the same"
+}
+
+# frame_of CLIP K WIDTH HEIGHT OUT: frame K of a raw bgr24 clip.
+frame_of() {
+  dd if="$1" of="$5" bs=$(($3 * $4 * 3)) skip="$2" count=1 status=none
+}
