@@ -52,7 +52,8 @@ std::vector<uint8_t> modelFrame(const std::vector<uint8_t>& src, std::vector<uin
         return dst;
     const PixelShift shift = pixelShiftFromOption(option);
     for (int32_t r = 0; r < f.rows; ++r)
-        filterRowScalar(src.data() + size_t(r) * f.stride, dst.data() + size_t(r) * f.stride, f.width, f.bpp, shift);
+        filterRowScalar(src.data() + size_t(r) * f.stride, dst.data() + size_t(r) * f.stride, f.width, f.bpp, shift,
+                        ChannelOrder::Bgr);
     return dst;
 }
 

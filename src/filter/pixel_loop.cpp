@@ -22,12 +22,14 @@ PixelShift pixelShiftFromOption(const HueOption& option) {
 }
 
 void filterRowScalar(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel,
-                     PixelShift shift) {
+                     PixelShift shift, ChannelOrder order) {
+    const int32_t blueAt = order == ChannelOrder::Rgb ? 2 : 0, redAt = 2 - blueAt;
     for (int32_t k = 0; k < width; ++k) {
         const uint8_t* in = src + static_cast<intptr_t>(k) * bytesPerPixel;
         uint8_t* out = dst + static_cast<intptr_t>(k) * bytesPerPixel;
+        uint8_t bgr[3] = {in[blueAt], in[1], in[redAt]};
         HsvPixel hsv;
-        hsvFromBgr(&hsv, in);
+        hsvFromBgr(&hsv, bgr);
         if (hsv.hue != HUE_UNDEFINED)
             hsv.hue += shift.hue;
         hsv.saturation += shift.saturationStep;
@@ -35,8 +37,12 @@ void filterRowScalar(const uint8_t* src, uint8_t* dst, int32_t width, int32_t by
             hsv.saturation = 255;
         if (hsv.saturation <= 0)
             hsv.saturation = 0;
+        // The pixel is read whole before any byte is written: `out` may be `in`.
         const uint8_t fourth = bytesPerPixel == 4 ? in[3] : 0;
-        bgrFromHsv(out, &hsv);
+        bgrFromHsv(bgr, &hsv);
+        out[blueAt] = bgr[0];
+        out[1] = bgr[1];
+        out[redAt] = bgr[2];
         if (bytesPerPixel == 4)
             out[3] = fourth;
     }

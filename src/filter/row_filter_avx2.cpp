@@ -78,6 +78,7 @@ struct Avx2 {
 
 } // namespace
 
-void filterRowAvx2(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift) {
-    filterRowKernel<Avx2>(src, dst, width, bytesPerPixel, shift);
+void filterRowAvx2(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
+                   ChannelOrder order) {
+    filterRowKernel<Avx2>(src, dst, width, bytesPerPixel, shift, order);
 }

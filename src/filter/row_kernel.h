@@ -6,7 +6,9 @@
 //
 // Pixels travel as three byte planes, blue, green and red, each byte of a
 // plane one pixel. The order of the pixels within the planes is whatever is
-// cheapest to load and store, the same in all three planes.
+// cheapest to load and store, the same in all three planes. Red-first pixels
+// swap the planes of bytes 0 and 2 as they are loaded and stored, which costs
+// nothing: it only renames registers.
 //
 // The arithmetic gives the scalar model's bytes exactly:
 // - hsvFromBgr's two divisions run in single precision, on 32-bit lanes that
@@ -292,35 +294,48 @@ HUE_KERNEL_INLINE typename V::T laneConstant(const ByteShuffle& s) {
     return V::broadcastLane(s.index);
 }
 
+// The planes of bytes 0, 1 and 2 as blue, green and red, and back.
+template <class T, ChannelOrder Order>
+HUE_KERNEL_INLINE void swapForOrder(T& byte0, T& byte2) {
+    if (Order == ChannelOrder::Rgb) {
+        const T red = byte0;
+        byte0 = byte2;
+        byte2 = red;
+    }
+}
+
 // A block is 16 pixels per lane. Loading one gives its planes converted
 // forward; storing one converts planes back and writes them.
-template <class V>
-HUE_KERNEL_INLINE HsvPlanes<V> loadBlockBgr(const uint8_t* in) {
+template <class V, ChannelOrder Order>
+HUE_KERNEL_INLINE HsvPlanes<V> loadBlockTriple(const uint8_t* in) {
     typedef typename V::T T;
     T piece[3];
     V::loadPieces(in, piece);
     const T residue1 = laneConstant<V>(kResidue1), residue2 = laneConstant<V>(kResidue2);
     // Position l of plane c comes from piece c - l, modulo 3.
-    const T blue = V::blend(V::blend(piece[0], piece[1], residue2), piece[2], residue1);
-    const T green = V::blend(V::blend(piece[1], piece[0], residue1), piece[2], residue2);
-    const T red = V::blend(V::blend(piece[2], piece[1], residue1), piece[0], residue2);
-    return hsvFromPlanes<V>(blue, V::shuffle8(green, laneConstant<V>(kGreenToBlueOrder)),
-                            V::shuffle8(red, laneConstant<V>(kRedToBlueOrder)));
+    // (The orders are named after the planes of a blue-first pixel.)
+    T byte0 = V::blend(V::blend(piece[0], piece[1], residue2), piece[2], residue1);
+    const T byte1 = V::blend(V::blend(piece[1], piece[0], residue1), piece[2], residue2);
+    T byte2 = V::blend(V::blend(piece[2], piece[1], residue1), piece[0], residue2);
+    byte2 = V::shuffle8(byte2, laneConstant<V>(kRedToBlueOrder));
+    swapForOrder<T, Order>(byte0, byte2);
+    return hsvFromPlanes<V>(byte0, V::shuffle8(byte1, laneConstant<V>(kGreenToBlueOrder)), byte2);
 }
 
-template <class V>
-HUE_KERNEL_INLINE void storeBlockBgr(uint8_t* out, const HsvPlanes<V>& hsv, const KernelShift<V>& shift) {
+template <class V, ChannelOrder Order>
+HUE_KERNEL_INLINE void storeBlockTriple(uint8_t* out, const HsvPlanes<V>& hsv, const KernelShift<V>& shift) {
     typedef typename V::T T;
-    T blue, green, red;
-    planesFromHsv<V>(hsv, shift, blue, green, red);
-    green = V::shuffle8(green, laneConstant<V>(kBlueToGreenOrder));
-    red = V::shuffle8(red, laneConstant<V>(kBlueToRedOrder));
+    T byte0, byte1, byte2;
+    planesFromHsv<V>(hsv, shift, byte0, byte1, byte2);
+    swapForOrder<T, Order>(byte0, byte2);
+    byte1 = V::shuffle8(byte1, laneConstant<V>(kBlueToGreenOrder));
+    byte2 = V::shuffle8(byte2, laneConstant<V>(kBlueToRedOrder));
     const T residue1 = laneConstant<V>(kResidue1), residue2 = laneConstant<V>(kResidue2);
     // Position l of piece j goes to plane j + l, modulo 3.
     T piece[3];
-    piece[0] = V::blend(V::blend(blue, green, residue1), red, residue2);
-    piece[1] = V::blend(V::blend(green, red, residue1), blue, residue2);
-    piece[2] = V::blend(V::blend(red, blue, residue1), green, residue2);
+    piece[0] = V::blend(V::blend(byte0, byte1, residue1), byte2, residue2);
+    piece[1] = V::blend(V::blend(byte1, byte2, residue1), byte0, residue2);
+    piece[2] = V::blend(V::blend(byte2, byte0, residue1), byte1, residue2);
     V::storePieces(out, piece);
 }
 
@@ -331,7 +346,7 @@ struct QuadBlock {
     typename V::T fourth;
 };
 
-template <class V>
+template <class V, ChannelOrder Order>
 HUE_KERNEL_INLINE QuadBlock<V> loadBlockQuad(const uint8_t* in) {
     typedef typename V::T T;
     T quad[4];
@@ -341,46 +356,48 @@ HUE_KERNEL_INLINE QuadBlock<V> loadBlockQuad(const uint8_t* in) {
     // fourth bytes.
     const T blueGreen01 = V::unpackLow32(quad[0], quad[1]), redFourth01 = V::unpackHigh32(quad[0], quad[1]);
     const T blueGreen23 = V::unpackLow32(quad[2], quad[3]), redFourth23 = V::unpackHigh32(quad[2], quad[3]);
+    T byte0 = V::unpackLow64(blueGreen01, blueGreen23), byte2 = V::unpackLow64(redFourth01, redFourth23);
+    swapForOrder<T, Order>(byte0, byte2);
     QuadBlock<V> block;
-    block.hsv = hsvFromPlanes<V>(V::unpackLow64(blueGreen01, blueGreen23), V::unpackHigh64(blueGreen01, blueGreen23),
-                                 V::unpackLow64(redFourth01, redFourth23));
+    block.hsv = hsvFromPlanes<V>(byte0, V::unpackHigh64(blueGreen01, blueGreen23), byte2);
     block.fourth = V::unpackHigh64(redFourth01, redFourth23);
     return block;
 }
 
-template <class V>
+template <class V, ChannelOrder Order>
 HUE_KERNEL_INLINE void storeBlockQuad(uint8_t* out, const QuadBlock<V>& block, const KernelShift<V>& shift) {
     typedef typename V::T T;
-    T blue, green, red;
-    planesFromHsv<V>(block.hsv, shift, blue, green, red);
-    const T blueGreenLow = V::unpackLow8(blue, green), blueGreenHigh = V::unpackHigh8(blue, green);
-    const T redFourthLow = V::unpackLow8(red, block.fourth), redFourthHigh = V::unpackHigh8(red, block.fourth);
+    T byte0, byte1, byte2;
+    planesFromHsv<V>(block.hsv, shift, byte0, byte1, byte2);
+    swapForOrder<T, Order>(byte0, byte2);
+    const T blueGreenLow = V::unpackLow8(byte0, byte1), blueGreenHigh = V::unpackHigh8(byte0, byte1);
+    const T redFourthLow = V::unpackLow8(byte2, block.fourth), redFourthHigh = V::unpackHigh8(byte2, block.fourth);
     V::store(out, V::unpackLow16(blueGreenLow, redFourthLow));
     V::store(out + sizeof(T), V::unpackHigh16(blueGreenLow, redFourthLow));
     V::store(out + 2 * sizeof(T), V::unpackLow16(blueGreenHigh, redFourthHigh));
     V::store(out + 3 * sizeof(T), V::unpackHigh16(blueGreenHigh, redFourthHigh));
 }
 
-template <class V, int32_t PixelBytes>
+template <class V, int32_t PixelBytes, ChannelOrder Order>
 struct BlockFormat;
 
-template <class V>
-struct BlockFormat<V, 3> {
+template <class V, ChannelOrder Order>
+struct BlockFormat<V, 3, Order> {
     typedef HsvPlanes<V> Block;
-    static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockBgr<V>(in); }
+    static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockTriple<V, Order>(in); }
     static HUE_KERNEL_INLINE void divide(Block& b) { divideHsvPlanes<V>(b); }
     static HUE_KERNEL_INLINE void store(uint8_t* out, const Block& b, const KernelShift<V>& s) {
-        storeBlockBgr<V>(out, b, s);
+        storeBlockTriple<V, Order>(out, b, s);
     }
 };
 
-template <class V>
-struct BlockFormat<V, 4> {
+template <class V, ChannelOrder Order>
+struct BlockFormat<V, 4, Order> {
     typedef QuadBlock<V> Block;
-    static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockQuad<V>(in); }
+    static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockQuad<V, Order>(in); }
     static HUE_KERNEL_INLINE void divide(Block& b) { divideHsvPlanes<V>(b.hsv); }
     static HUE_KERNEL_INLINE void store(uint8_t* out, const Block& b, const KernelShift<V>& s) {
-        storeBlockQuad<V>(out, b, s);
+        storeBlockQuad<V, Order>(out, b, s);
     }
 };
 
@@ -390,10 +407,10 @@ struct BlockFormat<V, 4> {
 // and the backward conversion of the one before: the three are independent,
 // which keeps the processor busy where one block's long chain of dependent
 // steps would leave it waiting.
-template <class V, int32_t PixelBytes>
+template <class V, int32_t PixelBytes, ChannelOrder Order>
 HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width,
                                        const KernelShift<V>& shift) {
-    typedef BlockFormat<V, PixelBytes> Format;
+    typedef BlockFormat<V, PixelBytes, Order> Format;
     constexpr int32_t blockPixels = 16 * V::lanes;
     constexpr intptr_t blockBytes = blockPixels * PixelBytes;
     const int32_t blocks = width / blockPixels;
@@ -432,15 +449,21 @@ HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t
 }
 
 template <class V>
-void filterRowKernel(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift) {
+void filterRowKernel(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
+                     ChannelOrder order) {
     // The quotients' exactness needs round to nearest, and a host's own
     // settings must not make the kernel trap or flush.
     const DefaultRounding rounding;
     const KernelShift<V> vectorShift = kernelShift<V>(shift);
-    if (bytesPerPixel == 4)
-        filterRowBlocks<V, 4>(src, dst, width, vectorShift);
+    const bool redFirst = order == ChannelOrder::Rgb;
+    if (bytesPerPixel == 4 && redFirst)
+        filterRowBlocks<V, 4, ChannelOrder::Rgb>(src, dst, width, vectorShift);
+    else if (bytesPerPixel == 4)
+        filterRowBlocks<V, 4, ChannelOrder::Bgr>(src, dst, width, vectorShift);
+    else if (redFirst)
+        filterRowBlocks<V, 3, ChannelOrder::Rgb>(src, dst, width, vectorShift);
     else
-        filterRowBlocks<V, 3>(src, dst, width, vectorShift);
+        filterRowBlocks<V, 3, ChannelOrder::Bgr>(src, dst, width, vectorShift);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         const PixelShift shift = pixelShiftFromOption(option);
         for (int y = 0; y < height; ++y) {
             const size_t at = k * frameBytes + y * rowBytes;
-            filterRowScalar(&source[at], expected.data(), width, 3, shift);
+            filterRowScalar(&source[at], expected.data(), width, 3, shift, ChannelOrder::Bgr);
             if (std::memcmp(expected.data(), &rendered[at], rowBytes) == 0)
                 continue;
             int x = 0;

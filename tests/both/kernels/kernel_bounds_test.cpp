@@ -1,10 +1,11 @@
 // The kernels touch a row's pixels and nothing else: rows that end right
 // before, or begin right after, an inaccessible page; every tail a block
-// leaves; rows in place; padded frames.
+// leaves; rows in place; padded frames; in both channel orders.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filter/pixel_loop.h"
@@ -42,25 +43,33 @@ std::vector<int32_t> rowWidths() {
 
 const PixelShift kShift = {-37, 115};
 
+// Pixel sizes and channel orders.
+const std::pair<int32_t, ChannelOrder> kFormats[] = {
+    {3, ChannelOrder::Bgr}, {3, ChannelOrder::Rgb}, {4, ChannelOrder::Bgr}, {4, ChannelOrder::Rgb}};
+
+std::string orderName(ChannelOrder order) {
+    return order == ChannelOrder::Rgb ? "red first" : "blue first";
+}
+
 TEST(KernelBounds, RowsAgainstInaccessiblePages) {
     for (const RowFilterKernel& kernel : supportedKernels()) {
-        for (int32_t bytesPerPixel : {3, 4}) {
+        for (auto [bytesPerPixel, order] : kFormats) {
             for (int32_t width : rowWidths()) {
                 const size_t bytes = static_cast<size_t>(width) * bytesPerPixel;
                 std::vector<uint8_t> in(bytes), expected(bytes);
                 fillPattern(in.data(), bytes, static_cast<uint32_t>(width));
-                filterRowScalar(in.data(), expected.data(), width, bytesPerPixel, kShift);
+                filterRowScalar(in.data(), expected.data(), width, bytesPerPixel, kShift, order);
                 const std::string what = std::string(kernel.name) + ", " + std::to_string(8 * bytesPerPixel) +
-                                         "-bit, width " + std::to_string(width);
+                                         "-bit " + orderName(order) + ", width " + std::to_string(width);
                 for (auto placement : {GuardedBytes::kBeforeTrailingGuard, GuardedBytes::kAfterLeadingGuard}) {
                     GuardedBytes src(bytes, placement), dst(bytes, placement);
                     ASSERT_NE(src.data(), nullptr);
                     ASSERT_NE(dst.data(), nullptr);
                     std::memcpy(src.data(), in.data(), bytes);
-                    kernel.filter(src.data(), dst.data(), width, bytesPerPixel, kShift);
+                    kernel.filter(src.data(), dst.data(), width, bytesPerPixel, kShift, order);
                     EXPECT_EQ(std::memcmp(dst.data(), expected.data(), bytes), 0) << what << ", separate rows";
                     EXPECT_EQ(std::memcmp(src.data(), in.data(), bytes), 0) << what << ", source changed";
-                    kernel.filter(src.data(), src.data(), width, bytesPerPixel, kShift);
+                    kernel.filter(src.data(), src.data(), width, bytesPerPixel, kShift, order);
                     EXPECT_EQ(std::memcmp(src.data(), expected.data(), bytes), 0) << what << ", in place";
                 }
             }
@@ -72,16 +81,16 @@ TEST(KernelBounds, RowsAgainstInaccessiblePages) {
 // byte read or written past them.
 TEST(KernelBounds, ExactSizeRows) {
     for (const RowFilterKernel& kernel : supportedKernels()) {
-        for (int32_t bytesPerPixel : {3, 4}) {
+        for (auto [bytesPerPixel, order] : kFormats) {
             for (int32_t width : rowWidths()) {
                 const size_t bytes = static_cast<size_t>(width) * bytesPerPixel;
                 std::vector<uint8_t> src(bytes), expected(bytes);
                 fillPattern(src.data(), bytes, static_cast<uint32_t>(width) + 1000);
-                filterRowScalar(src.data(), expected.data(), width, bytesPerPixel, kShift);
+                filterRowScalar(src.data(), expected.data(), width, bytesPerPixel, kShift, order);
                 auto* dst = new uint8_t[bytes];
-                kernel.filter(src.data(), dst, width, bytesPerPixel, kShift);
+                kernel.filter(src.data(), dst, width, bytesPerPixel, kShift, order);
                 EXPECT_EQ(std::memcmp(dst, expected.data(), bytes), 0)
-                    << kernel.name << ", " << 8 * bytesPerPixel << "-bit, width " << width;
+                    << kernel.name << ", " << 8 * bytesPerPixel << "-bit " << orderName(order) << ", width " << width;
                 delete[] dst;
             }
         }
@@ -93,7 +102,7 @@ TEST(KernelBounds, ExactSizeRows) {
 TEST(KernelBounds, PaddedFrames) {
     constexpr int32_t kHeight = 5;
     for (const RowFilterKernel& kernel : supportedKernels()) {
-        for (int32_t bytesPerPixel : {3, 4}) {
+        for (auto [bytesPerPixel, order] : kFormats) {
             for (int32_t width : {1, 5, 31, 33, 70}) {
                 for (int32_t padding : {1, 3, 64}) {
                     const int32_t rowBytes = width * bytesPerPixel;
@@ -104,14 +113,14 @@ TEST(KernelBounds, PaddedFrames) {
                     std::vector<uint8_t> expectedSeparate(src.size(), 0x5A);
                     for (int32_t y = 0; y < kHeight; ++y) {
                         const size_t at = static_cast<size_t>(y) * stride;
-                        filterRowScalar(&src[at], &expected[at], width, bytesPerPixel, kShift);
-                        filterRowScalar(&src[at], &expectedSeparate[at], width, bytesPerPixel, kShift);
-                        kernel.filter(&src[at], &separate[at], width, bytesPerPixel, kShift);
-                        kernel.filter(&inPlace[at], &inPlace[at], width, bytesPerPixel, kShift);
+                        filterRowScalar(&src[at], &expected[at], width, bytesPerPixel, kShift, order);
+                        filterRowScalar(&src[at], &expectedSeparate[at], width, bytesPerPixel, kShift, order);
+                        kernel.filter(&src[at], &separate[at], width, bytesPerPixel, kShift, order);
+                        kernel.filter(&inPlace[at], &inPlace[at], width, bytesPerPixel, kShift, order);
                     }
                     const std::string what = std::string(kernel.name) + ", " + std::to_string(8 * bytesPerPixel) +
-                                             "-bit, width " + std::to_string(width) + ", padding " +
-                                             std::to_string(padding);
+                                             "-bit " + orderName(order) + ", width " + std::to_string(width) +
+                                             ", padding " + std::to_string(padding);
                     EXPECT_EQ(separate, expectedSeparate) << what << ", separate frames";
                     EXPECT_EQ(inPlace, expected) << what << ", in place";
                 }

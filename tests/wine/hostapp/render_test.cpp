@@ -43,7 +43,8 @@ HueOption between(uint32_t time, uint32_t t0, HueOption o0, uint32_t t1, HueOpti
 DibFrame modelOf(const DibFrame& source, const HueOption& option) {
     DibFrame out = newDibFrame(source.width(), source.height(), "model");
     for (int32_t y = 0; y < source.height(); ++y)
-        filterRowScalar(source.rowFromTop(y), out.rowFromTop(y), source.width(), 3, pixelShiftFromOption(option));
+        filterRowScalar(source.rowFromTop(y), out.rowFromTop(y), source.width(), 3, pixelShiftFromOption(option),
+                        ChannelOrder::Bgr);
     return out;
 }
 
