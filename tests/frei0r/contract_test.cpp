@@ -88,9 +88,11 @@ std::vector<uint32_t> modelFrame(const std::vector<uint32_t>& rgba, int32_t hueS
 std::string firstDifference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, unsigned width) {
     for (size_t i = 0; i < want.size(); ++i) {
         if (got[i] != want[i]) {
+            const uint8_t* g = reinterpret_cast<const uint8_t*>(&got[i]);
+            const uint8_t* w = reinterpret_cast<const uint8_t*>(&want[i]);
             char text[160];
-            std::snprintf(text, sizeof text, "pixel (%zu, %zu): got RGBA %08x (little-endian word), want %08x",
-                          i % width, i / width, got[i], want[i]);
+            std::snprintf(text, sizeof text, "pixel (%zu, %zu): got RGBA %u,%u,%u,%u, want %u,%u,%u,%u", i % width,
+                          i / width, g[0], g[1], g[2], g[3], w[0], w[1], w[2], w[3]);
             return text;
         }
     }
@@ -201,8 +203,6 @@ TEST(Frei0rContract, FramesAgainstThePixelModel) {
         }
         // The worked cases, as RGBA pixels with their alpha.
         for (const PixelCase& c : worked) {
-            if (pixels < 1)
-                break;
             instance.setDouble(0, (c.hueShift + 180) / 360.0);
             instance.setDouble(1, (c.saturationShift + 100) / 200.0);
             std::vector<uint32_t> frame(pixels, 0);
@@ -210,7 +210,8 @@ TEST(Frei0rContract, FramesAgainstThePixelModel) {
                 pixel = 0x5A000000u | uint32_t(c.in[0]) << 16 | uint32_t(c.in[1]) << 8 | c.in[2];
             f0r_update(instance.handle, 0.0, frame.data(), frame.data());
             const uint32_t want = 0x5A000000u | uint32_t(c.out[0]) << 16 | uint32_t(c.out[1]) << 8 | c.out[2];
-            ASSERT_EQ(frame[pixels - 1], want) << c.name << " at " << width << "x" << height;
+            for (size_t i = 0; i < pixels; ++i)
+                ASSERT_EQ(frame[i], want) << c.name << " at pixel " << i << " of " << width << "x" << height;
         }
     }
 }
