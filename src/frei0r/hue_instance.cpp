@@ -39,13 +39,8 @@ void updateFrame(const HueInstance& instance, double time, const uint32_t* src, 
     const PixelShift shift = pixelShiftFromOption(frameOption(instance, time));
     const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
     uint8_t* out = reinterpret_cast<uint8_t*>(dst);
-    // Rows lie without gaps, so the frame runs as rows of whole vectors'
-    // worth; a bounded length keeps each piece's lines in cache between the
-    // read and the write.
+    // Rows lie without gaps: the whole frame is one row to the row filter
+    // (at most 8192 x 8192 pixels, within its int32_t width).
     const size_t pixels = static_cast<size_t>(instance.width) * instance.height;
-    constexpr size_t kPiece = 4096;
-    for (size_t done = 0; done < pixels; done += kPiece) {
-        const size_t count = pixels - done < kPiece ? pixels - done : kPiece;
-        instance.rowFilter(in + done * 4, out + done * 4, static_cast<int32_t>(count), 4, shift, ChannelOrder::Rgb);
-    }
+    instance.rowFilter(in, out, static_cast<int32_t>(pixels), 4, shift, ChannelOrder::Rgb);
 }
