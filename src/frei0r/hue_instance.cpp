@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frei0r/frei0r_params.h"
+#include "hostapp/host_failure.h"
 
 void setKeysText(HueInstance& instance, const char* text) {
     const std::string newText = text != nullptr ? text : "";
@@ -17,8 +18,8 @@ void setKeysText(HueInstance& instance, const char* text) {
     const KeyListResult parsed = parseKeyListSeconds(newText);
     if (!parsed.error.empty()) {
         if (!instance.keysReported)
-            std::fprintf(stderr, "huesatkeys: parameter Keys: %s; frames follow Hue shift and Saturation shift\n",
-                         parsed.error.c_str());
+            std::fprintf(stderr, "huesatkeys: parameter Keys %s: %s; frames follow Hue shift and Saturation shift\n",
+                         quotedWord(newText).c_str(), parsed.error.c_str());
         instance.keysReported = true;
         return;
     }

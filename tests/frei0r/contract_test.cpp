@@ -260,15 +260,22 @@ TEST(Frei0rContract, BadKeysReportedOnceAndLeftOut) {
     }
     instance.setKeys("2:0,0 1:0,0");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "huesatkeys: parameter Keys: key \"1.5:200,0\": the hue shift must be a whole number -180..180; "
-              "frames follow Hue shift and Saturation shift\n");
+              "huesatkeys: parameter Keys \"0:0,0 1.5:200,0\": key \"1.5:200,0\": the hue shift must be a whole "
+              "number -180..180; frames follow Hue shift and Saturation shift\n");
     EXPECT_EQ(instance.getKeys(), "2:0,0 1:0,0") << "the text is kept as set";
+    f0r_update(instance.handle, 1.0, input.data(), out.data());
+    EXPECT_EQ(firstDifference(out, modelFrame(input, 90, 40), width), "") << "the second bad list";
+    instance.setKeys("0:-180,0");
+    f0r_update(instance.handle, 1.0, input.data(), out.data());
+    EXPECT_EQ(firstDifference(out, modelFrame(input, -180, 0), width), "") << "a good list after bad ones";
 
     // A second instance reports its own.
     Instance other(width, height);
     testing::internal::CaptureStderr();
-    other.setKeys("nonsense");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("key \"nonsense\""), std::string::npos);
+    other.setKeys("0:0,0\n2:x");
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_NE(line.find("parameter Keys \"0:0,0\\n2:x\": key \"2:x\""), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
     // A blank list is no list, and nothing wrong.
     Instance blank(width, height);
     testing::internal::CaptureStderr();

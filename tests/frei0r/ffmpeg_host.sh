@@ -4,19 +4,8 @@
 # constant parameters, and key lists (in seconds here, in frames there).
 #   ffmpeg_host.sh WIN32_BUILD NATIVE_BUILD
 set -eu
-WIN32=$1
-NATIVE=$2
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/raw_frames.sh"
-if [ ! -f "$NATIVE/frei0r/huesatkeys.so" ]; then
-  echo "ffmpeg_host: $NATIVE/frei0r/huesatkeys.so is missing: build the native tree (tools/build.sh) first" >&2
-  exit 1
-fi
-export FREI0R_PATH="$NATIVE/frei0r"
-WORK="$WIN32/e2e/frei0r_ffmpeg"
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cd "$WORK"
+. "$(cd "$(dirname "$0")" && pwd)/host_test.sh"
+host_test_start ffmpeg_host "$1" "$2"
 
 # through_ffmpeg SIZE IN OUT PARAMS: the clip through the plug-in (ffmpeg
 # converts bgr24 to the plug-in's RGBA and back without loss).
@@ -52,7 +41,7 @@ run_case keys_rising 128x16 30 "0.9|0.1|0\:-180,-100 1.16\:180,100|y" "0:-180,-1
 # A key list that does not read: one line on standard error, and the frames
 # follow the two shift parameters.
 through_ffmpeg 64x48 constant-in.bgr bad-ffmpeg.bgr "0.75|0.7|0\:0,0 1.5\:200,0|y" 2>bad-stderr.txt
-if [ "$(grep -c 'huesatkeys: parameter Keys: key "1.5:200,0"' bad-stderr.txt)" != 1 ]; then
+if [ "$(grep -c 'huesatkeys: parameter Keys "0:0,0 1.5:200,0": key "1.5:200,0"' bad-stderr.txt)" != 1 ]; then
   echo "bad keys: expected one line naming the list on standard error, got:" >&2
   cat bad-stderr.txt >&2
   exit 1

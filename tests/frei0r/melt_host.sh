@@ -5,19 +5,8 @@
 # the plug-in's key list (seconds) against the same keys in frames.
 #   melt_host.sh WIN32_BUILD NATIVE_BUILD
 set -eu
-WIN32=$1
-NATIVE=$2
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/raw_frames.sh"
-if [ ! -f "$NATIVE/frei0r/huesatkeys.so" ]; then
-  echo "melt_host: $NATIVE/frei0r/huesatkeys.so is missing: build the native tree (tools/build.sh) first" >&2
-  exit 1
-fi
-export FREI0R_PATH="$NATIVE/frei0r"
-WORK="$WIN32/e2e/frei0r_melt"
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cd "$WORK"
+. "$(cd "$(dirname "$0")" && pwd)/host_test.sh"
+host_test_start melt_host "$1" "$2"
 SIZE=66x50 # rows of 198 bytes: the host program pads them, MLT does not
 WIDTH=66 HEIGHT=50 FRAMES=20
 

@@ -1,5 +1,22 @@
-# Shell helpers of the host tests, sourced: raw bgr24 clips compared frame
-# by frame, the first differing pixel named on failure.
+# Shell helpers of the host tests, sourced: the start of a test, and raw
+# bgr24 clips compared frame by frame, the first differing pixel named on
+# failure.
+
+# host_test_start NAME WIN32_BUILD NATIVE_BUILD: checks that the native tree
+# has built the plug-in, puts it on FREI0R_PATH and moves into an empty
+# working folder of the win32 tree's; sets WIN32 and NATIVE.
+host_test_start() {
+  WIN32=$2
+  NATIVE=$3
+  if [ ! -f "$NATIVE/frei0r/huesatkeys.so" ]; then
+    echo "$1: $NATIVE/frei0r/huesatkeys.so is missing: build the native tree (tools/build.sh) first" >&2
+    exit 1
+  fi
+  export FREI0R_PATH="$NATIVE/frei0r"
+  rm -rf "$WIN32/e2e/frei0r_$1"
+  mkdir -p "$WIN32/e2e/frei0r_$1"
+  cd "$WIN32/e2e/frei0r_$1"
+}
 
 # same_frames NAME A B WIDTH HEIGHT: A and B hold the same frames.
 same_frames() {
