@@ -1,5 +1,6 @@
 // The frei0r entry points: the plug-in's description, its instances and
 // their parameters, and the frame update. Nothing else is exported.
+#include <cstdio>
 #include <new>
 
 #include "frei0r/frei0r_api.h"
@@ -77,7 +78,15 @@ HUE_FREI0R_EXPORT void f0r_set_param_value(f0r_instance_t handle, f0r_param_t pa
         instance->saturationParam = clampedParam(*static_cast<const f0r_param_double*>(param));
         break;
     case PARAM_KEYS:
-        setKeysText(*instance, *static_cast<const f0r_param_string*>(param));
+        // Nothing may unwind into the host; without memory for the keys the
+        // frames follow the two shifts.
+        try {
+            setKeysText(*instance, *static_cast<const f0r_param_string*>(param));
+        } catch (const std::bad_alloc&) {
+            instance->haveKeys = false;
+            std::fputs("huesatkeys: parameter Keys: no memory for the key list; frames follow Hue shift and "
+                       "Saturation shift\n", stderr);
+        }
         break;
     case PARAM_TIME_IN_MILLISECONDS:
         instance->timeInMilliseconds = *static_cast<const f0r_param_bool*>(param) >= 0.5;
