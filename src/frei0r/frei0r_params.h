@@ -5,9 +5,9 @@
 
 // The parameters in the order hosts number them.
 enum Frei0rParam : int32_t {
-    PARAM_HUE_SHIFT = 0,        // double 0..1: -180..180 degrees
-    PARAM_SATURATION_SHIFT = 1, // double 0..1: -100..100 percent
-    PARAM_KEYS = 2,             // string: a key list with times in seconds
+    PARAM_HUE_SHIFT = 0,            // double 0..1: -180..180 degrees
+    PARAM_SATURATION_SHIFT = 1,     // double 0..1: -100..100 percent
+    PARAM_KEYS = 2,                 // string: a key list with times in seconds
     PARAM_TIME_IN_MILLISECONDS = 3, // bool: the host's time counts milliseconds
     PARAM_COUNT = 4,
 };
