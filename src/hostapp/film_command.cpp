@@ -52,13 +52,18 @@ int runFilm(int argc, char** argv) {
             args.unexpected();
     }
 
+    // The output first: one that cannot be written is found before the work.
+    std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
     const LoadedModule& module = loadFilterModule(modulePath);
     DibFrame picture = loadPicture(picturePath);
-    // Without keys the module lends the library its own two-key sequence.
+    // Without keys the module lends the library its own two-key sequence,
+    // whose length only the film tells: the writer stops an AVI that grows
+    // too large before it passes the limit.
     std::unique_ptr<HostKeySeq> seq;
-    if (keys)
+    if (keys) {
+        checkFilmFits(outputPath, uint64_t{keys->back().time} + 1, picture.width(), picture.height());
         seq = std::make_unique<HostKeySeq>(module, keys.get(), keys->back().time + 1);
-    std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
+    }
 
     FilmSink sink{writer.get(), nullptr};
     Vft32FilmRequest request = {};

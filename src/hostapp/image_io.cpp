@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "hostapp/host_failure.h"
-#include "hostapp/path_names.h"
 #include "hostapp/output_file.h"
+#include "hostapp/path_names.h"
 #include "hostapp/picture_check.h"
 
 #define STBI_ONLY_PNG
@@ -45,7 +45,7 @@ PictureFormat pictureFormatForPath(const std::string& path) {
 }
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
@@ -81,11 +81,18 @@ DibFrame decodePicture(const std::vector<uint8_t>& file, const std::string& name
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(file.data(), size, &width, &height, &channels))
         fail(name + ": not a picture that can be read (" + stbi_failure_reason() + "; BMP, PNG and JPEG are)");
-    DibFrame frame = newDibFrame(width, height, name);
+    checkDibSize(width, height, name);
+    // The decoder's own buffers are gone before the frame is made, so that
+    // the largest pictures fit a 32-bit process.
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(file.data(), size, &width, &height, &channels, 3), stbi_image_free);
-    if (!pixels)
-        fail(name + ": the picture is damaged or truncated (" + stbi_failure_reason() + ")");
+    if (!pixels) {
+        const std::string reason = stbi_failure_reason();
+        if (reason == "outofmem")
+            failTooLargeForMemory(name, width, height);
+        fail(name + ": the picture is damaged or truncated (" + reason + ")");
+    }
+    DibFrame frame = newDibFrame(width, height, name);
     fillDibFromTopDown(frame, pixels.get(), true);
     return frame;
 }

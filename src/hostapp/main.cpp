@@ -1,11 +1,15 @@
 // vfhost: a host for filter modules. It loads a module the way the video
 // editor does and drives it from the command line.
 #include <cstring>
+#include <cwchar>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "hostapp/commands.h"
 #include "hostapp/console_text.h"
 #include "hostapp/host_failure.h"
+#include "hostapp/path_names.h"
 
 namespace {
 
@@ -54,8 +58,19 @@ const Command* findCommand(const char* name) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// The command line arrives in UTF-16, so that any file name survives it, and
+// goes on in UTF-8.
+int wmain(int argc, wchar_t** wideArgv) {
     useBinaryStandardStreams();
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i)
+        words.push_back(utf8FromWide(wideArgv[i], wcslen(wideArgv[i])));
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(&word[0]);
+    pointers.push_back(nullptr);
+    char** argv = pointers.data();
+
     if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
         printUsage();
         return argc < 2 ? 2 : 0;
@@ -70,7 +85,8 @@ int main(int argc, char** argv) {
     } catch (const HostFailure& failure) {
         printError(failure.what());
     } catch (const std::bad_alloc&) {
-        printError(std::string(argv[1]) + ": out of memory");
+        printError(std::string(argv[1]) + ": out of memory (a 32-bit program has at most 4 GiB; smaller pictures "
+                                          "or frames would fit)");
     }
     return 1;
 }

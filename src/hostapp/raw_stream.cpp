@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hostapp/host_failure.h"
+#include "hostapp/path_names.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ RawInput::RawInput(const std::string& path, size_t frameBytes) : frameBytes_(fra
         file_ = stdin;
     } else {
         name_ = path;
-        file_ = std::fopen(path.c_str(), "rb");
+        file_ = _wfopen(wideFromUtf8(path).c_str(), L"rb");
         if (file_ == nullptr)
             fail(path + ": cannot be read (" + std::strerror(errno) + ")");
         ownsFile_ = true;
