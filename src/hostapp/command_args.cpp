@@ -72,7 +72,12 @@ std::vector<KeyEntry> CommandArgs::takeKeys(const std::string& option) {
         const std::string path = word.substr(1);
         if (path.empty())
             usageError(option + " @: expected the name of a key list file after the @");
-        const std::vector<uint8_t> bytes = readWholeFile(path);
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = readWholeFile(path);
+        } catch (const HostFailure& failure) {
+            fail(option + " @FILE: " + failure.what());
+        }
         const std::string text(bytes.begin(), bytes.end());
         KeyListResult parsed = parseKeyList(text);
         if (!parsed.error.empty())

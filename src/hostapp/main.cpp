@@ -46,6 +46,7 @@ void printUsage() {
     printLine("  saturation -100..100; between keys the options are interpolated. Without --keys the");
     printLine("  filter's own new keys are used, at the first and last frame of a clip of N frames");
     printLine("  (--frames, else 10). --frames N also shows progress for a stream of N frames.");
+    printLine("  --keys @FILE reads the key list from FILE (for lists longer than a command line holds).");
 }
 
 const Command* findCommand(const char* name) {
