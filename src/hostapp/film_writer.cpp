@@ -85,7 +85,7 @@ public:
     AviFilmWriter(const std::string& path, uint32_t framesPerSecond)
         : library_(aviLibrary()), file_(path), framesPerSecond_(framesPerSecond) {
         library_.fileInit();
-        const HRESULT opened = library_.fileOpen(&avi_, file_.handOverTempPath().c_str(), OF_CREATE | OF_WRITE, nullptr);
+        const HRESULT opened = openInItsFolder(file_.handOverTempPath());
         if (opened != AVIERR_OK) {
             avi_ = nullptr;
             fail(path + ": cannot be written as a video (AVI error " + std::to_string(opened & 0xFFFF) + ")");
@@ -116,6 +116,23 @@ public:
     }
 
 private:
+    // The AVI library loses what the ANSI code page cannot spell, in a name
+    // and in its folder's; the temporary file's own name is ASCII. So the
+    // file is opened by that name alone, from its folder.
+    HRESULT openInItsFolder(const std::wstring& tempPath) {
+        const size_t slash = tempPath.find_last_of(L"\\/");
+        if (slash == std::wstring::npos)
+            return library_.fileOpen(&avi_, tempPath.c_str(), OF_CREATE | OF_WRITE, nullptr);
+        std::wstring before(GetCurrentDirectoryW(0, nullptr), L'\0');
+        before.resize(GetCurrentDirectoryW(static_cast<DWORD>(before.size()), &before[0]));
+        if (!SetCurrentDirectoryW(tempPath.substr(0, slash + 1).c_str()))
+            return AVIERR_FILEOPEN;
+        const HRESULT opened =
+            library_.fileOpen(&avi_, tempPath.substr(slash + 1).c_str(), OF_CREATE | OF_WRITE, nullptr);
+        SetCurrentDirectoryW(before.c_str());
+        return opened;
+    }
+
     void openStream(const BITMAPINFOHEADER& format) {
         AVISTREAMINFOA info = {};
         info.fccType = streamtypeVIDEO;

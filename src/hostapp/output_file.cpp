@@ -50,13 +50,15 @@ void refuseToReplace(const std::string& path, const std::wstring& widePath) {
 }
 
 // The temporary name for `path`: the extension kept at the end.
+// The temporary name for `path`, in its folder: ASCII but for the extension
+// it keeps, so that a library that takes only ANSI names can be handed it.
 std::string tempPathFor(const std::string& path, unsigned serial) {
     const size_t slash = path.find_last_of("\\/:");
     const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot <= nameAt)
         dot = path.size();
-    return path.substr(0, dot) + ".vfhost-" + std::to_string(GetCurrentProcessId()) + "-" +
+    return path.substr(0, nameAt) + ".vfhost-" + std::to_string(GetCurrentProcessId()) + "-" +
            std::to_string(serial) + path.substr(dot);
 }
 

@@ -10,8 +10,8 @@
 
 class OutputFile {
 public:
-    // Creates the temporary file, named like `path` with ".vfhost-<process>-<n>"
-    // before its extension (the extension stays, for writers that go by it).
+    // Creates the temporary file beside `path`, named ".vfhost-<process>-<n>"
+    // and `path`'s extension (kept for writers that go by it).
     // Fails, naming the path, when `path` is a folder or a read-only file, or
     // its folder is missing or takes no new files.
     explicit OutputFile(const std::string& path);
