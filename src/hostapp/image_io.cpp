@@ -31,6 +31,19 @@ void appendBytes(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
+// The decoder takes pictures of less than 1 GiB of 3-byte pixels.
+constexpr int64_t kMaxDecodedBytes = int64_t{1} << 30;
+
+void checkPictureSize(int64_t width, int64_t height, const std::string& name) {
+    if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
+        fail(name + ": a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+             " pixels is not supported (each side 1.." + std::to_string(kMaxFrameSide) + ")");
+    checkDibSize(static_cast<int32_t>(width), static_cast<int32_t>(height), name);
+    if (width * height * 3 >= kMaxDecodedBytes)
+        fail(name + ": a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+             " pixels is too large to decode (pictures are read up to 1 GiB of pixels, 357913941 of them)");
+}
+
 } // namespace
 
 PictureFormat pictureFormatForPath(const std::string& path) {
@@ -78,6 +91,9 @@ DibFrame decodePicture(const std::vector<uint8_t>& file, const std::string& name
     const std::string missing = missingPartOfPicture(file.data(), file.size());
     if (!missing.empty())
         fail(name + ": the picture is damaged or truncated: " + missing);
+    int64_t statedWidth = 0, statedHeight = 0;
+    if (pictureSizeFromHeader(file.data(), file.size(), statedWidth, statedHeight))
+        checkPictureSize(statedWidth, statedHeight, name);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(file.data(), size, &width, &height, &channels))
         fail(name + ": not a picture that can be read (" + stbi_failure_reason() + "; BMP, PNG and JPEG are)");

@@ -58,7 +58,7 @@ std::string tempFolder() {
 } // namespace
 
 HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath,
-                std::atomic<uint32_t>* processId, const wchar_t* environment) {
+                std::atomic<uint32_t>* processId) {
     static int serial = 0;
     const std::string stem =
         tempFolder() + "vfhost-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
@@ -76,8 +76,7 @@ HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPa
     startup.hStdError = inheritableFile(errPath, true);
     PROCESS_INFORMATION process = {};
     std::wstring line = wideFromUtf8(commandLine);
-    const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                        const_cast<wchar_t*>(environment), nullptr, &startup, &process);
+    const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
