@@ -53,15 +53,19 @@ int runFilm(int argc, char** argv) {
             args.unexpected();
     }
 
+    // The output first: one that cannot be written is found before the work.
+    std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
     const LoadedModule& module = loadFilterModule(modulePath);
     DibFrame picture = loadPicture(picturePath);
     // Without keys or a length the module lends the library its own two-key
-    // sequence; with a length alone the film runs over the filter's new
-    // sequence for a clip that long.
+    // sequence, whose length only the film tells: the writer stops an AVI
+    // that grows too large before it passes the limit. With a length alone
+    // the film runs over the filter's new sequence for a clip that long.
     std::unique_ptr<HostKeySeq> seq;
-    if (clip.haveKeys || clip.frames != 0)
+    if (clip.haveKeys || clip.frames != 0) {
+        checkFilmFits(outputPath, clipFramesOf(clip), picture.width(), picture.height());
         seq = std::make_unique<HostKeySeq>(module, clip.haveKeys ? &clip.keys : nullptr, clipFramesOf(clip));
-    std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
+    }
 
     FilmSink sink{writer.get(), nullptr};
     Vft32FilmRequest request = {};

@@ -19,7 +19,7 @@ HueOption* newOptionRecord(KeyProc keyProc, int32_t optionSize) {
         if (keyProc != nullptr)
             keyProc(KEY_FREE, 0, &record, nullptr, nullptr);
         else
-            freeLockedBlock(record);
+            globalFreeLocked(record);
         return nullptr;
     }
     return record;
