@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "frei0r/frei0r_params.h"
-#include "hostapp/host_failure.h"
+#include "keylist/quoted_word.h"
 
 void setKeysText(HueInstance& instance, const char* text) {
     const std::string newText = text != nullptr ? text : "";
