@@ -48,15 +48,10 @@ struct Sse41 {
     static T greaterSigned8(T a, T b) { return _mm_cmpgt_epi8(a, b); }
 
     static T add16(T a, T b) { return _mm_add_epi16(a, b); }
-    static T sub16(T a, T b) { return _mm_sub_epi16(a, b); }
     static T mulLow16(T a, T b) { return _mm_mullo_epi16(a, b); }
-    // Unsigned bytes of a times signed bytes of b, pairs summed into words.
-    static T multiplyAddBytes(T a, T b) { return _mm_maddubs_epi16(a, b); }
-    static T packSigned16(T a, T b) { return _mm_packs_epi16(a, b); }
     static T mulHighUnsigned16(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T shiftLeft16(T a, int n) { return _mm_slli_epi16(a, n); }
     static T shiftRight16(T a, int n) { return _mm_srli_epi16(a, n); }
-    static T shiftRightSigned16(T a, int n) { return _mm_srai_epi16(a, n); }
     static T shiftLeft32(T a, int n) { return _mm_slli_epi32(a, n); }
     static T shiftRight32(T a, int n) { return _mm_srli_epi32(a, n); }
 
@@ -74,8 +69,7 @@ struct Sse41 {
     // Rounds as the control word says; the kernels set round-to-nearest.
     static T roundToNearest(F a) { return _mm_cvtps_epi32(a); }
     static F multiply(F a, F b) { return _mm_mul_ps(a, b); }
-    // Within 1.5 * 2^-12 of 1 / a, relatively, on every processor.
-    static F reciprocal(F a) { return _mm_rcp_ps(a); }
+    static F divide(F a, F b) { return _mm_div_ps(a, b); }
 };
 
 } // namespace

@@ -11,18 +11,20 @@
 // nothing: it only renames registers.
 //
 // The arithmetic gives the scalar model's bytes exactly:
-// - hsvFromBgr's two quotients come without a division. The hue's rounded
-//   sixth (60 n + d / 2) / d is 60 n / d rounded half up: the two differ
-//   only where 120 n + d is a multiple of 2 d, which needs an even d, where
-//   they agree. Likewise the saturation (v / 2 + 255 d) / v is 255 d / v
-//   rounded half up. An estimate y of either quotient X comes from the
-//   processor's reciprocal estimate (within 1.5 * 2^-12 of the reciprocal,
-//   relatively), with the scale raised by 2^-11: X < y <= X (1 + 1.76 * 2^-11)
-//   < X + 0.22 for X up to 255, so y rounded to nearest is the quotient or one
-//   more. The sign of an integer remainder then takes the one away. Bytes of
-//   a plane's 32-bit words go through the estimate scaled by 1, 2^8 or 2^16,
-//   the same for a numerator and its divisor. The kernels set
-//   round-to-nearest for the row and give the caller's control word back.
+// - hsvFromBgr's two divisions run in single precision, on 32-bit lanes that
+//   each hold one byte of a plane's 32-bit word scaled by 1, 2^8 or 2^16. The
+//   scale is the same for a quotient's numerator and divisor, so it cancels,
+//   and exactly.
+// - The hue's rounded sixth (60 n + d / 2) / d is 60 n / d rounded half up:
+//   the two differ only where 120 n + d is a multiple of 2 d, which needs an
+//   even d, where they agree. Likewise the saturation (v / 2 + 255 d) / v is
+//   255 d / v rounded half up. The kernels round to nearest after raising
+//   the quotients by 2^-10 n / d and 2^-10 d / v: a tie m / 2 (m odd) gains
+//   at least m 2^-10 / 510, over thirty times the rounding error of the
+//   product and the quotient (at most m 2^-23), and so rounds up; any other
+//   quotient lies at least 1 / 510 from a half, more than the nudge (at most
+//   2^-10) and the error together. The kernels set round-to-nearest for the
+//   row and give the caller's control word back.
 // - The divisions by 255 and 60 of bgrFromHsv are multiplications by a 16-bit
 //   reciprocal, exact for every numerator below 2^16.
 // - The hue is kept as a sextant (0..5) and an offset within it; a hue shift
@@ -43,11 +45,6 @@
 #define HUE_KERNEL_INLINE inline __attribute__((always_inline))
 
 namespace {
-
-// The quotient estimates' scales: 60 and 255 raised by 2^-11, exact in
-// single precision.
-constexpr float kSixthScale = 60.0f * (1.0f + 1.0f / 2048);
-constexpr float kSaturationScale = 255.0f * (1.0f + 1.0f / 2048);
 
 // What the row's PixelShift comes to, in vectors.
 template <class V>
@@ -70,17 +67,16 @@ HUE_KERNEL_INLINE KernelShift<V> kernelShift(PixelShift shift) {
     return {V::set8(step > 0 ? step : 0), V::set8(step < 0 ? -step : 0), V::set8(offset), V::set8(sextants)};
 }
 
-// Estimates of the two quotients of hsvFromBgr for the pixels of one byte of
-// every 32-bit word, each in its word's low byte: the rounded sixth r(n) and
-// the saturation, each either exact or one too large (see exactQuotients).
-// `delta` and `value` at least 1.
+// The two quotients of hsvFromBgr for the pixels of one byte of every 32-bit
+// word, each in its word's low byte: the rounded sixth r(n) and the
+// saturation. `delta` and `value` at least 1; a gray pixel's saturation comes
+// out as garbage here and is cleared later.
 template <class V>
-HUE_KERNEL_INLINE void estimateQuotients32(typename V::T value, typename V::T delta, typename V::T n,
-                                           typename V::T& sixth, typename V::T& saturation) {
+HUE_KERNEL_INLINE void hsvQuotients32(typename V::T value, typename V::T delta, typename V::T n,
+                                      typename V::T& sixth, typename V::T& saturation) {
     const typename V::F d = V::toFloat(delta);
-    sixth = V::roundToNearest(V::multiply(V::multiply(V::toFloat(n), V::setF(kSixthScale)), V::reciprocal(d)));
-    saturation = V::roundToNearest(
-        V::multiply(V::multiply(d, V::setF(kSaturationScale)), V::reciprocal(V::toFloat(value))));
+    sixth = V::roundToNearest(V::divide(V::multiply(V::toFloat(n), V::setF(60.0f + 1.0f / 1024)), d));
+    saturation = V::roundToNearest(V::divide(V::multiply(d, V::setF(255.0f + 1.0f / 1024)), V::toFloat(value)));
 }
 
 // The word-lane byte k of `x` scaled by 2^(8k) for k = 0, 1, 2 (a mask
@@ -101,56 +97,19 @@ HUE_KERNEL_INLINE typename V::T fromWordBytes(typename V::T byte0, typename V::T
                     V::bitOr(V::shiftLeft32(byte2, 16), V::shiftLeft32(byte3, 24)));
 }
 
-// The saturation estimates of one half of the pixels made exact: those of
-// the low bytes of the 16-bit words (Odd false) or of their high bytes, each
-// result in its word's low byte. An estimate one too large leaves a
-// negative remainder 255 d + v / 2 - e v, whose sign takes the one away; the
-// remainders lie within -255..254, so that their sign survives 16-bit
-// arithmetic even where the numerator does not fit a signed word.
-template <class V, bool Odd>
-HUE_KERNEL_INLINE typename V::T exactSaturationHalf(typename V::T value, typename V::T delta,
-                                                    typename V::T estimate) {
-    typedef typename V::T T;
-    const T lowBytes = V::set16(0x00FF);
-    const auto bytes = [&](T x) { return Odd ? V::shiftRight16(x, 8) : V::bitAnd(x, lowBytes); };
-    const T v = bytes(value), d = bytes(delta), e = bytes(estimate);
-    const T numerator = V::add16(V::mulLow16(d, V::set16(255)), V::shiftRight16(v, 1));
-    return V::add16(e, V::shiftRightSigned16(V::sub16(numerator, V::mulLow16(e, v)), 15));
-}
-
-// The sixths' estimates made exact. An estimate e is the rounded sixth
-// exactly when (2 e - 1) d <= 120 n, and one too large otherwise; 120 n +
-// (1 - 2 e) d lies within -30345..30600 for e up to 60, so one multiply-add
-// of bytes into 16-bit words gives it, and a saturating pack keeps its sign.
-template <class V>
-HUE_KERNEL_INLINE typename V::T exactSixth(typename V::T delta, typename V::T n, typename V::T estimate) {
-    typedef typename V::T T;
-    const T coefficient = V::sub8(V::set8(1), V::add8(estimate, estimate)); // 1 - 2 e, -119..1
-    const T hundredTwenty = V::set8(120);
-    const T low = V::multiplyAddBytes(V::unpackLow8(n, delta), V::unpackLow8(hundredTwenty, coefficient));
-    const T high = V::multiplyAddBytes(V::unpackHigh8(n, delta), V::unpackHigh8(hundredTwenty, coefficient));
-    return V::add8(estimate, V::greaterSigned8(V::zero(), V::packSigned16(low, high)));
-}
-
 // hsvFromBgr's quotients for all pixels of the planes: the rounded sixth
-// (60 n + d / 2) / d (0..60) and the saturation (255 d + v / 2) / v (0..255,
-// garbage for gray pixels), in integers. Estimates that are exact or one too
-// large come from the reciprocal estimates of d and v, one byte of every
-// 32-bit word at a time; one integer step makes them exact.
-// `delta` and `value` at least 1.
+// r(n) (0..60) and the saturation (0..255, garbage for gray pixels).
 template <class V>
 HUE_KERNEL_INLINE void hsvQuotients(typename V::T value, typename V::T delta, typename V::T n, typename V::T& sixth,
                                     typename V::T& saturation) {
     typedef typename V::T T;
     T sixth0, sixth1, sixth2, sixth3, saturation0, saturation1, saturation2, saturation3;
-    estimateQuotients32<V>(wordByte<V, 0>(value), wordByte<V, 0>(delta), wordByte<V, 0>(n), sixth0, saturation0);
-    estimateQuotients32<V>(wordByte<V, 1>(value), wordByte<V, 1>(delta), wordByte<V, 1>(n), sixth1, saturation1);
-    estimateQuotients32<V>(wordByte<V, 2>(value), wordByte<V, 2>(delta), wordByte<V, 2>(n), sixth2, saturation2);
-    estimateQuotients32<V>(wordByte<V, 3>(value), wordByte<V, 3>(delta), wordByte<V, 3>(n), sixth3, saturation3);
-    sixth = exactSixth<V>(delta, n, fromWordBytes<V>(sixth0, sixth1, sixth2, sixth3));
-    const T saturationEstimate = fromWordBytes<V>(saturation0, saturation1, saturation2, saturation3);
-    saturation = V::bitOr(exactSaturationHalf<V, false>(value, delta, saturationEstimate),
-                          V::shiftLeft16(exactSaturationHalf<V, true>(value, delta, saturationEstimate), 8));
+    hsvQuotients32<V>(wordByte<V, 0>(value), wordByte<V, 0>(delta), wordByte<V, 0>(n), sixth0, saturation0);
+    hsvQuotients32<V>(wordByte<V, 1>(value), wordByte<V, 1>(delta), wordByte<V, 1>(n), sixth1, saturation1);
+    hsvQuotients32<V>(wordByte<V, 2>(value), wordByte<V, 2>(delta), wordByte<V, 2>(n), sixth2, saturation2);
+    hsvQuotients32<V>(wordByte<V, 3>(value), wordByte<V, 3>(delta), wordByte<V, 3>(n), sixth3, saturation3);
+    sixth = fromWordBytes<V>(sixth0, sixth1, sixth2, sixth3);
+    saturation = fromWordBytes<V>(saturation0, saturation1, saturation2, saturation3);
 }
 
 // floor(a / 255) for a below 2^16.
