@@ -417,43 +417,51 @@ struct BlockFormat<V, 4, Order> {
     static HUE_KERNEL_INLINE void store(uint8_t* out, const Divided& b) { storeBlockQuad<V, Order>(out, b); }
 };
 
+// Whole blocks. Each block's forward conversion runs beside the previous
+// block's divisions and the backward conversion of the one before: the three
+// are independent, which keeps the processor busy where one block's long
+// chain of dependent steps would leave it waiting. Each step is compiled
+// into the loop once (the module's size): the loop's last turn loads the
+// last block again, in vain, rather than have the steps after the loop.
+template <class V, int32_t PixelBytes, ChannelOrder Order>
+__attribute__((noinline)) void filterBlocks(const uint8_t* src, uint8_t* dst, int32_t blocks,
+                                            const KernelShift<V>& shift) {
+    typedef BlockFormat<V, PixelBytes, Order> Format;
+    constexpr intptr_t blockBytes = 16 * V::lanes * PixelBytes;
+    const auto block = [&](int32_t i) { return src + (i < blocks ? i : blocks - 1) * blockBytes; };
+    // Three blocks in flight: one loaded and converted forward, one divided,
+    // one converted back and stored.
+    typename Format::Divided older = Format::divide(Format::load(src), shift);
+    typename Format::Loaded newer = Format::load(block(1));
+    for (int32_t i = 2; i <= blocks; ++i) {
+        const typename Format::Loaded next = Format::load(block(i));
+        const typename Format::Divided divided = Format::divide(newer, shift);
+        Format::store(dst + (i - 2) * blockBytes, older);
+        older = divided;
+        newer = next;
+    }
+    Format::store(dst + (blocks - 1) * blockBytes, older);
+}
+
 // A row: whole blocks straight from and to the row, the last few pixels
-// through a block on the stack, so that nothing past the row is touched.
-// Each block's forward conversion runs beside the previous block's divisions
-// and the backward conversion of the one before: the three are independent,
-// which keeps the processor busy where one block's long chain of dependent
-// steps would leave it waiting.
+// through a block on the stack, so that nothing past the row is touched. The
+// block on the stack goes through the same code (compiled once: the module's
+// size).
 template <class V, int32_t PixelBytes, ChannelOrder Order>
 HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width,
                                        const KernelShift<V>& shift) {
-    typedef BlockFormat<V, PixelBytes, Order> Format;
     constexpr int32_t blockPixels = 16 * V::lanes;
     constexpr intptr_t blockBytes = blockPixels * PixelBytes;
     const int32_t blocks = width / blockPixels;
-    // Three blocks in flight: one loaded and converted forward, one divided,
-    // one converted back and stored.
-    if (blocks >= 2) {
-        typename Format::Divided older = Format::divide(Format::load(src), shift);
-        typename Format::Loaded newer = Format::load(src + blockBytes);
-        for (int32_t i = 2; i < blocks; ++i) {
-            const typename Format::Loaded next = Format::load(src + i * blockBytes);
-            const typename Format::Divided divided = Format::divide(newer, shift);
-            Format::store(dst + (i - 2) * blockBytes, older);
-            older = divided;
-            newer = next;
-        }
-        Format::store(dst + (blocks - 2) * blockBytes, older);
-        Format::store(dst + (blocks - 1) * blockBytes, Format::divide(newer, shift));
-    } else if (blocks == 1) {
-        Format::store(dst, Format::divide(Format::load(src), shift));
-    }
+    if (blocks > 0)
+        filterBlocks<V, PixelBytes, Order>(src, dst, blocks, shift);
     const int32_t done = blocks * blockPixels;
     if (done < width) {
         const intptr_t at = static_cast<intptr_t>(done) * PixelBytes;
         const size_t tailBytes = static_cast<size_t>(width - done) * PixelBytes;
         uint8_t block[blockBytes] = {};
         memcpy(block, src + at, tailBytes);
-        Format::store(block, Format::divide(Format::load(block), shift));
+        filterBlocks<V, PixelBytes, Order>(block, block, 1, shift);
         memcpy(dst + at, block, tailBytes);
     }
 }
