@@ -8,16 +8,17 @@
 // to 1920x1080 and 3840x2160.
 //
 // The contenders take turns: every round runs each of them on one frame, in
-// a starting order that rotates, and each figure is the median over the
-// rounds, so that a drift of the machine's speed reaches all of them alike.
+// a starting order that rotates, and each figure is the median and the best
+// over the rounds, so that a drift of the machine's speed reaches all of them
+// alike. The ratios are of medians, and of bests.
 // Consecutive runs take different frames of the rotation, so that every run
 // reads its source from memory, not from what the one before left in cache.
 //
 // Besides a table for people, one line per figure for scripts:
-//   kernel avx2 1920x1080 ms=1.412 build=win32
-//   kernel-cache avx2 1920x1080 ms=1.050 build=win32
-//   memcpy memory 1920x1080 ms=0.402 build=win32
-//   ratio avx2/memcpy-memory 1920x1080 x=3.51 build=win32
+//   kernel avx2 1920x1080 ms=1.412 best=1.380 build=win32
+//   kernel-cache avx2 1920x1080 ms=1.050 best=1.011 build=win32
+//   memcpy memory 1920x1080 ms=0.402 best=0.377 build=win32
+//   ratio avx2/memcpy-memory 1920x1080 x=3.51 best=3.66 build=win32
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,10 @@ double millisecondsOf(const std::function<void()>& work) {
     const Clock::time_point start = Clock::now();
     work();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double best(const std::vector<double>& samples) {
+    return *std::min_element(samples.begin(), samples.end());
 }
 
 double median(std::vector<double> samples) {
@@ -112,27 +117,32 @@ void benchSize(int32_t width, int32_t height, double seconds) {
     runRounds(contenders, seconds);
 
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::vector<double> ms;
-    for (const Contender& c : contenders)
+    std::vector<double> ms, fastest;
+    for (const Contender& c : contenders) {
         ms.push_back(median(c.samples));
-    const double scalar = ms[0], copy = ms[contenders.size() - 2];
-    std::printf("%s, %zu rounds, medians:\n", size.c_str(), contenders[0].samples.size());
+        fastest.push_back(best(c.samples));
+    }
+    const size_t copyAt = contenders.size() - 2;
+    const double scalar = ms[0], copy = ms[copyAt];
+    std::printf("%s, %zu rounds, medians (best):\n", size.c_str(), contenders[0].samples.size());
     for (size_t k = 0; k < contenders.size(); ++k) {
         const Contender& c = contenders[k];
-        std::printf("  %-12s %-7s %9.3f ms/frame %8.1f Mpx/s", c.kind.c_str(), c.name.c_str(), ms[k],
-                    double(width) * height / 1e3 / ms[k]);
+        std::printf("  %-12s %-7s %9.3f (%7.3f) ms/frame %8.1f Mpx/s", c.kind.c_str(), c.name.c_str(), ms[k],
+                    fastest[k], double(width) * height / 1e3 / ms[k]);
         if (c.kind == "kernel")
             std::printf(" %7.1fx faster than scalar %6.2fx the time of memcpy from memory", scalar / ms[k],
                         ms[k] / copy);
         std::printf("\n");
     }
     for (size_t k = 0; k < contenders.size(); ++k)
-        std::printf("%s %s %s ms=%.3f build=%s\n", contenders[k].kind.c_str(), contenders[k].name.c_str(),
-                    size.c_str(), ms[k], kBuild);
+        std::printf("%s %s %s ms=%.3f best=%.3f build=%s\n", contenders[k].kind.c_str(), contenders[k].name.c_str(),
+                    size.c_str(), ms[k], fastest[k], kBuild);
     for (size_t k = 1; k < kernelCount; ++k) {
         const char* name = contenders[k].name.c_str();
-        std::printf("ratio %s/memcpy-memory %s x=%.2f build=%s\n", name, size.c_str(), ms[k] / copy, kBuild);
-        std::printf("ratio scalar/%s %s x=%.1f build=%s\n", name, size.c_str(), scalar / ms[k], kBuild);
+        std::printf("ratio %s/memcpy-memory %s x=%.2f best=%.2f build=%s\n", name, size.c_str(), ms[k] / copy,
+                    fastest[k] / fastest[copyAt], kBuild);
+        std::printf("ratio scalar/%s %s x=%.1f best=%.1f build=%s\n", name, size.c_str(), scalar / ms[k],
+                    fastest[0] / fastest[k], kBuild);
     }
 }
 

@@ -5,8 +5,8 @@
 # frame of the scalar model, each vector kernel this processor runs (also on a
 # frame in cache), memcpy from memory and memcpy in cache, and the ratios: a
 # table for people, then one line per figure for scripts, e.g.
-#   kernel avx2 1920x1080 ms=1.412 build=win32
-#   ratio avx2/memcpy-memory 1920x1080 x=3.51 build=win32
+#   kernel avx2 1920x1080 ms=1.412 best=1.380 build=win32
+#   ratio avx2/memcpy-memory 1920x1080 x=3.51 best=3.66 build=win32
 # BENCH_SECONDS sets the measuring time per frame size and build (default 2).
 # The machine is shared: compare figures from one run, never across runs.
 set -eu
