@@ -14,6 +14,8 @@ struct Avx2 {
     static constexpr int32_t lanes = 2;
 
     static T load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
+    // 32-byte aligned bytes: an operand straight from memory.
+    static T loadAligned(const uint8_t* p) { return _mm256_load_si256(reinterpret_cast<const T*>(p)); }
     static void store(uint8_t* p, T x) { _mm256_storeu_si256(reinterpret_cast<T*>(p), x); }
     // 32 bgr pixels: pieces of bytes 0, 16 and 32 in lane 0 and of bytes 48,
     // 64 and 80 in lane 1, so that each lane holds 16 whole pixels.

@@ -16,6 +16,8 @@ struct Sse41 {
     static constexpr int32_t lanes = 1;
 
     static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const T*>(p)); }
+    // 16-byte aligned bytes: an operand straight from memory.
+    static T loadAligned(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const T*>(p)); }
     static void store(uint8_t* p, T x) { _mm_storeu_si128(reinterpret_cast<T*>(p), x); }
     // 16 bgr pixels.
     static void loadPieces(const uint8_t* p, T piece[3]) {

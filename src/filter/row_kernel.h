@@ -46,6 +46,64 @@
 
 namespace {
 
+// The kernels' constants, each filling a vector with one value in every 8-,
+// 16- or 32-bit unit. The 32-bit build reads them from one table where they
+// are used, its address hidden from the compiler: otherwise, short of
+// registers, it builds each constant from an immediate inside the loop, three
+// instructions where a memory operand costs none. The 64-bit build keeps
+// them in registers.
+struct SplatValue {
+    int32_t bits, value;
+};
+
+constexpr SplatValue kSplatValues[] = {
+    {8, 1},       {8, 2},          {8, 4},         {8, 5},       {8, 59},    {8, 60},     {8, 0x40},
+    {16, 30},     {16, 127},       {16, 0x00FF},   {16, 0xFF00}, {16, 34953}, {16, 0x8081}, {32, 0xFF},
+    {32, 0xFF00}, {32, 0xFF0000},
+};
+constexpr int32_t kSplatCount = sizeof(kSplatValues) / sizeof(kSplatValues[0]);
+
+constexpr int32_t splatRow(int32_t bits, int32_t value) {
+    for (int32_t i = 0; i < kSplatCount; ++i)
+        if (kSplatValues[i].bits == bits && kSplatValues[i].value == value)
+            return i;
+    return -1;
+}
+
+struct SplatTable {
+    alignas(32) uint8_t rows[kSplatCount][32];
+};
+
+constexpr SplatTable splatTable() {
+    SplatTable table = {};
+    for (int32_t i = 0; i < kSplatCount; ++i)
+        for (int32_t b = 0; b < 32; ++b) {
+            const int32_t shift = 8 * (b % (kSplatValues[i].bits / 8));
+            table.rows[i][b] = static_cast<uint8_t>(static_cast<uint32_t>(kSplatValues[i].value) >> shift);
+        }
+    return table;
+}
+
+constexpr SplatTable kSplats = splatTable();
+
+template <class V, int32_t Bits, int32_t X>
+HUE_KERNEL_INLINE typename V::T splat() {
+#if defined(__i386__)
+    constexpr int32_t row = splatRow(Bits, X);
+    static_assert(row >= 0, "a constant missing from kSplatValues");
+    const SplatTable* table = &kSplats;
+    __asm__("" : "+r"(table));
+    return V::loadAligned(table->rows[row]);
+#else
+    if constexpr (Bits == 8)
+        return V::set8(X);
+    else if constexpr (Bits == 16)
+        return V::set16(X);
+    else
+        return V::set32(X);
+#endif
+}
+
 // What the row's PixelShift comes to, in vectors.
 template <class V>
 struct KernelShift {
@@ -84,9 +142,10 @@ HUE_KERNEL_INLINE void hsvQuotients32(typename V::T value, typename V::T delta, 
 // positive.
 template <class V, int32_t Byte>
 HUE_KERNEL_INLINE typename V::T wordByte(typename V::T x) {
-    if (Byte == 3)
+    if constexpr (Byte == 3)
         return V::shiftRight32(x, 24);
-    return V::bitAnd(x, V::set32(0xFF << (8 * Byte)));
+    else
+        return V::bitAnd(x, splat<V, 32, (0xFF << (8 * Byte))>());
 }
 
 // Four word-lane bytes back into one plane.
@@ -115,13 +174,13 @@ HUE_KERNEL_INLINE void hsvQuotients(typename V::T value, typename V::T delta, ty
 // floor(a / 255) for a below 2^16.
 template <class V>
 HUE_KERNEL_INLINE typename V::T divide255(typename V::T a) {
-    return V::shiftRight16(V::mulHighUnsigned16(a, V::set16(0x8081)), 7);
+    return V::shiftRight16(V::mulHighUnsigned16(a, splat<V, 16, 0x8081>()), 7);
 }
 
 // floor(a / 60) for a below 2^16.
 template <class V>
 HUE_KERNEL_INLINE typename V::T divide60(typename V::T a) {
-    return V::shiftRight16(V::mulHighUnsigned16(a, V::set16(34953)), 5);
+    return V::shiftRight16(V::mulHighUnsigned16(a, splat<V, 16, 34953>()), 5);
 }
 
 // bgrFromHsv's chroma (v s + 127) / 255 and x = (offset chroma + 30) / 60 for
@@ -133,13 +192,14 @@ template <class V>
 HUE_KERNEL_INLINE void chromaAndRise(typename V::T value, typename V::T saturation, typename V::T offset,
                                      typename V::T& chroma, typename V::T& rise) {
     typedef typename V::T T;
-    const T lowBytes = V::set16(0x00FF), highBytes = V::set16(0xFF00);
+    const T lowBytes = splat<V, 16, 0x00FF>(), highBytes = splat<V, 16, 0xFF00>();
+    const T rounding = splat<V, 16, 127>();
     const T chromaEven =
-        divide255<V>(V::add16(V::mulLow16(V::bitAnd(value, lowBytes), V::bitAnd(saturation, lowBytes)), V::set16(127)));
+        divide255<V>(V::add16(V::mulLow16(V::bitAnd(value, lowBytes), V::bitAnd(saturation, lowBytes)), rounding));
     const T chromaOdd = divide255<V>(
-        V::add16(V::mulHighUnsigned16(V::bitAnd(value, highBytes), V::bitAnd(saturation, highBytes)), V::set16(127)));
-    const T riseEven = divide60<V>(V::add16(V::mulLow16(V::bitAnd(offset, lowBytes), chromaEven), V::set16(30)));
-    const T riseOdd = divide60<V>(V::add16(V::mulLow16(V::shiftRight16(offset, 8), chromaOdd), V::set16(30)));
+        V::add16(V::mulHighUnsigned16(V::bitAnd(value, highBytes), V::bitAnd(saturation, highBytes)), rounding));
+    const T riseEven = divide60<V>(V::add16(V::mulLow16(V::bitAnd(offset, lowBytes), chromaEven), splat<V, 16, 30>()));
+    const T riseOdd = divide60<V>(V::add16(V::mulLow16(V::shiftRight16(offset, 8), chromaOdd), splat<V, 16, 30>()));
     chroma = V::bitOr(chromaEven, V::shiftLeft16(chromaOdd, 8));
     rise = V::bitOr(riseEven, V::shiftLeft16(riseOdd, 8));
 }
@@ -177,7 +237,7 @@ constexpr SextantRoles kBlueRoles = sextantRoles(0), kGreenRoles = sextantRoles(
 template <class V>
 HUE_KERNEL_INLINE typename V::T channelByRole(typename V::T roles, typename V::T value, typename V::T lo,
                                               typename V::T between) {
-    return V::blend(V::blend(between, lo, V::add8(roles, V::set8(0x40))), value, roles);
+    return V::blend(V::blend(between, lo, V::add8(roles, splat<V, 8, 0x40>())), value, roles);
 }
 
 // What the forward conversion leaves for the shifts and the backward one.
@@ -208,9 +268,9 @@ HUE_KERNEL_INLINE HsvPlanes<V> hsvFromPlanes(typename V::T blue, typename V::T g
     // Red largest: 0 when green is at least blue, else 5; blue largest: 3 when
     // green is at least red, else 4; green largest: 1 when red is at least
     // blue, else 2. (A true comparison is -1.)
-    const T sextantRed = V::andNot(greenAtLeastBlue, V::set8(5));
-    const T sextantBlue = V::add8(V::set8(4), greenAtLeastRed);
-    const T sextantGreen = V::add8(V::set8(2), redAtLeastBlue);
+    const T sextantRed = V::andNot(greenAtLeastBlue, splat<V, 8, 5>());
+    const T sextantBlue = V::add8(splat<V, 8, 4>(), greenAtLeastRed);
+    const T sextantGreen = V::add8(splat<V, 8, 2>(), redAtLeastBlue);
     hsv.sextant = V::blend(V::blend(sextantGreen, sextantBlue, blueLargest), sextantRed, redLargest);
     // Odd sextants take the largest byte minus the middle one, even ones the
     // middle byte minus the smallest. (A blend looks at each byte's top bit.)
@@ -234,7 +294,7 @@ struct ShiftedPlanes {
 template <class V>
 HUE_KERNEL_INLINE ShiftedPlanes<V> divideAndShift(const HsvPlanes<V>& hsv, const KernelShift<V>& shift) {
     typedef typename V::T T;
-    const T one = V::set8(1);
+    const T one = splat<V, 8, 1>();
     T sixth, saturation;
     hsvQuotients<V>(V::max8(hsv.value, one), V::max8(hsv.delta, one), hsv.n, sixth, saturation);
     ShiftedPlanes<V> shifted;
@@ -243,8 +303,8 @@ HUE_KERNEL_INLINE ShiftedPlanes<V> divideAndShift(const HsvPlanes<V>& hsv, const
     saturation = V::subSaturated8(V::addSaturated8(saturation, shift.saturationUp), shift.saturationDown);
     shifted.saturation = V::andNot(V::equal8(hsv.delta, V::zero()), saturation);
     const T offset = V::add8(sixth, shift.hueOffset); // 0..119
-    const T carry = V::greaterSigned8(offset, V::set8(59));
-    shifted.offset = V::sub8(offset, V::bitAnd(carry, V::set8(60)));
+    const T carry = V::greaterSigned8(offset, splat<V, 8, 59>());
+    shifted.offset = V::sub8(offset, V::bitAnd(carry, splat<V, 8, 60>()));
     shifted.turned = V::sub8(V::add8(hsv.sextant, shift.hueSextant), carry);
     return shifted;
 }
