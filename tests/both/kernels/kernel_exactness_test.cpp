@@ -4,6 +4,7 @@
 // counterparts, the reference's own red-first path included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -147,6 +148,57 @@ TEST_F(KernelExactness, EveryColourForRedFirstPixels) {
     for (int32_t bytesPerPixel : {4, 3})
         for (auto [hue, saturation] : {std::pair<int32_t, int32_t>{0, 0}, {-1, 1}, {180, -100}, {-100, 57}})
             expectKernelsMatchModel(withReference, shiftOf(hue, saturation), bytesPerPixel, ChannelOrder::Rgb);
+}
+
+// hsvFromBgr's quotients depend on the value v, the difference d and the
+// hue's byte difference n alone, 0 <= n <= d <= v. Every such triple (red v,
+// blue v - d, green between), sixteen times over, so that it fills every
+// position of a block's lanes: every lane of the divisions meets every pair
+// of operands it can be given, in both pixel sizes.
+TEST_F(KernelExactness, EveryQuotientOperandInEveryLane) {
+    constexpr int32_t kCopies = 16, kTriplesPerRow = 256, kRowPixels = kCopies * kTriplesPerRow;
+    std::vector<uint32_t> triples; // as colours
+    for (uint32_t v = 0; v < 256; ++v)
+        for (uint32_t d = 0; d <= v; ++d)
+            for (uint32_t n = 0; n <= d; ++n)
+                triples.push_back((v - d) | (v - d + n) << 8 | v << 16);
+    for (int32_t bytesPerPixel : {3, 4}) {
+        for (PixelShift shift : {PixelShift{0, 0}, PixelShift{-143, 99}}) {
+            std::vector<uint8_t> in(kRowPixels * 4), actual(kRowPixels * 4);
+            std::vector<bool> failed(kernels.size(), false);
+            for (size_t first = 0; first < triples.size(); first += kTriplesPerRow) {
+                const int32_t count = static_cast<int32_t>(std::min<size_t>(kTriplesPerRow, triples.size() - first));
+                std::vector<uint32_t> row;
+                for (int32_t t = 0; t < count; ++t)
+                    row.insert(row.end(), kCopies, triples[first + t]);
+                const int32_t width = count * kCopies;
+                fillPixels(in.data(), row, 0, width, bytesPerPixel, ChannelOrder::Bgr);
+                std::vector<uint8_t> expected(static_cast<size_t>(width) * bytesPerPixel);
+                for (int32_t t = 0; t < count; ++t)
+                    filterRowScalar(&in[static_cast<size_t>(t) * kCopies * bytesPerPixel],
+                                    &expected[static_cast<size_t>(t) * kCopies * bytesPerPixel], 1, bytesPerPixel,
+                                    shift, ChannelOrder::Bgr);
+                for (int32_t t = 0; t < count; ++t)
+                    for (int32_t c = 1; c < kCopies; ++c)
+                        std::memcpy(&expected[(static_cast<size_t>(t) * kCopies + c) * bytesPerPixel],
+                                    &expected[static_cast<size_t>(t) * kCopies * bytesPerPixel], bytesPerPixel);
+                for (size_t i = 0; i < kernels.size(); ++i) {
+                    if (failed[i])
+                        continue;
+                    kernels[i].filter(in.data(), actual.data(), width, bytesPerPixel, shift, ChannelOrder::Bgr);
+                    const int32_t k = firstDifference(expected.data(), actual.data(), width, bytesPerPixel);
+                    if (k >= 0) {
+                        failed[i] = true;
+                        ADD_FAILURE() << describe(kernels[i], shift, bytesPerPixel, ChannelOrder::Bgr)
+                                      << ": pixel " << k % kCopies << " of the copies of "
+                                      << pixelText(&in[k * bytesPerPixel], bytesPerPixel) << " gives "
+                                      << pixelText(&actual[k * bytesPerPixel], bytesPerPixel) << ", the model "
+                                      << pixelText(&expected[k * bytesPerPixel], bytesPerPixel);
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Colours where sextants meet (two equal bytes, grays) and a scatter of
