@@ -57,6 +57,10 @@ struct Sse41 {
     static T shiftLeft32(T a, int n) { return _mm_slli_epi32(a, n); }
     static T shiftRight32(T a, int n) { return _mm_srli_epi32(a, n); }
 
+    // Within each 128-bit lane, a's then b's, narrowed with unsigned saturation.
+    static T packUnsigned32(T a, T b) { return _mm_packus_epi32(a, b); }
+    static T packUnsigned16(T a, T b) { return _mm_packus_epi16(a, b); }
+
     static T unpackLow8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
     static T unpackHigh8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
     static T unpackLow16(T a, T b) { return _mm_unpacklo_epi16(a, b); }

@@ -148,12 +148,19 @@ HUE_KERNEL_INLINE typename V::T wordByte(typename V::T x) {
         return V::bitAnd(x, splat<V, 32, (0xFF << (8 * Byte))>());
 }
 
-// Four word-lane bytes back into one plane.
+// Four word-lane bytes back into one plane: packed into bytes, which puts
+// byte k of word j at 4 k + j in each lane, and that transposed.
+struct WordBytesOrder {
+    int8_t index[16];
+};
+constexpr WordBytesOrder kWordBytesOrder = {{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}};
+
 template <class V>
 HUE_KERNEL_INLINE typename V::T fromWordBytes(typename V::T byte0, typename V::T byte1, typename V::T byte2,
                                               typename V::T byte3) {
-    return V::bitOr(V::bitOr(byte0, V::shiftLeft32(byte1, 8)),
-                    V::bitOr(V::shiftLeft32(byte2, 16), V::shiftLeft32(byte3, 24)));
+    const typename V::T packed =
+        V::packUnsigned16(V::packUnsigned32(byte0, byte1), V::packUnsigned32(byte2, byte3));
+    return V::shuffle8(packed, V::broadcastLane(kWordBytesOrder.index));
 }
 
 // hsvFromBgr's quotients for all pixels of the planes: the rounded sixth
