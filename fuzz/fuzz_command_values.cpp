@@ -42,7 +42,11 @@ void checkRefusal(const HostFailure& failure, const char* option, const std::str
     const std::string message = failure.what();
     if (message.find('\n') != std::string::npos)
         fail("the message is not one line", word);
-    if (message.find(option) == std::string::npos)
+    // A key list is named as what it is, or by its option when it names a
+    // file.
+    const bool named = message.find(option) != std::string::npos ||
+                       (std::string(option) == "key list" && message.find("--keys @") != std::string::npos);
+    if (!named)
         fail("the message does not name the option", word);
 }
 

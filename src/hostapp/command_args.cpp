@@ -72,16 +72,21 @@ std::vector<KeyEntry> CommandArgs::takeKeys(const std::string& option) {
         const std::string path = word.substr(1);
         if (path.empty())
             usageError(option + " @: expected the name of a key list file after the @");
+        // The file's name is the user's word: quoted, so that any byte a name
+        // may hold still gives one line.
+        const std::string named = option + " @" + quotedWord(path);
         std::vector<uint8_t> bytes;
         try {
             bytes = readWholeFile(path);
         } catch (const HostFailure& failure) {
-            fail(option + " @FILE: " + failure.what());
+            const std::string why = failure.what();
+            const bool startsWithPath = why.compare(0, path.size() + 2, path + ": ") == 0;
+            fail(named + ": key list file " + (startsWithPath ? why.substr(path.size() + 2) : why));
         }
         const std::string text(bytes.begin(), bytes.end());
         KeyListResult parsed = parseKeyList(text);
         if (!parsed.error.empty())
-            fail(path + ": key list file: " + parsed.error);
+            fail(named + ": key list file: " + parsed.error);
         return parsed.keys;
     }
     KeyListResult parsed = parseKeyList(word);

@@ -63,7 +63,48 @@ bool huffmanTablesFit(const uint8_t* segment, size_t length) {
     return true;
 }
 
+// The Huffman tables a segment defines, as bits: DC tables 0..3, then AC
+// tables 0..3. Ids the decoder refuses are left to it.
+unsigned huffmanTablesDefined(const uint8_t* segment, size_t length) {
+    unsigned defined = 0;
+    for (size_t at = 0; at + 17 <= length;) {
+        const unsigned tableClass = segment[at] >> 4, id = segment[at] & 15;
+        if (tableClass <= 1 && id <= 3)
+            defined |= 1u << (tableClass * 4 + id);
+        size_t codes = 0;
+        for (int i = 1; i <= 16; ++i)
+            codes += segment[at + i];
+        at += 17 + codes;
+    }
+    return defined;
+}
+
+// A scan decodes each of its components with the Huffman tables it names:
+// the DC table where the scan starts at the DC coefficient (and is not a
+// refinement of it), the AC table where it reaches past it. The decoder
+// reads a table never defined from memory it never filled, so a scan that
+// names one is refused here.
+bool scanTablesDefined(const uint8_t* segment, size_t length, unsigned defined) {
+    if (length < 1)
+        return true;
+    const size_t components = segment[0];
+    if (length < 1 + 2 * components + 3)
+        return true; // left to the decoder, which refuses it
+    const uint8_t* spectral = segment + 1 + 2 * components;
+    const bool usesDc = spectral[0] == 0 && (spectral[2] >> 4) == 0;
+    const bool usesAc = spectral[1] > 0;
+    for (size_t i = 0; i < components; ++i) {
+        const unsigned tables = segment[2 + 2 * i];
+        if (usesDc && (tables >> 4) <= 3 && !(defined & 1u << (tables >> 4)))
+            return false;
+        if (usesAc && (tables & 15) <= 3 && !(defined & 1u << (4 + (tables & 15))))
+            return false;
+    }
+    return true;
+}
+
 std::string missingPartOfJpeg(const uint8_t* data, size_t size, size_t at) {
+    unsigned tablesDefined = 0;
     while (true) {
         while (at < size && data[at] != 0xFF)
             ++at; // stray bytes between segments: the decoder skips them too
@@ -83,6 +124,10 @@ std::string missingPartOfJpeg(const uint8_t* data, size_t size, size_t at) {
             return "the file ends inside a segment";
         if (marker == 0xC4 && !huffmanTablesFit(data + at + 2, length - 2))
             return "a Huffman table is damaged";
+        if (marker == 0xC4)
+            tablesDefined |= huffmanTablesDefined(data + at + 2, length - 2);
+        if (marker == 0xDA && !scanTablesDefined(data + at + 2, length - 2, tablesDefined))
+            return "a scan names a Huffman table the file never defines";
         at += length;
         if (marker != 0xDA)
             continue;

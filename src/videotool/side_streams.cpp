@@ -38,6 +38,20 @@ void carryStreamFacts(const AVStream& input, AVStream& output) {
     }
 }
 
+// Opens the re-encoding `encoder` and adds its output stream, which takes
+// the input stream's facts; the stream's index in the output.
+int openEncodedStream(AVCodecContext& encoder, const AVCodec& codec, const AVStream& input, MediaOutput& output,
+                      const std::string& subject, const std::string& what) {
+    checkAv(avcodec_open2(&encoder, &codec, nullptr), Stage::Encode, subject,
+            std::string("the ") + codec.name + " encoder cannot be opened for its " + what);
+    AVStream& stream = output.addStream();
+    checkAv(avcodec_parameters_from_context(stream.codecpar, &encoder), Stage::Encode, subject,
+            "the " + what + (what.back() == 's' ? "'" : "'s") + " parameters cannot be set");
+    stream.time_base = encoder.time_base;
+    carryStreamFacts(input, stream);
+    return stream.index;
+}
+
 class CopiedStream : public SideStream {
 public:
     CopiedStream(const AVStream& input, MediaOutput& output, const std::string& subject)
@@ -109,14 +123,7 @@ public:
         e.time_base = AVRational{1, e.sample_rate};
         if (output.context().oformat->flags & AVFMT_GLOBALHEADER)
             e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        checkAv(avcodec_open2(&e, &codec, nullptr), Stage::Encode, subject,
-                std::string("the ") + codec.name + " encoder cannot be opened for its sound");
-        AVStream& stream = output.addStream();
-        checkAv(avcodec_parameters_from_context(stream.codecpar, &e), Stage::Encode, subject,
-                "the sound's parameters cannot be set");
-        stream.time_base = e.time_base;
-        carryStreamFacts(input, stream);
-        index_ = stream.index;
+        index_ = openEncodedStream(e, codec, input, output, subject, "sound");
         SwrContext* resampler = nullptr;
         AVChannelLayout inLayout;
         av_channel_layout_copy(&inLayout, &decoder_->ch_layout);
@@ -229,14 +236,7 @@ public:
             std::memcpy(e.subtitle_header, decoder_->subtitle_header, size_t(decoder_->subtitle_header_size));
             e.subtitle_header_size = decoder_->subtitle_header_size;
         }
-        checkAv(avcodec_open2(&e, &codec, nullptr), Stage::Encode, subject,
-                std::string("the ") + codec.name + " encoder cannot be opened for its subtitles");
-        AVStream& stream = output.addStream();
-        checkAv(avcodec_parameters_from_context(stream.codecpar, &e), Stage::Encode, subject,
-                "the subtitles' parameters cannot be set");
-        stream.time_base = e.time_base;
-        carryStreamFacts(input, stream);
-        index_ = stream.index;
+        index_ = openEncodedStream(e, codec, input, output, subject, "subtitles");
     }
 
     void take(AVPacket& packet) override {

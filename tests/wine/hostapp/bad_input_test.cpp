@@ -188,6 +188,22 @@ TEST_F(HostBadInput, JpegWithAnOversizedHuffmanTable) {
         expectRefused({"render", "hue.vft", "--picture", "0", dir.path(name), dir.path("out.png")}, name, {"out.png"});
 }
 
+// A JPEG whose scan decodes with a Huffman table the file never defines is
+// refused before the decoder reads a table it never filled.
+TEST_F(HostBadInput, JpegScanWithAnUndefinedHuffmanTable) {
+    std::vector<uint8_t> jpeg = encodePicture(picture(16, 16), PictureFormat::Jpeg);
+    for (size_t at = 2; at + 4 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) {
+            jpeg[at + 6] = 0x33; // the first component's DC and AC tables: 3, which no segment defines
+            break;
+        }
+    }
+    writeFile(dir.path("undefined table.jpg"), jpeg);
+    before = dir.files();
+    expectRefused({"render", "hue.vft", "--picture", "0", dir.path("undefined table.jpg"), dir.path("out.png")},
+                  "never defines", {"out.png"});
+}
+
 } // namespace
 
 namespace {
@@ -288,10 +304,10 @@ TEST_F(HostBadInput, KeyListsFromFiles) {
     DeleteFileW(wideFromUtf8(dir.path("inline.png")).c_str());
     expectRefused({"render", "hue.vft", "--keys", "@" + dir.path("bad keys.txt"), "--picture", "0",
                    dir.path("good.png"), dir.path("out.png")},
-                  "bad keys.txt: key list file: key \"0:10\"", {"out.png"});
+                  "bad keys.txt\": key list file: key \"0:10\"", {"out.png"});
     expectRefused({"render", "hue.vft", "--keys", "@" + dir.path("none.txt"), "--picture", "0", dir.path("good.png"),
                    dir.path("out.png")},
-                  "--keys @FILE: " + dir.path("none.txt") + ": cannot be read", {"out.png"});
+                  "--keys @\"" + dir.path("none.txt") + "\": key list file cannot be read", {"out.png"});
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+// The fuzzed command words name no real files: a key list file ("@NAME")
+// is always one that cannot be read, so the fuzzer never touches the disk
+// and the refusal path is what it reaches.
+#include <string>
+#include <vector>
+
+#include "hostapp/host_failure.h"
+#include "hostapp/image_io.h"
+
+std::vector<uint8_t> readWholeFile(const std::string& path) {
+    fail(path + ": cannot be read (no files while fuzzing)");
+}
