@@ -1,14 +1,48 @@
 #include "hostapp/frame_pipeline.h"
 
+#include <windows.h>
+
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <thread>
 
 #include "hostapp/host_failure.h"
 
 namespace {
+
+// The system's own lock and condition variable. The C++ runtime's, over the
+// MinGW thread library, crash under Wine when many threads wait and wake at
+// the rate frames go by.
+class SharedLock {
+public:
+    SharedLock() = default;
+    SharedLock(const SharedLock&) = delete;
+    SharedLock& operator=(const SharedLock&) = delete;
+    void lock() { AcquireSRWLockExclusive(&lock_); }
+    void unlock() { ReleaseSRWLockExclusive(&lock_); }
+    // Waits, the lock held, until `ready()`; woken by wakeAll().
+    template <typename Ready>
+    void waitUntil(Ready ready) {
+        while (!ready())
+            SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    }
+    void wakeAll() { WakeAllConditionVariable(&changed_); }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+};
+
+class Holding {
+public:
+    explicit Holding(SharedLock& lock) : lock_(lock) { lock_.lock(); }
+    ~Holding() { lock_.unlock(); }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+private:
+    SharedLock& lock_;
+};
 
 // What frames in flight may hold: a 32-bit process has 2 GiB of addresses,
 // and the module, the runtime and the workers' own frames need some of it.
@@ -34,13 +68,13 @@ public:
         return read_;
     }
     void stopWith(uint64_t frame, const std::string& what) {
-        std::lock_guard<std::mutex> hold(lock_);
+        Holding hold(lock_);
         if (frame < failedAt_) {
             failedAt_ = frame;
             failure_ = what;
         }
         stopped_ = true;
-        changed_.notify_all();
+        lock_.wakeAll();
     }
 
 private:
@@ -65,8 +99,7 @@ private:
     const std::function<void(uint64_t)>& written_;
     std::vector<FrameSlot> slots_;
 
-    std::mutex lock_;
-    std::condition_variable changed_;
+    SharedLock lock_;
     uint64_t read_ = 0;    // frames in their slots
     uint64_t claimed_ = 0; // frames taken by workers
     uint64_t done_ = 0;    // frames written; their slots are free
@@ -80,8 +113,8 @@ private:
 void Pipeline::readFrames() {
     for (uint64_t k = 0;; ++k) {
         {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return stopped_ || k - done_ < slots_.size(); });
+            Holding hold(lock_);
+            lock_.waitUntil([&] { return stopped_ || k - done_ < slots_.size(); });
             if (stopped_)
                 return;
         }
@@ -94,12 +127,12 @@ void Pipeline::readFrames() {
                     sink_.prepare(slot);
             }))
             return;
-        std::lock_guard<std::mutex> hold(lock_);
+        Holding hold(lock_);
         if (more)
             read_ = k + 1;
         else
             inputEnded_ = true;
-        changed_.notify_all();
+        lock_.wakeAll();
         if (!more)
             return;
     }
@@ -109,25 +142,25 @@ void Pipeline::filterFrames(unsigned worker) {
     for (;;) {
         uint64_t k = 0;
         {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return stopped_ || claimed_ < read_ || inputEnded_; });
+            Holding hold(lock_);
+            lock_.waitUntil([&] { return stopped_ || claimed_ < read_ || inputEnded_; });
             if (stopped_ || claimed_ == read_)
                 return; // stopped, or every frame of an ended input taken
             k = claimed_++;
         }
         if (!guarded(k, [&] { filter_(slotOf(k), worker); }))
             return;
-        std::lock_guard<std::mutex> hold(lock_);
+        Holding hold(lock_);
         filtered_[k % slots_.size()] = 1;
-        changed_.notify_all();
+        lock_.wakeAll();
     }
 }
 
 void Pipeline::writeFrames() {
     for (uint64_t k = 0;; ++k) {
         {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] {
+            Holding hold(lock_);
+            lock_.waitUntil([&] {
                 return stopped_ || (k < read_ && filtered_[k % slots_.size()]) || (inputEnded_ && k == read_);
             });
             if (stopped_ || k == read_)
@@ -141,10 +174,10 @@ void Pipeline::writeFrames() {
                 written_(k + 1);
             }))
             return;
-        std::lock_guard<std::mutex> hold(lock_);
+        Holding hold(lock_);
         filtered_[k % slots_.size()] = 0;
         done_ = k + 1;
-        changed_.notify_all();
+        lock_.wakeAll();
     }
 }
 
