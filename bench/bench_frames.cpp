@@ -36,7 +36,7 @@ void filterBenchFrame(RowFilter filter, BenchFrames& frames, int32_t index, Pixe
     uint8_t* dst = frames.dst[index].data();
     for (int32_t y = 0; y < frames.height; ++y) {
         const size_t at = static_cast<size_t>(y) * frames.stride;
-        filter(src + at, dst + at, frames.width, 3, shift);
+        filter(src + at, dst + at, frames.width, 3, shift, ChannelOrder::Bgr);
     }
 }
 

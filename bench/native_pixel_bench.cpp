@@ -67,7 +67,7 @@ void runFilterProc(benchmark::State& state, FrameSize size) {
         state.SkipWithError("the filter procedure did not begin");
         return;
     }
-    job.stage = 2;
+    job.stage = FILTER_STAGE_FRAME;
     int32_t index = 0;
     for (auto _ : state) {
         job.src = frames.src[index].data();

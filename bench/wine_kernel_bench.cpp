@@ -1,10 +1,28 @@
-// The kernels as the 32-bit module runs them, under Wine: megapixels per
-// second of the scalar model, each vector kernel this processor runs and
-// memcpy, on frames that come from memory, side by side in one run.
-//   wine_kernel_bench [SECONDS]   (each figure measured for about SECONDS, default 1)
+// The row kernels side by side: milliseconds per frame of the scalar model,
+// each vector kernel this processor runs (from memory, and again with the
+// frame in cache), memcpy of frames from memory and memcpy of a frame in the
+// caches. Built in both trees: as the 32-bit module
+// runs them, under Wine (wine_kernel_bench), and natively (native_kernel_bench).
+//   wine_kernel_bench [SECONDS [WIDTHxHEIGHT ...]]
+// SECONDS (default 1) is the measuring time per frame size; the sizes default
+// to 1920x1080 and 3840x2160.
+//
+// The contenders take turns: every round runs each of them on one frame, in
+// a starting order that rotates, and each figure is the median over the
+// rounds, so that a drift of the machine's speed reaches all of them alike.
+// Consecutive runs take different frames of the rotation, so that every run
+// reads its source from memory, not from what the one before left in cache.
+//
+// Besides a table for people, one line per figure for scripts:
+//   kernel avx2 1920x1080 ms=1.412 build=win32
+//   kernel-cache avx2 1920x1080 ms=1.050 build=win32
+//   memcpy memory 1920x1080 ms=0.402 build=win32
+//   ratio avx2/memcpy-memory 1920x1080 x=3.51 build=win32
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,46 +32,114 @@
 
 namespace {
 
-struct Figure {
-    std::string name;
-    double millisecondsPerFrame;
+#ifdef _WIN32
+const char* const kBuild = "win32";
+#else
+const char* const kBuild = "native";
+#endif
+
+typedef std::chrono::steady_clock Clock;
+
+struct Contender {
+    std::string kind, name;                  // "kernel avx2", "memcpy memory", ...
+    std::function<double(int32_t)> runFrame; // milliseconds for one frame at a rotation index
+    std::vector<double> samples;
 };
 
-// Whole frames, rotating through the buffers, until `seconds` have passed
-// (and at least as many frames as there are buffers).
-double millisecondsPerFrame(const std::function<void(int32_t)>& frame, double seconds) {
-    typedef std::chrono::steady_clock Clock;
-    frame(0); // fault the pages in
+double millisecondsOf(const std::function<void()>& work) {
     const Clock::time_point start = Clock::now();
-    int32_t frames = 0;
-    double elapsed = 0;
-    do {
-        frame(frames % kBenchBuffers);
-        ++frames;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < seconds || frames < kBenchBuffers);
-    return elapsed * 1000 / frames;
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+// Rounds until `seconds` have passed, and at least five.
+void runRounds(std::vector<Contender>& contenders, double seconds) {
+    const Clock::time_point start = Clock::now();
+    int32_t frame = 0;
+    for (size_t round = 0;; ++round) {
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            Contender& c = contenders[(round + k) % contenders.size()];
+            c.samples.push_back(c.runFrame(frame));
+            frame = (frame + 1) % kBenchBuffers;
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (round + 1 >= 5 && elapsed >= seconds)
+            break;
+    }
 }
 
 void benchSize(int32_t width, int32_t height, double seconds) {
     BenchFrames frames = makeBenchFrames(width, height);
+    for (int32_t i = 0; i < kBenchBuffers; ++i) // fault every page in
+        copyBenchFrame(frames, i);
     const PixelShift shift = benchShift();
-    std::vector<Figure> figures;
+    std::vector<Contender> contenders;
     for (const RowFilterKernel& kernel : rowFilterKernels()) {
         if (!kernel.supported)
             continue;
         const RowFilter filter = kernel.filter;
-        figures.push_back({kernel.name, millisecondsPerFrame(
-                                            [&](int32_t i) { filterBenchFrame(filter, frames, i, shift); }, seconds)});
+        contenders.push_back({"kernel", kernel.name, [&frames, filter, shift](int32_t i) {
+                                  return millisecondsOf([&] { filterBenchFrame(filter, frames, i, shift); });
+                              }, {}});
     }
-    const double copy = millisecondsPerFrame([&](int32_t i) { copyBenchFrame(frames, i); }, seconds);
-    const double megapixels = double(width) * height / 1e6;
-    std::printf("%dx%d, %d frames in rotation:\n", width, height, kBenchBuffers);
-    for (const Figure& f : figures)
-        std::printf("  %-8s %8.3f ms/frame %9.1f Mpx/s %7.1fx faster than scalar %6.2fx the time of memcpy\n",
-                    f.name.c_str(), f.millisecondsPerFrame, megapixels * 1000 / f.millisecondsPerFrame,
-                    figures[0].millisecondsPerFrame / f.millisecondsPerFrame, f.millisecondsPerFrame / copy);
-    std::printf("  %-8s %8.3f ms/frame %9.1f Mpx/s\n", "memcpy", copy, megapixels * 1000 / copy);
+    // The vector kernels again on a frame they have just filtered: what they
+    // take with the frame in cache, where only their arithmetic counts.
+    const size_t kernelCount = contenders.size();
+    for (const RowFilterKernel& kernel : rowFilterKernels()) {
+        if (!kernel.supported || kernel.filter == filterRowScalar)
+            continue;
+        const RowFilter filter = kernel.filter;
+        contenders.push_back({"kernel-cache", kernel.name, [&frames, filter, shift](int32_t i) {
+                                  filterBenchFrame(filter, frames, i, shift);
+                                  return millisecondsOf([&] { filterBenchFrame(filter, frames, i, shift); });
+                              }, {}});
+    }
+    contenders.push_back({"memcpy", "memory", [&frames](int32_t i) {
+                              return millisecondsOf([&] { copyBenchFrame(frames, i); });
+                          }, {}});
+    // The same frame copied twice in a row: the second copy finds both
+    // buffers in cache, as far as they fit.
+    contenders.push_back({"memcpy", "cache", [&frames](int32_t i) {
+                              copyBenchFrame(frames, i);
+                              return millisecondsOf([&] { copyBenchFrame(frames, i); });
+                          }, {}});
+    runRounds(contenders, seconds);
+
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::vector<double> ms;
+    for (const Contender& c : contenders)
+        ms.push_back(median(c.samples));
+    const double scalar = ms[0], copy = ms[contenders.size() - 2];
+    std::printf("%s, %zu rounds, medians:\n", size.c_str(), contenders[0].samples.size());
+    for (size_t k = 0; k < contenders.size(); ++k) {
+        const Contender& c = contenders[k];
+        std::printf("  %-12s %-7s %9.3f ms/frame %8.1f Mpx/s", c.kind.c_str(), c.name.c_str(), ms[k],
+                    double(width) * height / 1e3 / ms[k]);
+        if (c.kind == "kernel")
+            std::printf(" %7.1fx faster than scalar %6.2fx the time of memcpy from memory", scalar / ms[k],
+                        ms[k] / copy);
+        std::printf("\n");
+    }
+    for (size_t k = 0; k < contenders.size(); ++k)
+        std::printf("%s %s %s ms=%.3f build=%s\n", contenders[k].kind.c_str(), contenders[k].name.c_str(),
+                    size.c_str(), ms[k], kBuild);
+    for (size_t k = 1; k < kernelCount; ++k) {
+        const char* name = contenders[k].name.c_str();
+        std::printf("ratio %s/memcpy-memory %s x=%.2f build=%s\n", name, size.c_str(), ms[k] / copy, kBuild);
+        std::printf("ratio scalar/%s %s x=%.1f build=%s\n", name, size.c_str(), scalar / ms[k], kBuild);
+    }
+}
+
+bool parseSize(const char* text, int32_t& width, int32_t& height) {
+    char extra = 0;
+    return std::sscanf(text, "%dx%d%c", &width, &height, &extra) == 2 && width > 0 && height > 0 &&
+           width <= 16384 && height <= 16384;
 }
 
 } // namespace
@@ -61,15 +147,29 @@ void benchSize(int32_t width, int32_t height, double seconds) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
     if (!(seconds > 0) || seconds > 600) {
-        std::fprintf(stderr, "wine_kernel_bench: the measuring time \"%s\" is not a number of seconds in (0, 600]\n",
+        std::fprintf(stderr, "kernel bench: the measuring time \"%s\" is not a number of seconds in (0, 600]\n",
                      argv[1]);
         return 2;
     }
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    for (int i = 2; i < argc; ++i) {
+        int32_t width = 0, height = 0;
+        if (!parseSize(argv[i], width, height)) {
+            std::fprintf(stderr, "kernel bench: the frame size \"%s\" is not WIDTHxHEIGHT, each 1..16384\n",
+                         argv[i]);
+            return 2;
+        }
+        sizes.push_back({width, height});
+    }
+    if (sizes.empty())
+        sizes = {{1920, 1080}, {3840, 2160}};
     const RowFilter chosen = selectRowFilter();
     for (const RowFilterKernel& kernel : rowFilterKernels())
-        if (kernel.filter == chosen)
+        if (kernel.filter == chosen) {
             std::printf("The module runs the %s kernel on this processor.\n", kernel.name);
-    benchSize(1920, 1080, seconds);
-    benchSize(3840, 2160, seconds);
+            std::printf("dispatch %s build=%s\n", kernel.name, kBuild);
+        }
+    for (const auto& [width, height] : sizes)
+        benchSize(width, height, seconds);
     return 0;
 }

@@ -52,7 +52,8 @@ std::vector<uint8_t> modelFrame(const std::vector<uint8_t>& src, std::vector<uin
         return dst;
     const PixelShift shift = pixelShiftFromOption(option);
     for (int32_t r = 0; r < f.rows; ++r)
-        filterRowScalar(src.data() + size_t(r) * f.stride, dst.data() + size_t(r) * f.stride, f.width, f.bpp, shift);
+        filterRowScalar(src.data() + size_t(r) * f.stride, dst.data() + size_t(r) * f.stride, f.width, f.bpp, shift,
+                        ChannelOrder::Bgr);
     return dst;
 }
 
@@ -110,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             option.hueShift = input.ConsumeIntegral<int32_t>();
             option.saturationShift = input.ConsumeIntegral<int32_t>();
         }
-        int32_t stage = input.ConsumeBool() ? 2 : input.ConsumeIntegral<int32_t>();
+        int32_t stage = input.ConsumeBool() ? FILTER_STAGE_FRAME : input.ConsumeIntegral<int32_t>();
         if (stage == FILTER_STAGE_BEGIN || stage == FILTER_STAGE_END)
-            stage = 2;
+            stage = FILTER_STAGE_FRAME;
         const bool inPlace = input.ConsumeBool();
         const int nullPixels = input.ConsumeIntegralInRange<int>(0, 15); // 1: src null, 2: dst null
         const int32_t frameMode = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(10, 13)

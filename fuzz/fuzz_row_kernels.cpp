@@ -1,13 +1,15 @@
 // Every row kernel against the scalar pixel model: random pixels, shifts,
-// widths, alignments, 3- and 4-byte pixels, in place and out of place. Each
-// kernel must give the model's bytes exactly, keep every pixel's largest byte,
-// carry the fourth byte, and touch nothing outside its row.
+// widths, alignments, 3- and 4-byte pixels in both channel orders, in place
+// and out of place. Each kernel must give the model's bytes exactly, keep
+// every pixel's largest byte, carry the fourth byte, and touch nothing outside
+// its row; red-first pixels must come out as their blue-first counterparts do.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "filter/pixel_loop.h"
@@ -32,10 +34,10 @@ const std::vector<RowFilterKernel>& kernels() {
 constexpr uint8_t kGuard = 0xA5;
 constexpr size_t kGuardBytes = 32;
 
-[[noreturn]] void fail(const char* kernel, const char* what, int32_t width, int32_t bpp, PixelShift shift,
-                       size_t at) {
-    std::fprintf(stderr, "kernel %s: %s (width %d, %d bytes a pixel, shift %d/%d, byte %zu)\n", kernel, what, width,
-                 bpp, shift.hue, shift.saturationStep, at);
+[[noreturn]] void fail(const char* kernel, const char* what, int32_t width, int32_t bpp, ChannelOrder order,
+                       PixelShift shift, size_t at) {
+    std::fprintf(stderr, "kernel %s: %s (width %d, %d bytes a pixel, %s first, shift %d/%d, byte %zu)\n", kernel,
+                 what, width, bpp, order == ChannelOrder::Rgb ? "red" : "blue", shift.hue, shift.saturationStep, at);
     std::abort();
 }
 
@@ -68,6 +70,13 @@ int32_t largestByte(const uint8_t* p) {
     return p[0] > p[1] ? (p[0] > p[2] ? p[0] : p[2]) : (p[1] > p[2] ? p[1] : p[2]);
 }
 
+// Bytes 0 and 2 of every pixel exchanged.
+std::vector<uint8_t> swappedFirstAndThird(std::vector<uint8_t> row, int32_t bpp) {
+    for (size_t at = 0; at + 2 < row.size(); at += size_t(bpp))
+        std::swap(row[at], row[at + 2]);
+    return row;
+}
+
 } // namespace
 
 // Says in the log which kernels this processor lets the run check.
@@ -82,6 +91,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const int32_t bpp = input.ConsumeBool() ? 4 : 3;
+    const ChannelOrder order = input.ConsumeBool() ? ChannelOrder::Rgb : ChannelOrder::Bgr;
     const int32_t width = input.ConsumeIntegralInRange<int32_t>(0, 257);
     HueOption option = {};
     // Mostly the dialog's ranges; sometimes any value an extrapolated key may carry.
@@ -94,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const PixelShift shift = pixelShiftFromOption(option);
     if (shift.hue < HUE_MIN || shift.hue > HUE_MAX || shift.saturationStep < -255 || shift.saturationStep > 255)
-        fail("model", "shift out of its range", width, bpp, shift, 0);
+        fail("model", "shift out of its range", width, bpp, order, shift, 0);
     const size_t srcMisalignment = input.ConsumeIntegralInRange<size_t>(0, 63);
     const size_t dstMisalignment = input.ConsumeIntegralInRange<size_t>(0, 63);
 
@@ -106,38 +116,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The model's answer, out of place from an exact copy of the pixels.
     std::vector<uint8_t> modelSrc(pixels), model(rowBytes, kGuard);
-    filterRowScalar(modelSrc.data(), model.data(), width, bpp, shift);
+    filterRowScalar(modelSrc.data(), model.data(), width, bpp, shift, order);
     if (modelSrc != pixels)
-        fail("scalar", "source changed", width, bpp, shift, 0);
+        fail("scalar", "source changed", width, bpp, order, shift, 0);
     for (int32_t k = 0; k < width; ++k) {
         const uint8_t* in = pixels.data() + size_t(k) * bpp;
         const uint8_t* out = model.data() + size_t(k) * bpp;
         if (largestByte(in) != largestByte(out))
-            fail("scalar", "largest byte changed", width, bpp, shift, size_t(k) * bpp);
+            fail("scalar", "largest byte changed", width, bpp, order, shift, size_t(k) * bpp);
         if (bpp == 4 && in[3] != out[3])
-            fail("scalar", "fourth byte not carried", width, bpp, shift, size_t(k) * bpp + 3);
+            fail("scalar", "fourth byte not carried", width, bpp, order, shift, size_t(k) * bpp + 3);
+    }
+    if (order == ChannelOrder::Rgb) {
+        const std::vector<uint8_t> blueFirst = swappedFirstAndThird(pixels, bpp);
+        std::vector<uint8_t> blueFirstModel(rowBytes, kGuard);
+        filterRowScalar(blueFirst.data(), blueFirstModel.data(), width, bpp, shift, ChannelOrder::Bgr);
+        if (swappedFirstAndThird(blueFirstModel, bpp) != model)
+            fail("scalar", "red first differs from blue first", width, bpp, order, shift, 0);
     }
 
     for (const RowFilterKernel& kernel : kernels()) {
         GuardedRow src(pixels.data(), rowBytes, srcMisalignment);
         const std::vector<uint8_t> stale(rowBytes, 0x5A);
         GuardedRow dst(stale.data(), rowBytes, dstMisalignment);
-        kernel.filter(src.row(), dst.row(), width, bpp, shift);
+        kernel.filter(src.row(), dst.row(), width, bpp, shift, order);
         if (!src.guardsIntact() || !dst.guardsIntact())
-            fail(kernel.name, "wrote outside the row", width, bpp, shift, 0);
+            fail(kernel.name, "wrote outside the row", width, bpp, order, shift, 0);
         if (rowBytes != 0 && std::memcmp(src.row(), pixels.data(), rowBytes) != 0)
-            fail(kernel.name, "changed its source", width, bpp, shift, 0);
+            fail(kernel.name, "changed its source", width, bpp, order, shift, 0);
         for (size_t i = 0; i < rowBytes; ++i)
             if (dst.row()[i] != model[i])
-                fail(kernel.name, "differs from the model", width, bpp, shift, i);
+                fail(kernel.name, "differs from the model", width, bpp, order, shift, i);
 
         GuardedRow inPlace(pixels.data(), rowBytes, srcMisalignment);
-        kernel.filter(inPlace.row(), inPlace.row(), width, bpp, shift);
+        kernel.filter(inPlace.row(), inPlace.row(), width, bpp, shift, order);
         if (!inPlace.guardsIntact())
-            fail(kernel.name, "wrote outside the row in place", width, bpp, shift, 0);
+            fail(kernel.name, "wrote outside the row in place", width, bpp, order, shift, 0);
         for (size_t i = 0; i < rowBytes; ++i)
             if (inPlace.row()[i] != model[i])
-                fail(kernel.name, "in place differs from the model", width, bpp, shift, i);
+                fail(kernel.name, "in place differs from the model", width, bpp, order, shift, i);
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Takes a picture of the settings dialog as our host library shows it: opens
-# the dialog of hue.vft under Wine on a virtual display (through the preview
-# tests' program, which holds it open with a few keys, the second current)
-# and writes docs/dialog.png, cropped to the dialog.
+# the dialog of hue.vft under Wine on a virtual display (through the build's
+# dialog_shot, which holds it open with a few keys, the second current) and
+# writes docs/dialog.png, cropped to the dialog.
 #
 # Usage: tools/screenshot-dialog.sh [build-dir] [output.png]
 #   build-dir  a cross build tree (default build/win32; configured and built
@@ -38,19 +38,19 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" >/dev/null || fail "cannot configure $BUILD"
 fi
-cmake --build "$BUILD" --target wine_preview_tests >/dev/null || fail "cannot build wine_preview_tests in $BUILD"
-PROGRAM="$BUILD/bin/wine_preview_tests.exe"
+cmake --build "$BUILD" --target dialog_shot >/dev/null || fail "cannot build dialog_shot in $BUILD"
+PROGRAM="$BUILD/bin/dialog_shot.exe"
 [ -f "$PROGRAM" ] || fail "$PROGRAM was not built"
 
 WORK=$(mktemp -d)
 XVFB_PID=""
-TEST_PID=""
+SHOT_PID=""
 export WINEPREFIX="$BUILD/wineprefix-shot"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=zh_TW.UTF-8
 cleanup() {
-  [ -n "$TEST_PID" ] && kill "$TEST_PID" 2>/dev/null || true
+  [ -n "$SHOT_PID" ] && kill "$SHOT_PID" 2>/dev/null || true
   wineserver -k >/dev/null 2>&1 || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
@@ -96,16 +96,14 @@ if [ ! -f "$WINEPREFIX/.shot-ready" ]; then
   touch "$WINEPREFIX/.shot-ready"
 fi
 
-(cd "$BUILD/bin" && VFT32_SHOT_RECT="Z:$WORK/rect" VFT32_SHOT_DONE="Z:$WORK/done" \
-  exec wine "$PROGRAM" --gtest_also_run_disabled_tests --gtest_filter='DialogScreenshot.*' \
-  >"$WORK/test.log" 2>&1) &
-TEST_PID=$!
+(cd "$BUILD/bin" && exec wine "$PROGRAM" "Z:$WORK/rect" "Z:$WORK/done" >"$WORK/shot.log" 2>&1) &
+SHOT_PID=$!
 
 tries=0
 until [ -s "$WORK/rect" ]; do
   tries=$((tries + 1))
-  [ "$tries" -lt 600 ] || fail "the dialog did not open within a minute: $(tail -5 "$WORK/test.log")"
-  kill -0 "$TEST_PID" 2>/dev/null || fail "the dialog program ended early: $(tail -5 "$WORK/test.log")"
+  [ "$tries" -lt 600 ] || fail "the dialog did not open within a minute: $(tail -5 "$WORK/shot.log")"
+  kill -0 "$SHOT_PID" 2>/dev/null || fail "the dialog program ended early: $(tail -5 "$WORK/shot.log")"
   sleep 0.1
 done
 sleep 1
@@ -114,9 +112,11 @@ read -r X Y W H <"$WORK/rect"
 
 import -window root "$WORK/root.png" || fail "cannot take the screen"
 touch "$WORK/done"
+status=0
+wait "$SHOT_PID" || status=$?
+SHOT_PID=""
+[ "$status" -eq 0 ] || fail "the dialog program failed (status $status): $(tail -5 "$WORK/shot.log")"
 mkdir -p "$(dirname "$OUT")"
 convert "$WORK/root.png" -crop "${W}x${H}+${X}+${Y}" +repage "$WORK/dialog.png" || fail "cannot crop the screen"
 cp "$WORK/dialog.png" "$OUT.tmp" && mv "$OUT.tmp" "$OUT" || fail "cannot write $OUT"
-wait "$TEST_PID" 2>/dev/null || true
-TEST_PID=""
 echo "screenshot-dialog: wrote $OUT (${W}x${H})"

@@ -1,5 +1,14 @@
 // Calling conventions and stack handling shared by every record and procedure
 // that crosses to the host.
+//
+// What may run at the same time. The module starts no threads and takes no
+// locks. The settings dialog is modal and runs, with its edit timer, on the
+// thread that called the edit action; its state is module-wide, so there is
+// one settings dialog at a time. The calls of one rendering run (begin, every
+// frame, end) must not overlap, since each frame rewrites the run's row
+// tables; different runs have row tables of their own and may run on
+// different threads. The host library's operations may be called from any
+// thread, as long as one key sequence is not changed by two calls at once.
 #pragma once
 
 #if defined(_WIN32)

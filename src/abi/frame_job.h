@@ -24,7 +24,7 @@ struct FrameJob {
     int32_t height;          // rows; negative for a top-down frame
     int32_t frameMode;       // with frameModeGate set, 11 and 12 skip the frame
     uint32_t frameModeGate;
-    int32_t stage;           // 1 begin, 3 end, anything else a frame
+    int32_t stage;           // 1 begin, 3 end, anything else a frame (hosts pass 2)
     RowTables* rowTables;    // null when the job has no block
 };
 
@@ -32,6 +32,7 @@ typedef int32_t(HUE_CDECL* FilterProc)(FrameJob* job);
 
 enum : int32_t {
     FILTER_STAGE_BEGIN = 1,
+    FILTER_STAGE_FRAME = 2,
     FILTER_STAGE_END = 3,
 };
 
@@ -54,3 +55,19 @@ HUE_ASSERT_LAYOUT(FrameJob, stage, 44);
 HUE_ASSERT_LAYOUT(FrameJob, rowTables, 48);
 HUE_ASSERT_LAYOUT(RowTables, srcRows, 0);
 HUE_ASSERT_LAYOUT(RowTables, dstRows, 4);
+
+// A job over one frame of `width` pixels a row and `height` rows (negative
+// for a top-down frame), `bytesPerPixel` bytes a pixel, from `src` into
+// `dst`; no options, stage 0 and no row tables yet. The filter only reads
+// `src`.
+inline FrameJob frameJobOf(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t bytesPerPixel) {
+    FrameJob job = {};
+    job.src = const_cast<uint8_t*>(src);
+    job.dst = dst;
+    job.width = width;
+    job.bytesPerPixel = bytesPerPixel;
+    // Carried only; in unsigned arithmetic, so that no width overflows it.
+    job.rowBytes = static_cast<int32_t>(static_cast<uint32_t>(width) * static_cast<uint32_t>(bytesPerPixel));
+    job.height = height;
+    return job;
+}

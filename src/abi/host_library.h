@@ -49,8 +49,9 @@ VFT32_API int32_t HUE_CDECL vft32OpenTimer(PreviewContext* context);
 VFT32_API int32_t HUE_CDECL SetSlider(HWND trackbar, uint32_t range, int32_t position,
                                       int32_t lineStep, int32_t pageStep);
 
-// Up-down set-up. range: low 16 bits the upper bound, high 16 bits the lower,
-// both signed; a nonzero buddyId ties that edit box to the control; range 0
-// and id 0 move the position only.
-VFT32_API int32_t HUE_CDECL SetUpDownAttr(HWND dialog, int32_t upDownId, uint32_t range,
-                                          int32_t buddyId, int32_t position);
+// Up-down set-up of the control window `upDown` in `dialog`. range: low 16
+// bits the upper bound, high 16 bits the lower, both signed; a nonzero buddyId
+// ties that edit box of `dialog` to the control; range 0 and id 0 move the
+// position only.
+VFT32_API int32_t HUE_CDECL SetUpDownAttr(HWND dialog, HWND upDown, uint32_t range, int32_t buddyId,
+                                          int32_t position);

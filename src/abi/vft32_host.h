@@ -148,13 +148,6 @@ struct Vft32FilmRequest {
 // rounded up to 4 bytes. 0 for a format MakeFilm refuses.
 VFT32_API uint32_t HUE_CDECL vft32FilmFrameBytes(const BITMAPINFOHEADER* format);
 
-// ---- The settings dialog ------------------------------------------------
-
-// The picture every later settings dialog shows and previews: a 24-bit BI_RGB
-// picture, bottom-up or top-down, copied. A null format goes back to the
-// library's own picture. 1 when taken; 0, keeping the picture, otherwise.
-VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* format, const void* bits);
-
 // ---- The settings dialog's picture -------------------------------------
 
 // Copies the host's picture for every later settings dialog: a 24-bit BI_RGB

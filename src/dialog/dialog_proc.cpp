@@ -5,7 +5,6 @@
 #include <commctrl.h>
 
 #include <cstring>
-#include <initializer_list>
 
 #include "dialog/dialog_state.h"
 #include "dialog/edit_check.h"
@@ -24,38 +23,34 @@ namespace {
 constexpr DWORD HELP_CONTEXT_NUMBER = 20;
 constexpr int32_t NO_CURRENT_KEY = -1;
 
-HWND sliderOf(const ParamRow& row) {
-    return &row == &hueRow ? hueSliderWnd : satSliderWnd;
-}
-
-HWND editOf(const ParamRow& row) {
-    return &row == &hueRow ? hueEditWnd : satEditWnd;
-}
-
 // Ranges, step values and the buddy box of a row, set once at the start.
-void setUpRow(HWND dialog, const ParamRow& row, const HueOption& option) {
+void setUpRow(HWND dialog, int32_t r, const HueOption& option) {
+    const ParamRow& row = paramRows[r];
+    const RowWindows& windows = dialogState.rows[r];
     const int32_t value = option.*row.field;
-    SetUpDownAttr(dialog, row.upDownId, row.upDownRange, row.editId, value);
-    SetSlider(sliderOf(row), row.sliderRange, option.*row.field, row.step, row.step);
+    SetUpDownAttr(dialog, windows.upDownWnd, row.upDownRange(), row.editId, value);
+    SetSlider(windows.sliderWnd, row.sliderRange(), value, row.step(), row.step());
 }
 
 INT_PTR onInitDialog(HWND dialog, LPARAM lParam) {
-    dlgCancelling = 0;
-    editTimerId = 0;
-    dlgContext = reinterpret_cast<PreviewContext*>(lParam);
-    dlgWindow = dlgContext != nullptr ? dialog : nullptr;
-    if (dlgContext == nullptr)
+    DialogState& state = dialogState;
+    state.dlgCancelling = 0;
+    state.editTimerId = 0;
+    state.dlgContext = reinterpret_cast<PreviewContext*>(lParam);
+    state.dlgWindow = state.dlgContext != nullptr ? dialog : nullptr;
+    if (state.dlgContext == nullptr)
         return FALSE;
-    hueEditWnd = GetDlgItem(dialog, IDC_HUE_EDIT);
-    satEditWnd = GetDlgItem(dialog, IDC_SAT_EDIT);
-    hueSliderWnd = GetDlgItem(dialog, IDC_HUE_SLIDER);
-    satSliderWnd = GetDlgItem(dialog, IDC_SAT_SLIDER);
-    HueOption* option = currentOption(dlgContext);
-    SetFocus(hueEditWnd);
+    for (int32_t r = 0; r < ROW_COUNT; ++r) {
+        state.rows[r].editWnd = GetDlgItem(dialog, paramRows[r].editId);
+        state.rows[r].sliderWnd = GetDlgItem(dialog, paramRows[r].sliderId);
+        state.rows[r].upDownWnd = GetDlgItem(dialog, paramRows[r].upDownId);
+    }
+    HueOption* option = currentOption(state.dlgContext);
+    SetFocus(state.rows[HUE_ROW].editWnd);
     if (option == nullptr)
         return FALSE;
-    setUpRow(dialog, hueRow, *option);
-    setUpRow(dialog, satRow, *option);
+    for (int32_t r = 0; r < ROW_COUNT; ++r)
+        setUpRow(dialog, r, *option);
     refreshControls(dialog, option);
     return FALSE; // the focus is set already
 }
@@ -67,34 +62,34 @@ INT_PTR onSysColorChange(HWND dialog) {
 }
 
 INT_PTR onEndDialog(HWND dialog, int32_t id) {
-    dlgCancelling = id & IDCANCEL; // 0 for OK, 2 for Cancel
+    dialogState.dlgCancelling = id & IDCANCEL; // 0 for OK, 2 for Cancel
     EndDialog(dialog, id);
     return TRUE;
 }
 
 // A typed value is taken over only when it is a number within the row's
 // range; anything else waits for the edit check.
-INT_PTR onEditChange(HWND dialog, const ParamRow& row, HueOption* option) {
-    if (dlgSyncing != 0)
+INT_PTR onEditChange(HWND dialog, int32_t r, HueOption* option) {
+    if (dialogState.dlgSyncing != 0)
         return FALSE; // the procedure's own write
+    const ParamRow& row = paramRows[r];
     BOOL translated = FALSE;
     const int32_t value = static_cast<int32_t>(GetDlgItemInt(dialog, row.editId, &translated, TRUE));
     if (translated && inRowRange(row, value) && option != nullptr) {
         option->*row.field = value;
-        SetSlider(sliderOf(row), 0, value, 0, 0);
+        SetSlider(dialogState.rows[r].sliderWnd, 0, value, 0, 0);
     }
     return TRUE;
 }
 
-INT_PTR onEditNotification(HWND dialog, PreviewContext& context, const ParamRow& row, UINT code,
-                           HueOption* option) {
+INT_PTR onEditNotification(HWND dialog, PreviewContext& context, int32_t r, UINT code, HueOption* option) {
     switch (code) {
     case EN_CHANGE:
-        return onEditChange(dialog, row, option);
+        return onEditChange(dialog, r, option);
     case EN_SETFOCUS:
-        return onEditSetFocus(dialog, context, row.editId);
+        return onEditSetFocus(dialog, context, paramRows[r].editId);
     case EN_KILLFOCUS:
-        return onEditKillFocus(dialog, context, row);
+        return onEditKillFocus(dialog, context, r);
     default:
         return FALSE;
     }
@@ -106,11 +101,12 @@ INT_PTR onKeySelection(HWND dialog, LPARAM lParam) {
     if (selection == nullptr)
         return FALSE;
     const BOOL enable = selection->keyIndex != NO_CURRENT_KEY;
-    for (const ParamRow* row : {&hueRow, &satRow}) {
-        EnableWindow(GetDlgItem(dialog, row->labelId), enable);
-        EnableWindow(sliderOf(*row), enable);
-        EnableWindow(editOf(*row), enable);
-        EnableWindow(GetDlgItem(dialog, row->upDownId), enable);
+    for (int32_t r = 0; r < ROW_COUNT; ++r) {
+        const RowWindows& windows = dialogState.rows[r];
+        EnableWindow(GetDlgItem(dialog, paramRows[r].labelId), enable);
+        EnableWindow(windows.sliderWnd, enable);
+        EnableWindow(windows.editWnd, enable);
+        EnableWindow(windows.upDownWnd, enable);
     }
     if (selection->option != nullptr)
         refreshControls(dialog, selection->option);
@@ -131,8 +127,8 @@ INT_PTR onCommand(HWND dialog, PreviewContext& context, WPARAM wParam, LPARAM lP
     HueOption* option = currentOption(&context);
     if (id == IDOK || id == IDCANCEL)
         return onEndDialog(dialog, id);
-    if (const ParamRow* row = rowOfEdit(id))
-        return onEditNotification(dialog, context, *row, code, option);
+    if (const int32_t r = rowOfEdit(id); r >= 0)
+        return onEditNotification(dialog, context, r, code, option);
     if (id == IDC_KEY_STRIP)
         return onKeySelection(dialog, lParam);
     if (id == IDC_HELP_BUTTON)
@@ -140,12 +136,12 @@ INT_PTR onCommand(HWND dialog, PreviewContext& context, WPARAM wParam, LPARAM lP
     return FALSE;
 }
 
-void takeSliderPosition(HWND dialog, const ParamRow& row, HueOption* option, int32_t position) {
+void takeSliderPosition(HWND dialog, int32_t r, HueOption* option, int32_t position) {
     if (option == nullptr)
         return;
-    option->*row.field = position;
-    SetDlgItemInt(dialog, row.editId, static_cast<UINT>(position), TRUE);
-    UpdateWindow(editOf(row));
+    option->*paramRows[r].field = position;
+    SetDlgItemInt(dialog, paramRows[r].editId, static_cast<UINT>(position), TRUE);
+    UpdateWindow(dialogState.rows[r].editWnd);
 }
 
 // The preview's option at the preview time, from the pair around it; the
@@ -174,20 +170,22 @@ void renderPreview(PreviewContext& context, const PreviewPair& pair) {
 INT_PTR onHScroll(HWND dialog, PreviewContext& context, LPARAM lParam) {
     HueOption* option = currentOption(&context);
     vft32CloseTimer();
-    dlgSyncing = 1;
+    dialogState.dlgSyncing = 1;
     PreviewPair pair = {nullptr, nullptr};
     if (context.request.keySeq != nullptr)
         pair = findPreviewPair(*context.request.keySeq, context.previewTime);
     const HWND scrolled = reinterpret_cast<HWND>(lParam);
     if (scrolled != nullptr) {
         const int32_t position = static_cast<int32_t>(SendMessageA(scrolled, TBM_GETPOS, 0, 0));
-        if (scrolled == hueSliderWnd)
-            takeSliderPosition(dialog, hueRow, option, position);
-        else if (scrolled == satSliderWnd)
-            takeSliderPosition(dialog, satRow, option, position);
+        for (int32_t r = 0; r < ROW_COUNT; ++r) {
+            if (scrolled == dialogState.rows[r].sliderWnd) {
+                takeSliderPosition(dialog, r, option, position);
+                break;
+            }
+        }
     }
     renderPreview(context, pair);
-    dlgSyncing = 0;
+    dialogState.dlgSyncing = 0;
     vft32OpenTimer(&context);
     return TRUE;
 }

@@ -2,24 +2,14 @@
 
 #include "abi/preview_context.h"
 
-PreviewContext* dlgContext;
-HWND dlgWindow;
-HWND hueEditWnd;
-HWND satEditWnd;
-HWND hueSliderWnd;
-HWND satSliderWnd;
-int32_t dlgCancelling;
-UINT_PTR editTimerId;
-int32_t pendingEditId;
-int32_t dlgSyncing;
-int32_t editCheckShowing;
+DialogState dialogState;
 
 PreviewContext* contextOf(HWND dialog) {
     // dlgContext outlives its dialog (and the edit action's stack that holds
     // it); only the window that WM_INITDIALOG introduced may use it.
-    if (dlgContext == nullptr || dialog == nullptr || dialog != dlgWindow)
+    if (dialogState.dlgContext == nullptr || dialog == nullptr || dialog != dialogState.dlgWindow)
         return nullptr;
-    return dlgContext;
+    return dialogState.dlgContext;
 }
 
 HueOption* currentOption(const PreviewContext* context) {

@@ -1,25 +1,34 @@
-// The settings dialog's module-wide state. There is one set for the whole
-// module, so there is one settings dialog at a time.
+// The settings dialog's module-wide state: one record for the whole module,
+// so there is one settings dialog at a time. All zero when the module loads.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 
 #include "abi/option.h"
+#include "dialog/param_rows.h"
 
 struct PreviewContext;
 
-extern PreviewContext* dlgContext; // the open dialog's context, from WM_INITDIALOG; stays after the end
-extern HWND dlgWindow;             // the dialog that dlgContext belongs to
-extern HWND hueEditWnd;            // edit box 210
-extern HWND satEditWnd;            // edit box 211
-extern HWND hueSliderWnd;          // trackbar 260
-extern HWND satSliderWnd;          // trackbar 261
-extern int32_t dlgCancelling;      // 2 once Cancel was chosen: leaving a box then checks nothing
-extern UINT_PTR editTimerId;       // the running edit timer, 0 when none runs
-extern int32_t pendingEditId;      // the box the edit timer checks, 210 or 211
-extern int32_t dlgSyncing;         // 1 while the procedure writes the row controls itself
-extern int32_t editCheckShowing;   // 1 while a failed check's message is up
+// The controls of one parameter row, fetched at WM_INITDIALOG.
+struct RowWindows {
+    HWND sliderWnd; // trackbar 260 or 261
+    HWND editWnd;   // edit box 210 or 211
+    HWND upDownWnd; // up-down 270 or 271
+};
+
+struct DialogState {
+    PreviewContext* dlgContext;  // the open dialog's context, from WM_INITDIALOG; stays after the end
+    HWND dlgWindow;              // the dialog that dlgContext belongs to
+    RowWindows rows[ROW_COUNT];  // by row: hue, saturation
+    int32_t dlgCancelling;       // 2 once Cancel was chosen: leaving a box then checks nothing
+    UINT_PTR editTimerId;        // the running edit timer, 0 when none runs
+    int32_t pendingEditId;       // the box the edit timer checks, 210 or 211
+    int32_t dlgSyncing;          // 1 while the procedure writes the row controls itself
+    int32_t editCheckShowing;    // 1 while a failed check's message is up
+};
+
+extern DialogState dialogState;
 
 // The context of `dialog` when WM_INITDIALOG has given it one, else null: a
 // message that comes before WM_INITDIALOG, or to another window, finds none.

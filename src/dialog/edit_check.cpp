@@ -15,10 +15,10 @@ void showCheckMessage(const PreviewContext& context, const ParamRow& row, char* 
     LoadStringA(moduleInstance, row.rangeMessageId, text, static_cast<int>(textSize));
     // A message procedure may run a modal loop; the edit timer keeps ticking
     // meanwhile, and must not stack one message on another.
-    editCheckShowing = 1;
+    dialogState.editCheckShowing = 1;
     if (context.request.messageProc != nullptr)
         context.request.messageProc(1, 0, text, 0);
-    editCheckShowing = 0;
+    dialogState.editCheckShowing = 0;
 }
 
 } // namespace
@@ -38,37 +38,41 @@ bool checkEditValue(HWND dialog, int32_t editId, const ParamRow& row, const Prev
 }
 
 INT_PTR onEditSetFocus(HWND dialog, PreviewContext& context, int32_t editId) {
-    if (editTimerId != 0)
+    DialogState& state = dialogState;
+    if (state.editTimerId != 0)
         KillTimer(dialog, editTimerIdentifier(context));
     // The period begins again at every gain of the focus.
-    editTimerId = SetTimer(dialog, editTimerIdentifier(context), EDIT_CHECK_INTERVAL, hueEditTimerProc);
-    pendingEditId = editId;
+    state.editTimerId = SetTimer(dialog, editTimerIdentifier(context), EDIT_CHECK_INTERVAL, hueEditTimerProc);
+    state.pendingEditId = editId;
     return TRUE;
 }
 
-INT_PTR onEditKillFocus(HWND dialog, PreviewContext& context, const ParamRow& row) {
-    if (editTimerId != 0) {
+INT_PTR onEditKillFocus(HWND dialog, PreviewContext& context, int32_t r) {
+    DialogState& state = dialogState;
+    if (state.editTimerId != 0) {
         KillTimer(dialog, editTimerIdentifier(context));
-        editTimerId = 0;
+        state.editTimerId = 0;
     }
-    if (dlgCancelling != 0)
+    if (state.dlgCancelling != 0)
         return TRUE; // the cancelled dialog discards the working copy anyway
     // A message that takes the focus (a message box) makes the box lose it
     // while a failed check is showing; that check puts the box right itself.
-    if (editCheckShowing != 0)
+    if (state.editCheckShowing != 0)
         return TRUE;
     char text[128] = {};
-    checkEditValue(dialog, row.editId, row, context, text, sizeof text,
-                   row.editId == IDC_HUE_EDIT ? hueEditWnd : satEditWnd);
+    const ParamRow& row = paramRows[r];
+    checkEditValue(dialog, row.editId, row, context, text, sizeof text, state.rows[r].editWnd);
     return TRUE;
 }
 
 extern "C" HUE_ENTRY void CALLBACK hueEditTimerProc(HWND dialog, UINT, UINT_PTR eventId, DWORD) {
     const PreviewContext* context = reinterpret_cast<const PreviewContext*>(eventId);
-    if (context == nullptr || editCheckShowing != 0)
+    const DialogState& state = dialogState;
+    if (context == nullptr || state.editCheckShowing != 0)
         return;
     // Any box but the hue box is checked as the saturation box.
-    const ParamRow& row = pendingEditId == IDC_HUE_EDIT ? hueRow : satRow;
+    const ParamRow& row = paramRows[state.pendingEditId == IDC_HUE_EDIT ? HUE_ROW : SAT_ROW];
     char text[64] = {};
-    checkEditValue(dialog, pendingEditId, row, *context, text, sizeof text, GetDlgItem(dialog, pendingEditId));
+    checkEditValue(dialog, state.pendingEditId, row, *context, text, sizeof text,
+                   GetDlgItem(dialog, state.pendingEditId));
 }

@@ -22,7 +22,7 @@ bool checkEditValue(HWND dialog, int32_t editId, const ParamRow& row, const Prev
 
 // EN_SETFOCUS and EN_KILLFOCUS of edit box 210 or 211; both return TRUE.
 INT_PTR onEditSetFocus(HWND dialog, PreviewContext& context, int32_t editId);
-INT_PTR onEditKillFocus(HWND dialog, PreviewContext& context, const ParamRow& row);
+INT_PTR onEditKillFocus(HWND dialog, PreviewContext& context, int32_t r);
 
 // The edit timer's procedure; the event identifier is the context's address.
 extern "C" HUE_ENTRY void CALLBACK hueEditTimerProc(HWND dialog, UINT message, UINT_PTR eventId, DWORD time);

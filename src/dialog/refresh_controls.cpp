@@ -6,19 +6,20 @@
 
 namespace {
 
-void showRowValue(HWND dialog, const ParamRow& row, HWND slider, int32_t value) {
-    SetUpDownAttr(dialog, row.upDownId, 0, 0, value);
-    SetSlider(slider, 0, value, 0, 0);
-    SetDlgItemInt(dialog, row.editId, static_cast<UINT>(value), TRUE);
+void showRowValue(HWND dialog, int32_t r, int32_t value) {
+    const RowWindows& windows = dialogState.rows[r];
+    SetUpDownAttr(dialog, windows.upDownWnd, 0, 0, value);
+    SetSlider(windows.sliderWnd, 0, value, 0, 0);
+    SetDlgItemInt(dialog, paramRows[r].editId, static_cast<UINT>(value), TRUE);
 }
 
 } // namespace
 
 void refreshControls(HWND dialog, HueOption* option) {
-    option->*hueRow.field = clampToRow(hueRow, option->*hueRow.field);
-    option->*satRow.field = clampToRow(satRow, option->*satRow.field);
-    dlgSyncing = 1;
-    showRowValue(dialog, hueRow, hueSliderWnd, option->*hueRow.field);
-    showRowValue(dialog, satRow, satSliderWnd, option->*satRow.field);
-    dlgSyncing = 0;
+    for (const ParamRow& row : paramRows)
+        option->*row.field = clampToRow(row, option->*row.field);
+    dialogState.dlgSyncing = 1;
+    for (int32_t r = 0; r < ROW_COUNT; ++r)
+        showRowValue(dialog, r, option->*paramRows[r].field);
+    dialogState.dlgSyncing = 0;
 }

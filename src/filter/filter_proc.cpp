@@ -91,7 +91,7 @@ int32_t filterFrame(FrameJob& job) {
     // better than descending ones.
     for (int64_t i = 0; i < rows; ++i) {
         const int64_t j = job.height < 0 ? i : rows - 1 - i;
-        filterRow(job.srcRows[j], job.dstRows[j], job.width, job.bytesPerPixel, shift);
+        filterRow(job.srcRows[j], job.dstRows[j], job.width, job.bytesPerPixel, shift, ChannelOrder::Bgr);
     }
     return FILTER_DONE;
 }

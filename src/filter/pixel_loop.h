@@ -12,15 +12,19 @@ struct PixelShift {
 
 PixelShift pixelShiftFromOption(const HueOption& option);
 
-// One row of `width` pixels of 3 bytes (bgr) or 4 bytes (bgr and a fourth
-// byte carried unchanged). `dst` may equal `src`; nothing past the row's
-// pixels is read or written.
+// Which colour a pixel's first byte holds: blue (the module's frames) or red
+// (RGBA frames of the Linux front ends). Green is always byte 1.
+enum class ChannelOrder : int32_t { Bgr = 0, Rgb = 1 }; // byte 0 blue, or byte 0 red
+
+// One row of `width` pixels of 3 bytes or of 4 bytes (a fourth byte carried
+// unchanged), in the given channel order. `dst` may equal `src`; nothing past
+// the row's pixels is read or written.
 typedef void (*RowFilter)(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel,
-                          PixelShift shift);
+                          PixelShift shift, ChannelOrder order);
 
 // The reference: one pixel at a time through the HSV model.
 void filterRowScalar(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel,
-                     PixelShift shift);
+                     PixelShift shift, ChannelOrder order);
 
 // The row filter used for frames: the fastest one this processor runs.
 RowFilter selectRowFilter();

@@ -1,6 +1,6 @@
 // The pixel model on 32 pixels at a time, with AVX2: two 128-bit lanes of 16
-// pixels each, which the byte shuffles keep apart. Built with AVX2 (and FMA, unused),
-// and run only where the processor and the system have them.
+// pixels each, which the byte shuffles keep apart. Built with AVX2 alone, and
+// run only where the processor and the system have it.
 #include <immintrin.h>
 
 #include "filter/row_filter_kernels.h"
@@ -78,6 +78,7 @@ struct Avx2 {
 
 } // namespace
 
-void filterRowAvx2(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift) {
-    filterRowKernel<Avx2>(src, dst, width, bytesPerPixel, shift);
+void filterRowAvx2(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
+                   ChannelOrder order) {
+    filterRowKernel<Avx2>(src, dst, width, bytesPerPixel, shift, order);
 }

@@ -6,9 +6,11 @@
 #include "filter/pixel_loop.h"
 
 // 16 pixels at a time with SSSE3 and SSE4.1.
-void filterRowSse41(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift);
+void filterRowSse41(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
+                    ChannelOrder order);
 // 32 pixels at a time with AVX2.
-void filterRowAvx2(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift);
+void filterRowAvx2(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
+                    ChannelOrder order);
 
 struct RowFilterKernel {
     const char* name;

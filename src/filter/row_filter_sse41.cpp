@@ -74,6 +74,7 @@ struct Sse41 {
 
 } // namespace
 
-void filterRowSse41(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift) {
-    filterRowKernel<Sse41>(src, dst, width, bytesPerPixel, shift);
+void filterRowSse41(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
+                    ChannelOrder order) {
+    filterRowKernel<Sse41>(src, dst, width, bytesPerPixel, shift, order);
 }

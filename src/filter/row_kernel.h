@@ -6,7 +6,9 @@
 //
 // Pixels travel as three byte planes, blue, green and red, each byte of a
 // plane one pixel. The order of the pixels within the planes is whatever is
-// cheapest to load and store, the same in all three planes.
+// cheapest to load and store, the same in all three planes. Red-first pixels
+// swap the planes of bytes 0 and 2 as they are loaded and stored, which costs
+// nothing: it only renames registers.
 //
 // The arithmetic gives the scalar model's bytes exactly:
 // - hsvFromBgr's two divisions run in single precision, on 32-bit lanes that
@@ -217,36 +219,49 @@ HUE_KERNEL_INLINE HsvPlanes<V> hsvFromPlanes(typename V::T blue, typename V::T g
     return hsv;
 }
 
-// The divisions, apart from the rest: their long latency is best hidden
-// behind other blocks' work.
+// What the shifts leave for the backward conversion: four planes, fewer than
+// the forward conversion's, since they wait in registers for a block's turn.
 template <class V>
-HUE_KERNEL_INLINE void divideHsvPlanes(HsvPlanes<V>& hsv) {
-    const typename V::T one = V::set8(1);
-    hsvQuotients<V>(V::max8(hsv.value, one), V::max8(hsv.delta, one), hsv.n, hsv.sixth, hsv.saturation);
+struct ShiftedPlanes {
+    typename V::T value;
+    typename V::T saturation; // 0..255, shifted, 0 for gray pixels
+    typename V::T offset;     // 0..59: the shifted hue's offset within its sextant
+    typename V::T turned;     // 0..11: the shifted hue's sextant, modulo 6
+};
+
+// The divisions and the shifts, apart from the rest: the divisions' long
+// latency is best hidden behind other blocks' work.
+template <class V>
+HUE_KERNEL_INLINE ShiftedPlanes<V> divideAndShift(const HsvPlanes<V>& hsv, const KernelShift<V>& shift) {
+    typedef typename V::T T;
+    const T one = V::set8(1);
+    T sixth, saturation;
+    hsvQuotients<V>(V::max8(hsv.value, one), V::max8(hsv.delta, one), hsv.n, sixth, saturation);
+    ShiftedPlanes<V> shifted;
+    shifted.value = hsv.value;
+    // Saturating byte arithmetic is the clamp to 0..255.
+    saturation = V::subSaturated8(V::addSaturated8(saturation, shift.saturationUp), shift.saturationDown);
+    shifted.saturation = V::andNot(V::equal8(hsv.delta, V::zero()), saturation);
+    const T offset = V::add8(sixth, shift.hueOffset); // 0..119
+    const T carry = V::greaterSigned8(offset, V::set8(59));
+    shifted.offset = V::sub8(offset, V::bitAnd(carry, V::set8(60)));
+    shifted.turned = V::sub8(V::add8(hsv.sextant, shift.hueSextant), carry);
+    return shifted;
 }
 
-// Shifts hue and saturation and converts back into three byte planes.
+// Converts shifted planes back into three byte planes.
 template <class V>
-HUE_KERNEL_INLINE void planesFromHsv(const HsvPlanes<V>& hsv, const KernelShift<V>& shift, typename V::T& blue,
-                                     typename V::T& green, typename V::T& red) {
+HUE_KERNEL_INLINE void planesFromHsv(const ShiftedPlanes<V>& hsv, typename V::T& blue, typename V::T& green,
+                                     typename V::T& red) {
     typedef typename V::T T;
-    // Saturating byte arithmetic is the clamp to 0..255.
-    const T zero = V::zero();
-    T saturation = V::subSaturated8(V::addSaturated8(hsv.saturation, shift.saturationUp), shift.saturationDown);
-    saturation = V::andNot(V::equal8(hsv.delta, zero), saturation);
-    T offset = V::add8(hsv.sixth, shift.hueOffset); // 0..119
-    const T carry = V::greaterSigned8(offset, V::set8(59));
-    offset = V::sub8(offset, V::bitAnd(carry, V::set8(60)));
-    const T turned = V::sub8(V::add8(hsv.sextant, shift.hueSextant), carry); // 0..11
-
     T chroma, rise;
-    chromaAndRise<V>(hsv.value, saturation, offset, chroma, rise);
+    chromaAndRise<V>(hsv.value, hsv.saturation, hsv.offset, chroma, rise);
     const T lo = V::sub8(hsv.value, chroma);
-    const T blueRoles = V::shuffle8(V::broadcastLane(kBlueRoles.index), turned);
+    const T blueRoles = V::shuffle8(V::broadcastLane(kBlueRoles.index), hsv.turned);
     const T between = V::blend(V::add8(lo, rise), V::sub8(hsv.value, rise), V::shiftLeft16(blueRoles, 2));
     blue = channelByRole<V>(blueRoles, hsv.value, lo, between);
-    green = channelByRole<V>(V::shuffle8(V::broadcastLane(kGreenRoles.index), turned), hsv.value, lo, between);
-    red = channelByRole<V>(V::shuffle8(V::broadcastLane(kRedRoles.index), turned), hsv.value, lo, between);
+    green = channelByRole<V>(V::shuffle8(V::broadcastLane(kGreenRoles.index), hsv.turned), hsv.value, lo, between);
+    red = channelByRole<V>(V::shuffle8(V::broadcastLane(kRedRoles.index), hsv.turned), hsv.value, lo, between);
 }
 
 // 16 bgr pixels are three 16-byte pieces; byte l of piece j is channel
@@ -292,47 +307,60 @@ HUE_KERNEL_INLINE typename V::T laneConstant(const ByteShuffle& s) {
     return V::broadcastLane(s.index);
 }
 
+// The planes of bytes 0, 1 and 2 as blue, green and red, and back.
+template <class T, ChannelOrder Order>
+HUE_KERNEL_INLINE void swapForOrder(T& byte0, T& byte2) {
+    if (Order == ChannelOrder::Rgb) {
+        const T red = byte0;
+        byte0 = byte2;
+        byte2 = red;
+    }
+}
+
 // A block is 16 pixels per lane. Loading one gives its planes converted
 // forward; storing one converts planes back and writes them.
-template <class V>
-HUE_KERNEL_INLINE HsvPlanes<V> loadBlockBgr(const uint8_t* in) {
+template <class V, ChannelOrder Order>
+HUE_KERNEL_INLINE HsvPlanes<V> loadBlockTriple(const uint8_t* in) {
     typedef typename V::T T;
     T piece[3];
     V::loadPieces(in, piece);
     const T residue1 = laneConstant<V>(kResidue1), residue2 = laneConstant<V>(kResidue2);
     // Position l of plane c comes from piece c - l, modulo 3.
-    const T blue = V::blend(V::blend(piece[0], piece[1], residue2), piece[2], residue1);
-    const T green = V::blend(V::blend(piece[1], piece[0], residue1), piece[2], residue2);
-    const T red = V::blend(V::blend(piece[2], piece[1], residue1), piece[0], residue2);
-    return hsvFromPlanes<V>(blue, V::shuffle8(green, laneConstant<V>(kGreenToBlueOrder)),
-                            V::shuffle8(red, laneConstant<V>(kRedToBlueOrder)));
+    // (The orders are named after the planes of a blue-first pixel.)
+    T byte0 = V::blend(V::blend(piece[0], piece[1], residue2), piece[2], residue1);
+    const T byte1 = V::blend(V::blend(piece[1], piece[0], residue1), piece[2], residue2);
+    T byte2 = V::blend(V::blend(piece[2], piece[1], residue1), piece[0], residue2);
+    byte2 = V::shuffle8(byte2, laneConstant<V>(kRedToBlueOrder));
+    swapForOrder<T, Order>(byte0, byte2);
+    return hsvFromPlanes<V>(byte0, V::shuffle8(byte1, laneConstant<V>(kGreenToBlueOrder)), byte2);
 }
 
-template <class V>
-HUE_KERNEL_INLINE void storeBlockBgr(uint8_t* out, const HsvPlanes<V>& hsv, const KernelShift<V>& shift) {
+template <class V, ChannelOrder Order>
+HUE_KERNEL_INLINE void storeBlockTriple(uint8_t* out, const ShiftedPlanes<V>& hsv) {
     typedef typename V::T T;
-    T blue, green, red;
-    planesFromHsv<V>(hsv, shift, blue, green, red);
-    green = V::shuffle8(green, laneConstant<V>(kBlueToGreenOrder));
-    red = V::shuffle8(red, laneConstant<V>(kBlueToRedOrder));
+    T byte0, byte1, byte2;
+    planesFromHsv<V>(hsv, byte0, byte1, byte2);
+    swapForOrder<T, Order>(byte0, byte2);
+    byte1 = V::shuffle8(byte1, laneConstant<V>(kBlueToGreenOrder));
+    byte2 = V::shuffle8(byte2, laneConstant<V>(kBlueToRedOrder));
     const T residue1 = laneConstant<V>(kResidue1), residue2 = laneConstant<V>(kResidue2);
     // Position l of piece j goes to plane j + l, modulo 3.
     T piece[3];
-    piece[0] = V::blend(V::blend(blue, green, residue1), red, residue2);
-    piece[1] = V::blend(V::blend(green, red, residue1), blue, residue2);
-    piece[2] = V::blend(V::blend(red, blue, residue1), green, residue2);
+    piece[0] = V::blend(V::blend(byte0, byte1, residue1), byte2, residue2);
+    piece[1] = V::blend(V::blend(byte1, byte2, residue1), byte0, residue2);
+    piece[2] = V::blend(V::blend(byte2, byte0, residue1), byte1, residue2);
     V::storePieces(out, piece);
 }
 
 // 4-byte pixels: the fourth bytes travel beside the planes.
-template <class V>
+template <class V, class Planes>
 struct QuadBlock {
-    HsvPlanes<V> hsv;
+    Planes hsv;
     typename V::T fourth;
 };
 
-template <class V>
-HUE_KERNEL_INLINE QuadBlock<V> loadBlockQuad(const uint8_t* in) {
+template <class V, ChannelOrder Order>
+HUE_KERNEL_INLINE QuadBlock<V, HsvPlanes<V>> loadBlockQuad(const uint8_t* in) {
     typedef typename V::T T;
     T quad[4];
     for (int q = 0; q < 4; ++q)
@@ -341,47 +369,52 @@ HUE_KERNEL_INLINE QuadBlock<V> loadBlockQuad(const uint8_t* in) {
     // fourth bytes.
     const T blueGreen01 = V::unpackLow32(quad[0], quad[1]), redFourth01 = V::unpackHigh32(quad[0], quad[1]);
     const T blueGreen23 = V::unpackLow32(quad[2], quad[3]), redFourth23 = V::unpackHigh32(quad[2], quad[3]);
-    QuadBlock<V> block;
-    block.hsv = hsvFromPlanes<V>(V::unpackLow64(blueGreen01, blueGreen23), V::unpackHigh64(blueGreen01, blueGreen23),
-                                 V::unpackLow64(redFourth01, redFourth23));
+    T byte0 = V::unpackLow64(blueGreen01, blueGreen23), byte2 = V::unpackLow64(redFourth01, redFourth23);
+    swapForOrder<T, Order>(byte0, byte2);
+    QuadBlock<V, HsvPlanes<V>> block;
+    block.hsv = hsvFromPlanes<V>(byte0, V::unpackHigh64(blueGreen01, blueGreen23), byte2);
     block.fourth = V::unpackHigh64(redFourth01, redFourth23);
     return block;
 }
 
-template <class V>
-HUE_KERNEL_INLINE void storeBlockQuad(uint8_t* out, const QuadBlock<V>& block, const KernelShift<V>& shift) {
+template <class V, ChannelOrder Order>
+HUE_KERNEL_INLINE void storeBlockQuad(uint8_t* out, const QuadBlock<V, ShiftedPlanes<V>>& block) {
     typedef typename V::T T;
-    T blue, green, red;
-    planesFromHsv<V>(block.hsv, shift, blue, green, red);
-    const T blueGreenLow = V::unpackLow8(blue, green), blueGreenHigh = V::unpackHigh8(blue, green);
-    const T redFourthLow = V::unpackLow8(red, block.fourth), redFourthHigh = V::unpackHigh8(red, block.fourth);
+    T byte0, byte1, byte2;
+    planesFromHsv<V>(block.hsv, byte0, byte1, byte2);
+    swapForOrder<T, Order>(byte0, byte2);
+    const T blueGreenLow = V::unpackLow8(byte0, byte1), blueGreenHigh = V::unpackHigh8(byte0, byte1);
+    const T redFourthLow = V::unpackLow8(byte2, block.fourth), redFourthHigh = V::unpackHigh8(byte2, block.fourth);
     V::store(out, V::unpackLow16(blueGreenLow, redFourthLow));
     V::store(out + sizeof(T), V::unpackHigh16(blueGreenLow, redFourthLow));
     V::store(out + 2 * sizeof(T), V::unpackLow16(blueGreenHigh, redFourthHigh));
     V::store(out + 3 * sizeof(T), V::unpackHigh16(blueGreenHigh, redFourthHigh));
 }
 
-template <class V, int32_t PixelBytes>
+template <class V, int32_t PixelBytes, ChannelOrder Order>
 struct BlockFormat;
 
-template <class V>
-struct BlockFormat<V, 3> {
-    typedef HsvPlanes<V> Block;
-    static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockBgr<V>(in); }
-    static HUE_KERNEL_INLINE void divide(Block& b) { divideHsvPlanes<V>(b); }
-    static HUE_KERNEL_INLINE void store(uint8_t* out, const Block& b, const KernelShift<V>& s) {
-        storeBlockBgr<V>(out, b, s);
+// A block loaded (Loaded) and a block divided and shifted (Divided).
+template <class V, ChannelOrder Order>
+struct BlockFormat<V, 3, Order> {
+    typedef HsvPlanes<V> Loaded;
+    typedef ShiftedPlanes<V> Divided;
+    static HUE_KERNEL_INLINE Loaded load(const uint8_t* in) { return loadBlockTriple<V, Order>(in); }
+    static HUE_KERNEL_INLINE Divided divide(const Loaded& b, const KernelShift<V>& s) {
+        return divideAndShift<V>(b, s);
     }
+    static HUE_KERNEL_INLINE void store(uint8_t* out, const Divided& b) { storeBlockTriple<V, Order>(out, b); }
 };
 
-template <class V>
-struct BlockFormat<V, 4> {
-    typedef QuadBlock<V> Block;
-    static HUE_KERNEL_INLINE Block load(const uint8_t* in) { return loadBlockQuad<V>(in); }
-    static HUE_KERNEL_INLINE void divide(Block& b) { divideHsvPlanes<V>(b.hsv); }
-    static HUE_KERNEL_INLINE void store(uint8_t* out, const Block& b, const KernelShift<V>& s) {
-        storeBlockQuad<V>(out, b, s);
+template <class V, ChannelOrder Order>
+struct BlockFormat<V, 4, Order> {
+    typedef QuadBlock<V, HsvPlanes<V>> Loaded;
+    typedef QuadBlock<V, ShiftedPlanes<V>> Divided;
+    static HUE_KERNEL_INLINE Loaded load(const uint8_t* in) { return loadBlockQuad<V, Order>(in); }
+    static HUE_KERNEL_INLINE Divided divide(const Loaded& b, const KernelShift<V>& s) {
+        return {divideAndShift<V>(b.hsv, s), b.fourth};
     }
+    static HUE_KERNEL_INLINE void store(uint8_t* out, const Divided& b) { storeBlockQuad<V, Order>(out, b); }
 };
 
 // A row: whole blocks straight from and to the row, the last few pixels
@@ -390,33 +423,29 @@ struct BlockFormat<V, 4> {
 // and the backward conversion of the one before: the three are independent,
 // which keeps the processor busy where one block's long chain of dependent
 // steps would leave it waiting.
-template <class V, int32_t PixelBytes>
+template <class V, int32_t PixelBytes, ChannelOrder Order>
 HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width,
                                        const KernelShift<V>& shift) {
-    typedef BlockFormat<V, PixelBytes> Format;
+    typedef BlockFormat<V, PixelBytes, Order> Format;
     constexpr int32_t blockPixels = 16 * V::lanes;
     constexpr intptr_t blockBytes = blockPixels * PixelBytes;
     const int32_t blocks = width / blockPixels;
     // Three blocks in flight: one loaded and converted forward, one divided,
     // one converted back and stored.
     if (blocks >= 2) {
-        typename Format::Block older = Format::load(src);
-        typename Format::Block newer = Format::load(src + blockBytes);
-        Format::divide(older);
+        typename Format::Divided older = Format::divide(Format::load(src), shift);
+        typename Format::Loaded newer = Format::load(src + blockBytes);
         for (int32_t i = 2; i < blocks; ++i) {
-            const typename Format::Block next = Format::load(src + i * blockBytes);
-            Format::divide(newer);
-            Format::store(dst + (i - 2) * blockBytes, older, shift);
-            older = newer;
+            const typename Format::Loaded next = Format::load(src + i * blockBytes);
+            const typename Format::Divided divided = Format::divide(newer, shift);
+            Format::store(dst + (i - 2) * blockBytes, older);
+            older = divided;
             newer = next;
         }
-        Format::divide(newer);
-        Format::store(dst + (blocks - 2) * blockBytes, older, shift);
-        Format::store(dst + (blocks - 1) * blockBytes, newer, shift);
+        Format::store(dst + (blocks - 2) * blockBytes, older);
+        Format::store(dst + (blocks - 1) * blockBytes, Format::divide(newer, shift));
     } else if (blocks == 1) {
-        typename Format::Block only = Format::load(src);
-        Format::divide(only);
-        Format::store(dst, only, shift);
+        Format::store(dst, Format::divide(Format::load(src), shift));
     }
     const int32_t done = blocks * blockPixels;
     if (done < width) {
@@ -424,23 +453,27 @@ HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t
         const size_t tailBytes = static_cast<size_t>(width - done) * PixelBytes;
         uint8_t block[blockBytes] = {};
         memcpy(block, src + at, tailBytes);
-        typename Format::Block tail = Format::load(block);
-        Format::divide(tail);
-        Format::store(block, tail, shift);
+        Format::store(block, Format::divide(Format::load(block), shift));
         memcpy(dst + at, block, tailBytes);
     }
 }
 
 template <class V>
-void filterRowKernel(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift) {
+void filterRowKernel(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
+                     ChannelOrder order) {
     // The quotients' exactness needs round to nearest, and a host's own
     // settings must not make the kernel trap or flush.
     const DefaultRounding rounding;
     const KernelShift<V> vectorShift = kernelShift<V>(shift);
-    if (bytesPerPixel == 4)
-        filterRowBlocks<V, 4>(src, dst, width, vectorShift);
+    const bool redFirst = order == ChannelOrder::Rgb;
+    if (bytesPerPixel == 4 && redFirst)
+        filterRowBlocks<V, 4, ChannelOrder::Rgb>(src, dst, width, vectorShift);
+    else if (bytesPerPixel == 4)
+        filterRowBlocks<V, 4, ChannelOrder::Bgr>(src, dst, width, vectorShift);
+    else if (redFirst)
+        filterRowBlocks<V, 3, ChannelOrder::Rgb>(src, dst, width, vectorShift);
     else
-        filterRowBlocks<V, 3>(src, dst, width, vectorShift);
+        filterRowBlocks<V, 3, ChannelOrder::Bgr>(src, dst, width, vectorShift);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "hostapp/clip_keys.h"
 #include "hostapp/command_args.h"
 #include "hostapp/commands.h"
 #include "hostapp/console_text.h"
@@ -18,13 +19,14 @@
 
 namespace {
 
+constexpr uint32_t kDefaultBenchFrames = 200;
+
 struct BenchPlan {
     std::string modulePath;
     int32_t width = 1920, height = 1080;
-    uint32_t frames = 200;
+    ClipKeys clip;
+    uint32_t frames = kDefaultBenchFrames; // --frames, else 200 whatever the keys
     uint32_t buffers = 16;
-    bool haveKeys = false;
-    std::vector<KeyEntry> keys;
 };
 
 BenchPlan readBenchPlan(int argc, char** argv) {
@@ -32,21 +34,20 @@ BenchPlan readBenchPlan(int argc, char** argv) {
     BenchPlan plan;
     plan.modulePath = args.take("the filter module");
     while (!args.done()) {
+        if (takeClipKeysOption(args, plan.clip))
+            continue; // --keys or --frames
         if (args.takeOption("--size")) {
             args.takeSize("--size", plan.width, plan.height);
-        } else if (args.takeOption("--frames")) {
-            plan.frames = args.takeCount("--frames", 1);
         } else if (args.takeOption("--buffers")) {
             plan.buffers = args.takeCount("--buffers", 1);
             if (plan.buffers > 1024)
                 args.usageError("--buffers " + std::to_string(plan.buffers) + ": at most 1024");
-        } else if (args.takeOption("--keys")) {
-            plan.keys = args.takeKeys("--keys");
-            plan.haveKeys = true;
         } else {
             args.unexpected();
         }
     }
+    if (plan.clip.frames != 0)
+        plan.frames = plan.clip.frames;
     return plan;
 }
 
@@ -91,7 +92,7 @@ std::string figureLine(const char* what, double seconds, uint32_t frames, double
 int runBench(int argc, char** argv) {
     const BenchPlan plan = readBenchPlan(argc, argv);
     const LoadedModule& module = loadFilterModule(plan.modulePath);
-    const HostKeySeq seq(module, plan.haveKeys ? &plan.keys : nullptr, plan.frames);
+    const HostKeySeq seq(module, plan.clip.haveKeys ? &plan.clip.keys : nullptr, plan.frames);
 
     std::vector<DibFrame> sources, results;
     for (uint32_t i = 0; i < plan.buffers; ++i) {

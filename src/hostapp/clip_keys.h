@@ -1,5 +1,6 @@
-// The keys and the clip length that render and edit take from their command
-// lines (--keys LIST, --frames N), and the length of the clip they make.
+// The keys and the clip length that every command with keys (render, edit,
+// film, bench) takes from its command line (--keys LIST, --frames N), and the
+// length of the clip they make.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -4,6 +4,7 @@
 
 #include "hostapp/dib_frame.h"
 #include "hostapp/host_failure.h"
+#include "hostapp/image_io.h"
 
 bool parseUnsigned(const std::string& text, uint64_t low, uint64_t high, uint64_t& value) {
     if (text.empty() || text.size() > 19)
@@ -64,10 +65,28 @@ uint32_t CommandArgs::takeTime(const std::string& option) {
 }
 
 std::vector<KeyEntry> CommandArgs::takeKeys(const std::string& option) {
-    const std::string text = take("the key list after " + option);
-    KeyListResult parsed = parseKeyList(text);
+    const std::string word = take("the key list after " + option);
+    // A key list never starts with "@": what follows it is a file's name.
+    // Long lists come that way, past the system's limit on command lines.
+    if (!word.empty() && word[0] == '@') {
+        const std::string path = word.substr(1);
+        if (path.empty())
+            usageError(option + " @: expected the name of a key list file after the @");
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = readWholeFile(path);
+        } catch (const HostFailure& failure) {
+            fail(option + " @FILE: " + failure.what());
+        }
+        const std::string text(bytes.begin(), bytes.end());
+        KeyListResult parsed = parseKeyList(text);
+        if (!parsed.error.empty())
+            fail(path + ": key list file: " + parsed.error);
+        return parsed.keys;
+    }
+    KeyListResult parsed = parseKeyList(word);
     if (!parsed.error.empty())
-        fail("key list " + quotedWord(text) + ": " + parsed.error);
+        fail("key list " + quotedWord(word) + ": " + parsed.error);
     return parsed.keys;
 }
 

@@ -19,6 +19,7 @@ public:
     // Values of options, each failing with the option named.
     uint32_t takeCount(const std::string& option, uint32_t low);
     uint32_t takeTime(const std::string& option);
+    // A key list, or "@FILE" for the key list in FILE.
     std::vector<KeyEntry> takeKeys(const std::string& option);
     void takeSize(const std::string& option, int32_t& width, int32_t& height);
 

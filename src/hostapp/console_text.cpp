@@ -35,19 +35,18 @@ void useBinaryStandardStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-void printLine(const std::string& ansiText) {
-    const std::string line = utf8FromAnsi(ansiText) + "\n";
+void printLine(const std::string& text) {
+    const std::string line = text + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
-void printError(const std::string& ansiText) {
+void printError(const std::string& text) {
     // One line, whatever a message quotes.
-    std::string text = utf8FromAnsi(ansiText);
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    const std::string line = "vfhost: " + text + "\n";
+    std::string line = "vfhost: " + text + "\n";
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        if (line[i] == '\n' || line[i] == '\r')
+            line[i] = ' ';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

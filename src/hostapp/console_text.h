@@ -1,7 +1,7 @@
-// Text for the terminal. Everything the program handles is in the process's
-// ANSI code page (the module's texts, the command line, file names); the
-// terminal under Wine gets the bytes as they are, so lines are converted to
-// UTF-8 on their way out.
+// Text for the terminal. The program's own text is UTF-8: its messages, the
+// command line and file names. A module speaks in the process's ANSI code
+// page, so its texts are converted when the host takes them. The terminal
+// under Wine gets the bytes as they are.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -15,8 +15,8 @@ std::string utf8FromAnsi(const std::string& text);
 // unchanged and lines end in "\n" alone.
 void useBinaryStandardStreams();
 
-// A line on standard output, converted.
-void printLine(const std::string& ansiText);
+// A line of UTF-8 text on standard output.
+void printLine(const std::string& text);
 
-// "vfhost: <text>" on standard error, converted.
-void printError(const std::string& ansiText);
+// "vfhost: <text>" on standard error, on one line.
+void printError(const std::string& text);

@@ -1,22 +1,29 @@
 #include "hostapp/dib_frame.h"
 
 #include <cstring>
+#include <new>
 
+#include "abi/dib_format.h"
 #include "hostapp/host_failure.h"
 
 void checkDibSize(int32_t width, int32_t height, const std::string& what) {
     if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
         fail(what + ": a frame of " + std::to_string(width) + "x" + std::to_string(height) +
              " pixels is not supported (each side 1.." + std::to_string(kMaxFrameSide) + ")");
-    const int32_t stride = (width * 3 + 3) & ~3;
-    if (static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) > kMaxFrameBytes)
+    if (dibRowStride(static_cast<uint32_t>(width), 24) * static_cast<uint64_t>(height) > kMaxFrameBytes)
         fail(what + ": a frame of " + std::to_string(width) + "x" + std::to_string(height) +
              " pixels is too large (more than 2 GiB)");
 }
 
+void failTooLargeForMemory(const std::string& what, int32_t width, int32_t height) {
+    const uint64_t stride = (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+    const uint64_t mebibytes = (stride * static_cast<uint64_t>(height) + (1u << 20) - 1) >> 20;
+    fail(what + ": a frame of " + std::to_string(width) + "x" + std::to_string(height) + " pixels (" +
+         std::to_string(mebibytes) + " MiB) is too large for the memory of this 32-bit program");
+}
+
 DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what) {
     checkDibSize(width, height, what);
-    const int32_t stride = (width * 3 + 3) & ~3;
     DibFrame frame;
     frame.header.biSize = sizeof(BITMAPINFOHEADER);
     frame.header.biWidth = width;
@@ -24,9 +31,13 @@ DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what) {
     frame.header.biPlanes = 1;
     frame.header.biBitCount = 24;
     frame.header.biCompression = BI_RGB;
-    frame.stride = stride;
+    frame.stride = static_cast<int32_t>(dibRowStride(static_cast<uint32_t>(width), 24));
     frame.header.biSizeImage = static_cast<DWORD>(static_cast<size_t>(frame.stride) * height);
-    frame.bits.assign(frame.header.biSizeImage, 0);
+    try {
+        frame.bits.assign(frame.header.biSizeImage, 0);
+    } catch (const std::bad_alloc&) {
+        failTooLargeForMemory(what, width, height);
+    }
     return frame;
 }
 

@@ -27,8 +27,12 @@ constexpr uint64_t kMaxFrameBytes = 0x7FFFFFFF;
 // Fails, naming `what`, for sizes outside 1..kMaxFrameSide or frames of more
 // than kMaxFrameBytes.
 void checkDibSize(int32_t width, int32_t height, const std::string& what);
-// A zero-filled frame. Sizes outside 1..kMaxFrameSide fail, naming `what`.
+// A zero-filled frame. Sizes outside 1..kMaxFrameSide fail, naming `what`,
+// and so does a frame that does not fit in memory.
 DibFrame newDibFrame(int32_t width, int32_t height, const std::string& what);
+
+// Fails, naming `what`, for a frame of that size the process cannot hold.
+[[noreturn]] void failTooLargeForMemory(const std::string& what, int32_t width, int32_t height);
 
 // Rows of packed pixels, top row first, 3 bytes a pixel, in blue-green-red
 // order or, with `redFirst`, red-green-blue; converted into and out of `frame`.

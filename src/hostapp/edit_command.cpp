@@ -87,6 +87,15 @@ int32_t __cdecl showModuleMessage(int32_t, int32_t, const char* text, int32_t) {
     return 0;
 }
 
+// A dialog that cannot be created looks to the module like a cancel; the
+// program tells the difference first.
+void requireDisplay() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (probe == nullptr)
+        fail("edit: there is no display to show the settings dialog on (under Wine, set DISPLAY to an X display)");
+    DestroyWindow(probe);
+}
+
 std::vector<KeyEntry> keysOf(const KeySeq& seq) {
     std::vector<KeyEntry> keys;
     for (int32_t i = 0; i < seq.count; ++i) {
@@ -100,6 +109,9 @@ std::vector<KeyEntry> keysOf(const KeySeq& seq) {
 
 int runEdit(int argc, char** argv) {
     const EditPlan plan = readPlan(argc, argv);
+    if (!plan.outputPath.empty())
+        checkOutputPath(plan.outputPath);
+    requireDisplay();
     const LoadedModule& module = loadFilterModule(plan.modulePath);
     HostKeySeq seq(module, plan.clip.haveKeys ? &plan.clip.keys : nullptr, clipFramesOf(plan.clip));
     showPreviewPicture(plan);

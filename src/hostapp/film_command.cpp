@@ -2,6 +2,7 @@
 // host library with the module's own procedures (INFO_MAKE_FILM).
 #include <memory>
 
+#include "hostapp/clip_keys.h"
 #include "hostapp/command_args.h"
 #include "hostapp/commands.h"
 #include "hostapp/film_writer.h"
@@ -41,24 +42,30 @@ int runFilm(int argc, char** argv) {
     const std::string modulePath = args.take("the filter module");
     const std::string picturePath = args.take("the picture to film");
     const std::string outputPath = args.take("the film to write (.avi, .bgr, .raw or -)");
-    std::unique_ptr<std::vector<KeyEntry>> keys;
+    ClipKeys clip;
     uint32_t framesPerSecond = kDefaultFramesPerSecond;
     while (!args.done()) {
-        if (args.takeOption("--keys"))
-            keys = std::make_unique<std::vector<KeyEntry>>(args.takeKeys("--keys"));
-        else if (args.takeOption("--fps"))
+        if (takeClipKeysOption(args, clip))
+            continue; // --keys or --frames
+        if (args.takeOption("--fps"))
             framesPerSecond = args.takeCount("--fps", 1);
         else
             args.unexpected();
     }
 
+    // The output first: one that cannot be written is found before the work.
+    std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
     const LoadedModule& module = loadFilterModule(modulePath);
     DibFrame picture = loadPicture(picturePath);
-    // Without keys the module lends the library its own two-key sequence.
+    // Without keys or a length the module lends the library its own two-key
+    // sequence, whose length only the film tells: the writer stops an AVI
+    // that grows too large before it passes the limit. With a length alone
+    // the film runs over the filter's new sequence for a clip that long.
     std::unique_ptr<HostKeySeq> seq;
-    if (keys)
-        seq = std::make_unique<HostKeySeq>(module, keys.get(), keys->back().time + 1);
-    std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
+    if (clip.haveKeys || clip.frames != 0) {
+        checkFilmFits(outputPath, clipFramesOf(clip), picture.width(), picture.height());
+        seq = std::make_unique<HostKeySeq>(module, clip.haveKeys ? &clip.keys : nullptr, clipFramesOf(clip));
+    }
 
     FilmSink sink{writer.get(), nullptr};
     Vft32FilmRequest request = {};

@@ -16,6 +16,19 @@ public:
     virtual void finish() = 0;
 };
 
+// An AVI file stays below 2 GiB, the most its 32-bit sizes and offsets
+// hold for every reader.
+constexpr uint64_t kMaxAviFileBytes = 0x7FFFFFFF;
+
+// The bytes of one uncompressed 24-bit frame, and of an AVI file of `frames`
+// such frames (headers and index included, a little generously).
+uint64_t aviFrameBytes(int32_t width, int32_t height);
+uint64_t aviFileBytes(uint64_t frames, int32_t width, int32_t height);
+
+// Fails, naming the path and the figure, when `path` is an AVI that `frames`
+// frames of that size would take past kMaxAviFileBytes; raw outputs always fit.
+void checkFilmFits(const std::string& path, uint64_t frames, int32_t width, int32_t height);
+
 // By the output's name: "-" (standard output), .bgr or .raw for a raw stream,
 // .avi for a video of `framesPerSecond`. Fails, naming the path, for others.
 std::unique_ptr<FilmWriter> openFilmWriter(const std::string& path, uint32_t framesPerSecond);

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#include "hostapp/console_text.h"
 #include "hostapp/host_failure.h"
 #include "hostapp/output_file.h"
+#include "hostapp/path_names.h"
 
 namespace {
 
@@ -35,13 +37,13 @@ const LoadedModule& loadFilterModule(const std::string& path) {
         return *loaded;
     // The module's own folder is searched for what it imports; the host
     // library it imports is already loaded, and the module shares it.
+    const std::wstring widePath = wideFromUtf8(path);
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE handle = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE handle = LoadLibraryExW(widePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     const DWORD error = GetLastError();
     SetErrorMode(oldMode);
     if (handle == nullptr) {
-        char found[MAX_PATH];
-        if (SearchPathA(nullptr, path.c_str(), nullptr, MAX_PATH, found, nullptr) == 0)
+        if (SearchPathW(nullptr, widePath.c_str(), nullptr, 0, nullptr, nullptr) == 0)
             fail(path + ": no such filter module");
         fail(path + ": not a filter module (it cannot be loaded: " + systemErrorText(error) + ")");
     }
@@ -72,8 +74,8 @@ int32_t __cdecl keepModuleMessage(int32_t, int32_t, const char* text, int32_t) {
     std::string& messages = keptMessages();
     if (!messages.empty())
         messages += ' ';
-    for (const char* c = text; c < text + strnlen(text, 4096); ++c)
-        messages += *c == '\r' || *c == '\n' ? ' ' : *c; // the report stays one line
+    for (char c : utf8FromAnsi(text, 4096))
+        messages += c == '\r' || c == '\n' ? ' ' : c; // the report stays one line
     return 0;
 }
 

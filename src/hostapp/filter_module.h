@@ -31,8 +31,8 @@ constexpr int32_t kMaxOptionSize = 65536;
 // or describes a filter the host cannot hold options for.
 const LoadedModule& loadFilterModule(const std::string& path);
 
-// The module's message callback: what it shows is kept for the command's
-// report, in the ANSI code page.
+// The module's message callback: what it shows (in the ANSI code page) is
+// kept, in UTF-8, for the command's report.
 int32_t __cdecl keepModuleMessage(int32_t kind, int32_t flags, const char* text, int32_t extra);
 
 // The messages kept on this thread since its last call, joined into one

@@ -4,31 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "keylist/quoted_word.h" // quotedWord, for the messages
+
 struct HostFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 [[noreturn]] inline void fail(const std::string& message) {
     throw HostFailure(message);
-}
-
-// A word of the user's, in double quotes, for a one-line message: control
-// characters (a line break in a quoted argument, say) are written as escapes.
-inline std::string quotedWord(const std::string& word) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char c : word) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (u < 0x20 || u == 0x7F)
-            out += std::string("\\x") + hex[u >> 4] + hex[u & 15];
-        else
-            out += c;
-    }
-    return out + "\"";
 }

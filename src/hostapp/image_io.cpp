@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "hostapp/host_failure.h"
-#include "hostapp/path_names.h"
 #include "hostapp/output_file.h"
+#include "hostapp/path_names.h"
 #include "hostapp/picture_check.h"
 
 #define STBI_ONLY_PNG
@@ -31,6 +31,19 @@ void appendBytes(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
+// The decoder takes pictures of less than 1 GiB of 3-byte pixels.
+constexpr int64_t kMaxDecodedBytes = int64_t{1} << 30;
+
+void checkPictureSize(int64_t width, int64_t height, const std::string& name) {
+    if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
+        fail(name + ": a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+             " pixels is not supported (each side 1.." + std::to_string(kMaxFrameSide) + ")");
+    checkDibSize(static_cast<int32_t>(width), static_cast<int32_t>(height), name);
+    if (width * height * 3 >= kMaxDecodedBytes)
+        fail(name + ": a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+             " pixels is too large to decode (pictures are read up to 1 GiB of pixels, 357913941 of them)");
+}
+
 } // namespace
 
 PictureFormat pictureFormatForPath(const std::string& path) {
@@ -45,7 +58,7 @@ PictureFormat pictureFormatForPath(const std::string& path) {
 }
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
@@ -78,14 +91,24 @@ DibFrame decodePicture(const std::vector<uint8_t>& file, const std::string& name
     const std::string missing = missingPartOfPicture(file.data(), file.size());
     if (!missing.empty())
         fail(name + ": the picture is damaged or truncated: " + missing);
+    int64_t statedWidth = 0, statedHeight = 0;
+    if (pictureSizeFromHeader(file.data(), file.size(), statedWidth, statedHeight))
+        checkPictureSize(statedWidth, statedHeight, name);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(file.data(), size, &width, &height, &channels))
         fail(name + ": not a picture that can be read (" + stbi_failure_reason() + "; BMP, PNG and JPEG are)");
-    DibFrame frame = newDibFrame(width, height, name);
+    checkDibSize(width, height, name);
+    // The decoder's own buffers are gone before the frame is made, so that
+    // the largest pictures fit a 32-bit process.
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(file.data(), size, &width, &height, &channels, 3), stbi_image_free);
-    if (!pixels)
-        fail(name + ": the picture is damaged or truncated (" + stbi_failure_reason() + ")");
+    if (!pixels) {
+        const std::string reason = stbi_failure_reason();
+        if (reason == "outofmem")
+            failTooLargeForMemory(name, width, height);
+        fail(name + ": the picture is damaged or truncated (" + reason + ")");
+    }
+    DibFrame frame = newDibFrame(width, height, name);
     fillDibFromTopDown(frame, pixels.get(), true);
     return frame;
 }

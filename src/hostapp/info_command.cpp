@@ -9,10 +9,10 @@
 namespace {
 
 // A text field of the descriptor, in the ANSI code page, up to its zero or
-// the end of the field.
+// the end of the field; in UTF-8 for the terminal.
 template <size_t N>
 std::string fieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
+    return utf8FromAnsi(field, N);
 }
 
 std::string hex32(uint32_t value) {

@@ -1,11 +1,15 @@
 // vfhost: a host for filter modules. It loads a module the way the video
 // editor does and drives it from the command line.
 #include <cstring>
+#include <cwchar>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "hostapp/commands.h"
 #include "hostapp/console_text.h"
 #include "hostapp/host_failure.h"
+#include "hostapp/path_names.h"
 
 namespace {
 
@@ -27,7 +31,7 @@ const Command kCommands[] = {
      "    a stream of raw bgr24 (or, --bits 32, bgra) frames (INPUT, OUTPUT a file or -), frame k at time k;\n"
      "    --timed: each input frame preceded by its time (4 bytes, little-endian); --threads: frames\n"
      "    filtered at once (default: the processor count)"},
-    {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--fps N]\n"
+    {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--frames N] [--fps N]\n"
                       "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
     {"edit", runEdit, "edit MODULE [--keys KEYS] [--frames N] [--picture PICTURE | --raw WIDTHxHEIGHT CLIP [--frame K]] [--out FILE]\n"
                       "    the filter's settings dialog over a picture or frame K of a raw bgr24 clip; OK prints\n"
@@ -45,6 +49,7 @@ void printUsage() {
     printLine("  saturation -100..100; between keys the options are interpolated. Without --keys the");
     printLine("  filter's own new keys are used, at the first and last frame of a clip of N frames");
     printLine("  (--frames, else 10). --frames N also shows progress for a stream of N frames.");
+    printLine("  --keys @FILE reads the key list from FILE (for lists longer than a command line holds).");
 }
 
 const Command* findCommand(const char* name) {
@@ -57,8 +62,19 @@ const Command* findCommand(const char* name) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// The command line arrives in UTF-16, so that any file name survives it, and
+// goes on in UTF-8.
+int wmain(int argc, wchar_t** wideArgv) {
     useBinaryStandardStreams();
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i)
+        words.push_back(utf8FromWide(wideArgv[i], wcslen(wideArgv[i])));
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(&word[0]);
+    pointers.push_back(nullptr);
+    char** argv = pointers.data();
+
     if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
         printUsage();
         return argc < 2 ? 2 : 0;
@@ -73,7 +89,8 @@ int main(int argc, char** argv) {
     } catch (const HostFailure& failure) {
         printError(failure.what());
     } catch (const std::bad_alloc&) {
-        printError(std::string(argv[1]) + ": out of memory");
+        printError(std::string(argv[1]) + ": out of memory (a 32-bit program has at most 4 GiB; smaller pictures "
+                                          "or frames would fit)");
     }
     return 1;
 }

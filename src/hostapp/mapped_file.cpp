@@ -1,6 +1,7 @@
 #include "hostapp/mapped_file.h"
 
 #include "hostapp/host_failure.h"
+#include "hostapp/path_names.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ uint64_t allocationGranularity() {
 }
 
 HANDLE newMapping(HANDLE file, DWORD protection, uint64_t size, const std::string& name) {
-    HANDLE mapping = CreateFileMappingA(file, nullptr, protection, static_cast<DWORD>(size >> 32),
+    HANDLE mapping = CreateFileMappingW(file, nullptr, protection, static_cast<DWORD>(size >> 32),
                                         static_cast<DWORD>(size), nullptr);
     if (mapping == nullptr)
         fail(name + ": cannot be mapped (" + systemErrorText(GetLastError()) + ")");
@@ -64,7 +65,7 @@ void FileView::reset() {
 bool isMappableFile(const std::string& path) {
     if (path == "-")
         return false;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false; // opening it again says why
@@ -74,7 +75,7 @@ bool isMappableFile(const std::string& path) {
 }
 
 MappedInput::MappedInput(const std::string& path) : path_(path) {
-    file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    file_ = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file_ == INVALID_HANDLE_VALUE)
         fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
@@ -101,8 +102,8 @@ MappedOutput::MappedOutput(const std::string& path, uint64_t size) : temp_(path)
     // The temporary file keeps its name, and its place among the files an
     // interrupt deletes; it is opened again for reading as well, which a
     // writable mapping needs.
-    const std::string& tempPath = temp_.handOverTempPath();
-    file_ = CreateFileA(tempPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    const std::wstring& tempPath = temp_.handOverTempPath();
+    file_ = CreateFileW(tempPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ == INVALID_HANDLE_VALUE)
         fail(path + ": cannot be written (" + systemErrorText(GetLastError()) + ")");

@@ -4,47 +4,61 @@
 #include <set>
 
 #include "hostapp/host_failure.h"
+#include "hostapp/path_names.h"
 
 namespace {
 
 // Temporary files not yet committed or dropped, for an interrupted program to
 // delete on its way out.
 std::mutex liveTempsLock;
-std::set<std::string>& liveTemps() {
-    static std::set<std::string> paths;
+std::set<std::wstring>& liveTemps() {
+    static std::set<std::wstring> paths;
     return paths;
 }
 
 BOOL WINAPI deleteTempsOnInterrupt(DWORD) {
     {
         std::lock_guard<std::mutex> hold(liveTempsLock);
-        for (const std::string& path : liveTemps())
-            DeleteFileA(path.c_str());
+        for (const std::wstring& path : liveTemps())
+            DeleteFileW(path.c_str());
         liveTemps().clear();
     }
     ExitProcess(130);
 }
 
-void keepTemp(const std::string& path) {
+void keepTemp(const std::wstring& path) {
     static const bool handlerSet = SetConsoleCtrlHandler(deleteTempsOnInterrupt, TRUE) != 0;
     (void)handlerSet;
     std::lock_guard<std::mutex> hold(liveTempsLock);
     liveTemps().insert(path);
 }
 
-void forgetTemp(const std::string& path) {
+void forgetTemp(const std::wstring& path) {
     std::lock_guard<std::mutex> hold(liveTempsLock);
     liveTemps().erase(path);
 }
 
+// A folder or a read-only file at `path` is never replaced.
+void refuseToReplace(const std::string& path, const std::wstring& widePath) {
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        fail(path + ": is a folder, not a file to write");
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        fail(path + ": is read-only, and is left as it is");
+}
+
 // The temporary name for `path`: the extension kept at the end.
+// The temporary name for `path`, in its folder: ASCII but for the extension
+// it keeps, so that a library that takes only ANSI names can be handed it.
 std::string tempPathFor(const std::string& path, unsigned serial) {
     const size_t slash = path.find_last_of("\\/:");
     const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot <= nameAt)
         dot = path.size();
-    return path.substr(0, dot) + ".vfhost-" + std::to_string(GetCurrentProcessId()) + "-" +
+    return path.substr(0, nameAt) + ".vfhost-" + std::to_string(GetCurrentProcessId()) + "-" +
            std::to_string(serial) + path.substr(dot);
 }
 
@@ -74,30 +88,29 @@ std::string systemErrorText(DWORD error) {
     return message;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path) : path_(path), widePath_(wideFromUtf8(path)) {
     static unsigned serial = 0;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        fail(path + ": is a directory");
+    refuseToReplace(path_, widePath_);
     for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
         tempPath_ = tempPathFor(path, ++serial);
+        wideTempPath_ = wideFromUtf8(tempPath_);
         // Shared for deletion, so that an interrupt can delete it while open.
-        handle_ = CreateFileA(tempPath_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        handle_ = CreateFileW(wideTempPath_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             fail(path + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
     }
     if (handle_ == INVALID_HANDLE_VALUE)
         fail(path + ": cannot be written (no free temporary name beside it)");
-    keepTemp(tempPath_);
+    keepTemp(wideTempPath_);
 }
 
 OutputFile::~OutputFile() {
     if (handle_ != INVALID_HANDLE_VALUE)
         CloseHandle(handle_);
     if (!committed_)
-        DeleteFileA(tempPath_.c_str());
-    forgetTemp(tempPath_);
+        DeleteFileW(wideTempPath_.c_str());
+    forgetTemp(wideTempPath_);
 }
 
 void OutputFile::write(const void* bytes, size_t count) {
@@ -112,12 +125,12 @@ void OutputFile::write(const void* bytes, size_t count) {
     }
 }
 
-const std::string& OutputFile::handOverTempPath() {
+const std::wstring& OutputFile::handOverTempPath() {
     if (handle_ != INVALID_HANDLE_VALUE) {
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
     }
-    return tempPath_;
+    return wideTempPath_;
 }
 
 void OutputFile::commit() {
@@ -128,9 +141,15 @@ void OutputFile::commit() {
         if (!flushed || !closed)
             fail(path_ + ": write failed (" + systemErrorText(GetLastError()) + ")");
     }
-    if (!MoveFileExA(tempPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    // Checked again: the file may have been made read-only while we worked.
+    refuseToReplace(path_, widePath_);
+    if (!MoveFileExW(wideTempPath_.c_str(), widePath_.c_str(), MOVEFILE_REPLACE_EXISTING))
         fail(path_ + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
     committed_ = true;
+}
+
+void checkOutputPath(const std::string& path) {
+    OutputFile probe(path); // made and dropped: the folder takes new files
 }
 
 void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -10,8 +10,10 @@
 
 class OutputFile {
 public:
-    // Creates the temporary file, named like `path` with ".vfhost-<process>-<n>"
-    // before its extension (the extension stays, for writers that go by it).
+    // Creates the temporary file beside `path`, named ".vfhost-<process>-<n>"
+    // and `path`'s extension (kept for writers that go by it).
+    // Fails, naming the path, when `path` is a folder or a read-only file, or
+    // its folder is missing or takes no new files.
     explicit OutputFile(const std::string& path);
     // Deletes the temporary file unless it was committed.
     ~OutputFile();
@@ -21,21 +23,28 @@ public:
     void write(const void* bytes, size_t count);
     // For writers that open files by name: closes our handle on the temporary
     // file, which the writer then fills itself.
-    const std::string& handOverTempPath();
-    // Closes the temporary file and moves it onto `path`.
+    const std::wstring& handOverTempPath();
+    // Closes the temporary file and moves it onto `path` (a read-only file
+    // there is refused, even one made so since the start).
     void commit();
 
     const std::string& path() const { return path_; }
 
 private:
-    std::string path_;
+    std::string path_; // UTF-8, for messages
+    std::wstring widePath_;
     std::string tempPath_;
+    std::wstring wideTempPath_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool committed_ = false;
 };
 
 // The last system error as text, for messages.
 std::string systemErrorText(DWORD error);
+
+// Fails as OutputFile does when nothing can be written at `path`; for
+// commands to find out before they start their work.
+void checkOutputPath(const std::string& path);
 
 // Writes `bytes` to `path` whole or not at all.
 void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

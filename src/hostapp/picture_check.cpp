@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "abi/dib_format.h"
+
 namespace {
 
 uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
 // An uncompressed BMP needs its pixel offset plus one padded row per line.
 std::string missingPartOfBmp(const uint8_t* data, size_t size) {
@@ -32,7 +35,7 @@ std::string missingPartOfBmp(const uint8_t* data, size_t size) {
         return std::string(); // left to the decoder
     if (height < 0)
         height = -height;
-    const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
+    const uint64_t stride = dibRowStride(static_cast<uint32_t>(width), bitCount);
     const uint64_t needed = pixelOffset + stride * static_cast<uint64_t>(height);
     if (size < needed)
         return "the file holds " + std::to_string(size) + " of the " + std::to_string(needed) + " bytes it needs";
@@ -98,7 +101,6 @@ std::string missingPartOfJpeg(const uint8_t* data, size_t size, size_t at) {
     }
 }
 
-uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
 // A PNG is a chain of chunks (length, type, data, checksum) that ends with
 // IEND; the decoder stops at IEND without reading its checksum.
@@ -131,4 +133,21 @@ std::string missingPartOfPicture(const uint8_t* data, size_t size) {
     if (soi > 0 && soi < size && data[soi] == 0xD8)
         return missingPartOfJpeg(data, size, soi + 1);
     return std::string();
+}
+
+bool pictureSizeFromHeader(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
+    static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 24 && std::memcmp(data, pngSignature, 8) == 0 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        width = be32(data + 16);
+        height = be32(data + 20);
+        return true;
+    }
+    if (size >= 26 && data[0] == 'B' && data[1] == 'M' && le32(data + 14) >= 40) {
+        width = static_cast<int32_t>(le32(data + 18));
+        height = static_cast<int32_t>(le32(data + 22));
+        if (height < 0)
+            height = -height;
+        return true;
+    }
+    return false;
 }

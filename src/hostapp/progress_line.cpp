@@ -19,6 +19,17 @@ bool errorStreamIsTerminal() {
 
 } // namespace
 
+std::string progressText(uint64_t framesDone, uint64_t totalFrames) {
+    // A stream longer than it was said to be counts on without a total: the
+    // line never claims more than all of it.
+    if (framesDone > totalFrames)
+        return "frame " + std::to_string(framesDone) + " (more than the " + std::to_string(totalFrames) +
+               " of --frames)";
+    const uint64_t percent = framesDone * 100 / totalFrames;
+    return "frame " + std::to_string(framesDone) + " of " + std::to_string(totalFrames) + " (" +
+           std::to_string(percent) + "%)";
+}
+
 ProgressLine::ProgressLine(uint64_t totalFrames)
     : total_(totalFrames), shown_(totalFrames > 0 && errorStreamIsTerminal()) {}
 
@@ -26,13 +37,12 @@ void ProgressLine::update(uint64_t framesDone) {
     if (!shown_)
         return;
     const uint32_t now = GetTickCount();
-    if (written_ && framesDone < total_ && now - lastTick_ < kRedrawMilliseconds)
+    if (written_ && framesDone != total_ && now - lastTick_ < kRedrawMilliseconds)
         return;
     lastTick_ = now;
     written_ = true;
-    const uint64_t percent = framesDone >= total_ ? 100 : framesDone * 100 / total_;
-    std::fprintf(stderr, "\rvfhost: frame %llu of %llu (%llu%%)", static_cast<unsigned long long>(framesDone),
-                 static_cast<unsigned long long>(total_), static_cast<unsigned long long>(percent));
+    const std::string line = progressText(framesDone, total_);
+    std::fprintf(stderr, "\rvfhost: %s", line.c_str());
     std::fflush(stderr);
 }
 

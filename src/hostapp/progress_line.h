@@ -3,6 +3,11 @@
 // wrapper that runs the program says it is, with VFHOST_PROGRESS=1).
 #pragma once
 #include <cstdint>
+#include <string>
+
+// "frame 45 of 90 (50%)"; past the total, "frame 95 (more than the 90 of
+// --frames)". `totalFrames` is at least 1.
+std::string progressText(uint64_t framesDone, uint64_t totalFrames);
 
 class ProgressLine {
 public:

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hostapp/host_failure.h"
+#include "hostapp/path_names.h"
 
 size_t rawFrameBytes(int32_t width, int32_t height) {
     return static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
@@ -45,7 +46,7 @@ RawInput::RawInput(const std::string& path, const RawFormat& format)
         return;
     }
     name_ = path;
-    file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    file_ = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file_ == INVALID_HANDLE_VALUE)
         fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");

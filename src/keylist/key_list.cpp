@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "hostapp/host_failure.h"
 #include "abi/option.h"
+#include "keylist/quoted_word.h"
 
 namespace {
 
@@ -41,6 +41,41 @@ bool readNumber(const std::string& text, size_t& pos, bool signAllowed, int64_t 
     return true;
 }
 
+// A time in seconds at text[pos...], "S" or "S.DDD..." with at least one
+// digit on either side of the point, as whole milliseconds (rounded to
+// nearest, halves up) within 0..UINT32_MAX; pos moves past it. False, pos
+// unchanged, otherwise.
+bool readSeconds(const std::string& text, size_t& pos, int64_t& milliseconds) {
+    size_t at = pos;
+    int64_t whole = 0;
+    if (!readNumber(text, at, false, 0, kBeyondEveryRange, whole))
+        return false;
+    int64_t thousandths = 0;
+    bool roundUp = false;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        const size_t decimalsAt = at;
+        for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+            const int32_t digit = text[at] - '0';
+            const size_t place = at - decimalsAt;
+            if (place < 3)
+                thousandths = thousandths * 10 + digit;
+            else if (place == 3)
+                roundUp = digit >= 5;
+        }
+        if (at == decimalsAt)
+            return false;
+        for (size_t place = at - decimalsAt; place < 3; ++place)
+            thousandths *= 10;
+    }
+    const int64_t value = whole * 1000 + thousandths + (roundUp ? 1 : 0);
+    if (value > UINT32_MAX)
+        return false;
+    milliseconds = value;
+    pos = at;
+    return true;
+}
+
 bool expect(const std::string& text, size_t& pos, char c) {
     if (pos < text.size() && text[pos] == c) {
         ++pos;
@@ -63,9 +98,36 @@ KeyListResult failure(const std::string& message) {
     return result;
 }
 
-} // namespace
+// How a list writes its times: frame numbers or seconds.
+struct TimeForm {
+    bool (*read)(const std::string& text, size_t& pos, int64_t& time);
+    std::string (*write)(uint32_t time); // a parsed time as the list writes it, for messages
+    const char* expected;                // what a time must be, for messages
+};
 
-KeyListResult parseKeyList(const std::string& text) {
+bool readFrame(const std::string& text, size_t& pos, int64_t& time) {
+    return readNumber(text, pos, false, 0, UINT32_MAX, time);
+}
+
+std::string writeFrame(uint32_t frame) {
+    return std::to_string(frame);
+}
+
+// Milliseconds as seconds, without trailing zeros: 1500 is "1.5".
+std::string writeSeconds(uint32_t milliseconds) {
+    std::string text = std::to_string(milliseconds / 1000);
+    uint32_t rest = milliseconds % 1000;
+    if (rest == 0)
+        return text;
+    std::string decimals = std::to_string(1000 + rest).substr(1);
+    decimals.erase(decimals.find_last_not_of('0') + 1);
+    return text + '.' + decimals;
+}
+
+constexpr TimeForm kFrames = {readFrame, writeFrame, "the time must be a frame number 0..4294967295"};
+constexpr TimeForm kSeconds = {readSeconds, writeSeconds, "the time must be seconds 0..4294967.295 (such as 1.5)"};
+
+KeyListResult parseKeys(const std::string& text, const TimeForm& form) {
     KeyListResult result;
     size_t pos = 0;
     while (true) {
@@ -76,8 +138,8 @@ KeyListResult parseKeyList(const std::string& text) {
         const size_t start = pos;
         const std::string keyText = keyTextAt(text, start);
         int64_t time = 0, hue = 0, sat = 0;
-        if (!readNumber(text, pos, false, 0, UINT32_MAX, time))
-            return failure("key " + quotedWord(keyText) + ": the time must be a frame number 0..4294967295");
+        if (!form.read(text, pos, time))
+            return failure("key " + quotedWord(keyText) + ": " + form.expected);
         if (!expect(text, pos, ':'))
             return failure("key " + quotedWord(keyText) + ": expected TIME:HUE,SAT");
         if (!readNumber(text, pos, true, HUE_MIN, HUE_MAX, hue))
@@ -90,13 +152,23 @@ KeyListResult parseKeyList(const std::string& text) {
             return failure("key " + quotedWord(keyText) + ": unexpected text after TIME:HUE,SAT");
         const KeyEntry key{static_cast<uint32_t>(time), static_cast<int32_t>(hue), static_cast<int32_t>(sat)};
         if (!result.keys.empty() && key.time < result.keys.back().time)
-            return failure("key " + quotedWord(keyText) + ": time " + std::to_string(key.time) + " comes before " +
-                           std::to_string(result.keys.back().time) + " of the key before it");
+            return failure("key " + quotedWord(keyText) + ": time " + form.write(key.time) + " comes before " +
+                           form.write(result.keys.back().time) + " of the key before it");
         result.keys.push_back(key);
     }
     if (result.keys.empty())
         return failure("no keys given (expected TIME:HUE,SAT ...)");
     return result;
+}
+
+} // namespace
+
+KeyListResult parseKeyList(const std::string& text) {
+    return parseKeys(text, kFrames);
+}
+
+KeyListResult parseKeyListSeconds(const std::string& text) {
+    return parseKeys(text, kSeconds);
 }
 
 std::string formatKeyList(const std::vector<KeyEntry>& keys) {

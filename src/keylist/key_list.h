@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// One key as the user writes it: a frame number and the two shifts.
+// One key as the user writes it: a time and the two shifts.
 struct KeyEntry {
-    uint32_t time;           // frame number, 0 is the clip's first frame
+    uint32_t time;           // frame number, 0 is the clip's first frame (or milliseconds, see below)
     int32_t hueShift;        // degrees, -180..180
     int32_t saturationShift; // percent, -100..100
 };
@@ -21,6 +21,12 @@ struct KeyListResult {
 // to the other); a time below the one before it is an error, and so are
 // shifts outside the ranges the settings dialog allows.
 KeyListResult parseKeyList(const std::string& text);
+
+// The same list with times in seconds, for hosts that count time so: each
+// TIME is a decimal number of seconds, "1", "1.5" or "0.040", with any number
+// of decimals, and comes back as whole milliseconds (rounded to nearest,
+// halves up) within 0..4294967295. The rest reads as in parseKeyList.
+KeyListResult parseKeyListSeconds(const std::string& text);
 
 // The list written back in the form parseKeyList reads.
 std::string formatKeyList(const std::vector<KeyEntry>& keys);

@@ -1,10 +1,16 @@
-// Movable, zero-filled global memory, locked for its whole life: the locked
-// address is what is stored and handed on.
+// The key procedure's option records and the filter's row tables: movable,
+// zero-filled global memory, locked for its whole life (abi/global_memory.h).
+// The native build has a heap stand-in, so that the same key and filter code
+// runs under the sanitizers.
 #pragma once
 #include <cstddef>
 
-// Null when the block cannot be allocated or locked.
+#if defined(_WIN32)
+#include "abi/global_memory.h"
+#else
+// Null when the block cannot be allocated.
 void* globalAllocLocked(size_t bytes);
 
-// Unlocks and frees a block from its locked address; null does nothing.
+// Frees a block from its address; null does nothing.
 void globalFreeLocked(void* address);
+#endif

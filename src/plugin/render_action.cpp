@@ -9,15 +9,10 @@
 
 namespace {
 
-void fillFrameFields(FrameJob& job, const ActionRequest& request) {
-    const BITMAPINFOHEADER& format = *request.format;
-    job.src = request.srcBits;
-    job.dst = request.dstBits;
-    job.width = format.biWidth;
-    job.bytesPerPixel = static_cast<uint16_t>(format.biBitCount / 8);
-    job.rowBytes = static_cast<int32_t>(static_cast<uint32_t>(job.width) * static_cast<uint32_t>(job.bytesPerPixel));
-    job.height = format.biHeight;
-}
+// A rendering run's action codes go to the filter as its stages.
+static_assert(int32_t{ACTION_BEGIN} == FILTER_STAGE_BEGIN && int32_t{ACTION_FRAME} == FILTER_STAGE_FRAME &&
+                  int32_t{ACTION_END} == FILTER_STAGE_END,
+              "action codes are filter stages");
 
 // The options in force at the frame's time. False when the host library
 // named no key at all.
@@ -41,8 +36,10 @@ bool takeFrameOptions(FrameJob& job, const ActionRequest& request) {
 int32_t renderAction(const ActionRequest& copy, ActionRequest* caller) {
     FrameJob job = {};
     HueOption option = {}; // codes other than begin, frame and end filter with zero shifts
-    if (copy.action != ACTION_END)
-        fillFrameFields(job, copy);
+    if (copy.action != ACTION_END) {
+        const BITMAPINFOHEADER& format = *copy.format;
+        job = frameJobOf(copy.srcBits, copy.dstBits, format.biWidth, format.biHeight, format.biBitCount / 8);
+    }
     job.option = &option;
     job.frameMode = copy.frameMode;
     job.frameModeGate = copy.frameModeGate;

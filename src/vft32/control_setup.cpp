@@ -42,14 +42,14 @@ VFT32_API HUE_ENTRY int32_t HUE_CDECL SetSlider(HWND trackbar, uint32_t range, i
     return 1;
 }
 
+// `upDown` is the control's window; only its buddy comes by identifier.
 // range: low 16 bits the upper bound, high 16 bits the lower (UDM_SETRANGE's
 // layout). A nonzero buddyId ties that edit box of `dialog` to the control.
 // With UDS_SETBUDDYINT the control writes every position it is given into
 // its buddy, which raises EN_CHANGE there while this call runs.
-VFT32_API HUE_ENTRY int32_t HUE_CDECL SetUpDownAttr(HWND dialog, int32_t upDownId, uint32_t range, int32_t buddyId,
+VFT32_API HUE_ENTRY int32_t HUE_CDECL SetUpDownAttr(HWND dialog, HWND upDown, uint32_t range, int32_t buddyId,
                                                     int32_t position) {
-    HWND upDown = GetDlgItem(dialog, upDownId);
-    if (upDown == nullptr)
+    if (!IsWindow(upDown))
         return 0;
     if (range != 0)
         SendMessageA(upDown, UDM_SETRANGE32, static_cast<WPARAM>(highHalf(range)), lowHalf(range));

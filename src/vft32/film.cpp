@@ -1,15 +1,14 @@
 // The demonstration film: the film sequence's options, frame by frame, applied
 // by the filter to one picture as one rendering run.
+#include "abi/dib_format.h"
+#include "abi/vft32_host.h"
 #include "vft32/library_memory.h"
 #include "vft32/option_at_time.h"
 #include "vft32/option_records.h"
-#include "abi/vft32_host.h"
 
 namespace {
 
 constexpr uint64_t kMaxFrameBytes = 0x7FFFFFFF;
-// The stage of a frame job, as the host's frame action passes it.
-constexpr int32_t kFrameStage = 2;
 
 struct FilmRun {
     uint32_t firstTime;
@@ -20,8 +19,8 @@ struct FilmRun {
 uint32_t frameBytesOf(const BITMAPINFOHEADER* format) {
     if (format == nullptr || format->biBitCount != 24 || format->biWidth <= 0 || format->biHeight <= 0)
         return 0;
-    uint64_t stride = (static_cast<uint64_t>(format->biWidth) * 3 + 3) & ~uint64_t{3};
-    uint64_t bytes = stride * static_cast<uint64_t>(format->biHeight);
+    const uint64_t bytes =
+        dibRowStride(static_cast<uint32_t>(format->biWidth), 24) * static_cast<uint64_t>(format->biHeight);
     return bytes <= kMaxFrameBytes ? static_cast<uint32_t>(bytes) : 0;
 }
 
@@ -49,14 +48,8 @@ bool planFilm(const Vft32FilmRequest& film, int32_t mode, FilmRun& run) {
 
 FrameJob jobFor(const Vft32FilmRequest& film, int32_t stage, HueOption* option, uint8_t* dst,
                 RowTables* rowTables) {
-    FrameJob job{};
-    job.src = const_cast<uint8_t*>(film.srcBits); // the filter only reads it
-    job.dst = dst;
+    FrameJob job = frameJobOf(film.srcBits, dst, film.format->biWidth, film.format->biHeight, 3);
     job.option = option;
-    job.width = film.format->biWidth;
-    job.bytesPerPixel = 3;
-    job.rowBytes = job.width * job.bytesPerPixel;
-    job.height = film.format->biHeight;
     job.frameMode = 0;
     job.frameModeGate = 0;
     job.stage = stage;
@@ -72,7 +65,7 @@ bool renderFrames(Vft32FilmRequest& film, const FilmRun& run, KeyProc keyProc, F
         if (!optionAtTime(*film.filmSeq, keyProc, time, option))
             return false;
         uint8_t* dst = film.frames != nullptr ? film.frames + k * run.frameBytes : scratch;
-        FrameJob job = jobFor(film, kFrameStage, *option, dst, rowTables);
+        FrameJob job = jobFor(film, FILTER_STAGE_FRAME, *option, dst, rowTables);
         if (filterProc(&job) != 1)
             return false;
         if (film.frameProc != nullptr && film.frameProc(film.frameUser, time, *option, dst, film.format) == 0)
@@ -100,7 +93,7 @@ VFT32_API int32_t HUE_CDECL MakeFilm(FilmRequest* request, KeyProc keyProc, Filt
     HueOption* option = newOptionRecord(keyProc, HUE_OPTION_SIZE);
     uint8_t* scratch = nullptr;
     if (film.frames == nullptr)
-        scratch = static_cast<uint8_t*>(allocLockedBlock(run.frameBytes));
+        scratch = static_cast<uint8_t*>(globalAllocLocked(run.frameBytes));
     bool done = false;
     if (option != nullptr && (film.frames != nullptr || scratch != nullptr)) {
         FrameJob begin = jobFor(film, FILTER_STAGE_BEGIN, option, nullptr, nullptr);
@@ -112,7 +105,7 @@ VFT32_API int32_t HUE_CDECL MakeFilm(FilmRequest* request, KeyProc keyProc, Filt
             done = filterProc(&end) == 1 && done;
         }
     }
-    freeLockedBlock(scratch);
+    globalFreeLocked(scratch);
     releaseOptionRecord(option, keyProc);
     return done ? 1 : 0;
 }

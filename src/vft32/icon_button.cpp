@@ -3,18 +3,17 @@
 // with two images toggles between them; one with one image is a push button.
 #include <windows.h>
 
-#include <vector>
-
 #include "vft32/control_window.h"
 #include "vft32/controls.h"
 #include "vft32/icon_text.h"
+#include "vft32/pixel_buffer.h"
 
 namespace {
 
 // One image's pixels, top row first, as 0x00RRGGBB words.
 struct ButtonImage {
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
+    PixelBuffer<uint32_t> pixels;
 };
 
 struct IconButton {
@@ -43,7 +42,9 @@ bool cutImage(HINSTANCE instance, const IconImage& entry, ButtonImage& image) {
     GetObjectA(bitmap, sizeof info, &info);
     const int width = info.bmWidth, height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
     bool inside = entry.x + entry.width <= width && entry.y + entry.height <= height;
-    std::vector<uint32_t> whole;
+    PixelBuffer<uint32_t> whole;
+    if (inside)
+        inside = whole.reset(static_cast<size_t>(width) * height);
     if (inside) {
         BITMAPINFO format = {};
         format.bmiHeader.biSize = sizeof format.bmiHeader;
@@ -52,17 +53,15 @@ bool cutImage(HINSTANCE instance, const IconImage& entry, ButtonImage& image) {
         format.bmiHeader.biPlanes = 1;
         format.bmiHeader.biBitCount = 32;
         format.bmiHeader.biCompression = BI_RGB;
-        whole.resize(static_cast<size_t>(width) * height);
         HDC screen = GetDC(nullptr);
         inside = GetDIBits(screen, bitmap, 0, height, whole.data(), &format, DIB_RGB_COLORS) == height;
         ReleaseDC(nullptr, screen);
     }
     DeleteObject(bitmap);
-    if (!inside)
+    if (!inside || !image.pixels.reset(static_cast<size_t>(entry.width) * entry.height))
         return false;
     image.width = entry.width;
     image.height = entry.height;
-    image.pixels.resize(static_cast<size_t>(entry.width) * entry.height);
     for (int row = 0; row < entry.height; ++row)
         for (int column = 0; column < entry.width; ++column)
             image.pixels[static_cast<size_t>(row) * entry.width + column] =
@@ -91,7 +90,9 @@ void loadImages(HWND window, IconButton& button) {
 }
 
 void drawImage(HDC dc, const ButtonImage& image, int x, int y, bool enabled, COLORREF face) {
-    std::vector<uint32_t> shown(image.pixels);
+    PixelBuffer<uint32_t> shown;
+    if (!shown.assign(image.pixels.data(), image.pixels.size()))
+        return; // the face stays plain
     const uint32_t facePixel = pixelOf(face);
     const uint32_t grayed = pixelOf(GetSysColor(COLOR_GRAYTEXT));
     for (uint32_t& pixel : shown) {

@@ -13,8 +13,10 @@ constexpr int32_t kMaxKeys = 1 << 24;
 
 void* newFixedBlock(size_t bytes, BlockKind kind) {
     void* block = GlobalAlloc(GPTR, bytes);
-    if (block != nullptr)
-        ownBlock(kind, block, nullptr);
+    if (block != nullptr && !ownBlock(kind, block, nullptr)) {
+        GlobalFree(block);
+        return nullptr;
+    }
     return block;
 }
 
@@ -38,21 +40,3 @@ bool releaseKeyArray(Key* keys) { return releaseFixedBlock(keys, BlockKind::KeyA
 KeySeq* newSeqHeader() { return static_cast<KeySeq*>(newFixedBlock(sizeof(KeySeq), BlockKind::Sequence)); }
 
 bool releaseSeqHeader(KeySeq* seq) { return releaseFixedBlock(seq, BlockKind::Sequence); }
-
-void* allocLockedBlock(size_t bytes) {
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (handle == nullptr)
-        return nullptr;
-    void* address = GlobalLock(handle);
-    if (address == nullptr)
-        GlobalFree(handle);
-    return address;
-}
-
-void freeLockedBlock(void* address) {
-    if (address == nullptr)
-        return;
-    HGLOBAL handle = GlobalHandle(address);
-    GlobalUnlock(handle);
-    GlobalFree(handle);
-}

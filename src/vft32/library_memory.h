@@ -1,9 +1,11 @@
 // The library's own memory: Windows global memory, zero-filled. Key arrays and
 // sequence headers are fixed blocks; option records the library makes itself
-// are movable blocks locked for their whole life, like a filter's own.
+// and film frames are movable blocks locked for their whole life, like a
+// filter's own (globalAllocLocked, globalFreeLocked).
 #pragma once
 #include <cstddef>
 
+#include "abi/global_memory.h"
 #include "abi/option.h"
 
 // Null when `count` keys cannot be had (count must be at least 1).
@@ -13,7 +15,3 @@ bool releaseKeyArray(Key* keys);
 
 KeySeq* newSeqHeader();
 bool releaseSeqHeader(KeySeq* seq);
-
-// A zero-filled movable block, locked; null when it cannot be had.
-void* allocLockedBlock(size_t bytes);
-void freeLockedBlock(void* address);

@@ -12,10 +12,16 @@ HueOption* newOptionRecord(KeyProc keyProc, int32_t optionSize) {
         if (keyProc(KEY_ALLOC, 0, &record, nullptr, nullptr) == 0)
             record = nullptr;
     } else if (optionSize >= 1 && optionSize <= kMaxOwnOptionSize) {
-        record = static_cast<HueOption*>(allocLockedBlock(static_cast<size_t>(optionSize)));
+        record = static_cast<HueOption*>(globalAllocLocked(static_cast<size_t>(optionSize)));
     }
-    if (record != nullptr)
-        ownBlock(BlockKind::OptionRecord, record, keyProc);
+    if (record != nullptr && !ownBlock(BlockKind::OptionRecord, record, keyProc)) {
+        // Unrecorded, it could never be released: give it back at once.
+        if (keyProc != nullptr)
+            keyProc(KEY_FREE, 0, &record, nullptr, nullptr);
+        else
+            globalFreeLocked(record);
+        return nullptr;
+    }
     return record;
 }
 
@@ -24,7 +30,7 @@ void releaseOptionRecord(HueOption* record, KeyProc seqProc) {
     if (record == nullptr || !disownBlock(BlockKind::OptionRecord, record, &maker))
         return;
     if (maker == nullptr) {
-        freeLockedBlock(record);
+        globalFreeLocked(record);
         return;
     }
     KeyProc freeProc = seqProc != nullptr ? seqProc : maker;

@@ -9,10 +9,15 @@
 
 enum class BlockKind { OptionRecord, KeyArray, Sequence };
 
-void ownBlock(BlockKind kind, const void* address, KeyProc maker);
+// Records the block; false when the record has no room for it (the caller
+// then releases the block itself).
+bool ownBlock(BlockKind kind, const void* address, KeyProc maker);
 
 // Forgets the block and says whether it was the library's, of that kind; the
 // key procedure that made it goes to *maker.
 bool disownBlock(BlockKind kind, const void* address, KeyProc* maker);
 
 bool ownsBlock(BlockKind kind, const void* address);
+
+// Drops the record itself, when the library is unloaded.
+void releaseBlockTable();

@@ -14,8 +14,10 @@
 
 #include "abi/dialog_items.h"
 #include "abi/host_library.h"
+#include "vft32/common_controls.h"
 #include "vft32/controls.h"
 #include "vft32/key_insert.h"
+#include "vft32/key_search.h"
 #include "vft32/option_at_time.h"
 #include "vft32/time_code.h"
 
@@ -25,7 +27,6 @@ const char kStateProperty[] = "Vft32PreviewDialog";
 // The help file's entry when the filter's string table has none.
 const char kDefaultHelpText[] = "VFILTER.HLP>d";
 constexpr UINT_PTR kSourceAreaId = 1, kPreviewAreaId = 2;
-constexpr int32_t kFrameStage = 2;
 // Used when the template has no preview area to take the size from.
 constexpr int32_t kDefaultAreaWidth = 120, kDefaultAreaHeight = 90;
 
@@ -73,7 +74,7 @@ LRESULT CALLBACK pictureAreaProc(HWND area, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     default:
-        return DefSubclassProc(area, message, wParam, lParam);
+        return defSubclassProc(area, message, wParam, lParam);
     }
 }
 
@@ -104,22 +105,19 @@ void beginPreviewJob(PreviewDialog& preview) {
         height = area.bottom;
     }
     preview.source = fitPicture(previewPicture(), width, height);
-    preview.previewBits = preview.source.bits;
+    if (!preview.previewBits.assign(preview.source.bits.data(), preview.source.bits.size()))
+        preview.source = Picture{}; // no destination: no preview job
 
     PreviewContext& context = *preview.context;
     FrameJob& job = context.previewJob;
-    job = FrameJob{};
-    job.src = preview.source.bits.empty() ? nullptr : preview.source.bits.data();
-    job.dst = preview.previewBits.empty() ? nullptr : preview.previewBits.data();
+    job = frameJobOf(preview.source.bits.empty() ? nullptr : preview.source.bits.data(),
+                     preview.previewBits.empty() ? nullptr : preview.previewBits.data(), preview.source.width,
+                     preview.source.height, 3);
     job.option = &preview.previewOption;
-    job.width = preview.source.width;
-    job.bytesPerPixel = 3;
-    job.rowBytes = job.width * job.bytesPerPixel;
-    job.height = preview.source.height;
     job.stage = FILTER_STAGE_BEGIN;
     if (context.filterProc != nullptr)
         context.filterProc(&job); // allocates the row tables; without them frames are left alone
-    job.stage = kFrameStage;
+    job.stage = FILTER_STAGE_FRAME;
 }
 
 void endPreviewJob(PreviewDialog& preview) {
@@ -196,9 +194,9 @@ INT_PTR startDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
     context->previewTime = preview->currentIndex >= 0 ? seq->keys[preview->currentIndex].time : 0;
 
     if (preview->sourceArea != nullptr)
-        SetWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId, reinterpret_cast<DWORD_PTR>(preview));
+        setWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId, reinterpret_cast<DWORD_PTR>(preview));
     if (preview->previewArea != nullptr)
-        SetWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId,
+        setWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId,
                           reinterpret_cast<DWORD_PTR>(preview));
     SendMessageA(preview->keyStrip, KEYSTRIP_SETSEQ, 0, reinterpret_cast<LPARAM>(seq));
     SendMessageA(preview->mover, MOVER_SETRANGE, 0, static_cast<LPARAM>(sequenceLastTime(seq)));
@@ -210,9 +208,9 @@ INT_PTR startDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
 void endDialog(PreviewDialog* preview) {
     stopPreviewTimer(*preview);
     if (preview->sourceArea != nullptr)
-        RemoveWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId);
+        removeWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId);
     if (preview->previewArea != nullptr)
-        RemoveWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId);
+        removeWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId);
     endPreviewJob(*preview);
     RemovePropA(preview->dialog, kStateProperty);
     if (innermostDialog == preview)
@@ -279,9 +277,7 @@ void selectKeyInForce(PreviewDialog& preview) {
     KeySeq* seq = workSeq(preview);
     if (preview.keysLocked || !hasKeys(seq))
         return;
-    int32_t index = 0;
-    while (index + 1 < seq->count && seq->keys[index + 1].time <= preview.context->previewTime)
-        ++index;
+    const int32_t index = keyInForce(seq->keys, seq->count, preview.context->previewTime).index;
     makeKeyCurrent(preview, index, seq->keys[index].time);
 }
 
@@ -389,6 +385,7 @@ void showPreviewTime(PreviewDialog& preview, HWND movedBy) {
 }
 
 VFT32_API HUE_ENTRY INT_PTR CALLBACK PreviewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    loadCommonControls(); // before the dialog's trackbars and up-downs are made
     if (message == WM_INITDIALOG)
         return startDialog(dialog, wParam, lParam);
     PreviewDialog* preview = stateOf(dialog);

@@ -15,7 +15,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "abi/key_selection.h"
 #include "abi/preview_context.h"
@@ -33,7 +32,7 @@ struct PreviewDialog {
     HWND lock = nullptr, keyButton = nullptr, addButton = nullptr;
 
     Picture source;                   // the picture at the areas' size; the preview job's source
-    std::vector<uint8_t> previewBits; // the preview job's destination
+    PixelBuffer<uint8_t> previewBits; // the preview job's destination
     HueOption previewOption = {};     // the record the preview job's option field names
     int32_t currentIndex = -1;        // the current key's index; -1 when no key is current
     bool playing = false;             // a play button is down

@@ -1,15 +1,17 @@
 #include "vft32/preview_picture.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
+
+#include "abi/dib_format.h"
 
 namespace {
 
 constexpr int32_t kMaxSide = 16384;
 constexpr int32_t kGeneratedWidth = 160, kGeneratedHeight = 120;
 
-int32_t strideOf(int32_t width) { return (width * 3 + 3) & ~3; }
+// Widths are at most kMaxSide.
+int32_t strideOf(int32_t width) { return static_cast<int32_t>(dibRowStride(static_cast<uint32_t>(width), 24)); }
 
 // A pixel of hue (degrees), saturation and value (0..255), bytes blue, green, red.
 void putHsv(uint8_t* pixel, int32_t hue, int32_t saturation, int32_t value) {
@@ -37,7 +39,8 @@ Picture generatedPicture() {
     picture.width = kGeneratedWidth;
     picture.height = kGeneratedHeight;
     picture.stride = strideOf(kGeneratedWidth);
-    picture.bits.assign(static_cast<size_t>(picture.stride) * picture.height, 0);
+    if (!picture.bits.reset(static_cast<size_t>(picture.stride) * picture.height))
+        return Picture{};
     const int32_t colourRows = kGeneratedHeight * 3 / 4;
     for (int32_t fromTop = 0; fromTop < kGeneratedHeight; ++fromTop) {
         uint8_t* row = picture.bits.data() + static_cast<size_t>(kGeneratedHeight - 1 - fromTop) * picture.stride;
@@ -54,9 +57,12 @@ Picture generatedPicture() {
     return picture;
 }
 
+// Both made when the library is loaded, so that no first use has to guard them.
+const Picture generatedPreview = generatedPicture();
+Picture pictureSetByHost;
+
 Picture& hostPicture() {
-    static Picture picture;
-    return picture;
+    return pictureSetByHost;
 }
 
 } // namespace
@@ -85,11 +91,8 @@ VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* forma
     picture.width = format->biWidth;
     picture.height = height;
     picture.stride = strideOf(picture.width);
-    try {
-        picture.bits.resize(static_cast<size_t>(picture.stride) * height);
-    } catch (const std::bad_alloc&) {
+    if (!picture.bits.reset(static_cast<size_t>(picture.stride) * height))
         return 0;
-    }
     const uint8_t* source = static_cast<const uint8_t*>(bits);
     for (int32_t row = 0; row < height; ++row) {
         // A top-down picture (negative height) has its top row first.
@@ -102,8 +105,7 @@ VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* forma
 }
 
 const Picture& previewPicture() {
-    static const Picture generated = generatedPicture();
-    return hostPicture().width > 0 ? hostPicture() : generated;
+    return hostPicture().width > 0 ? hostPicture() : generatedPreview;
 }
 
 Picture fitPicture(const Picture& picture, int32_t maxWidth, int32_t maxHeight) {
@@ -135,7 +137,7 @@ Picture fitPicture(const Picture& picture, int32_t maxWidth, int32_t maxHeight) 
         GdiFlush();
         if (scaled) {
             const uint8_t* from = static_cast<const uint8_t*>(targetBits);
-            fitted.bits.assign(from, from + static_cast<size_t>(fitted.stride) * fitted.height);
+            scaled = fitted.bits.assign(from, static_cast<size_t>(fitted.stride) * fitted.height);
         }
         SelectObject(dc, old);
     }

@@ -4,20 +4,21 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "abi/vft32_host.h"
+#include "vft32/pixel_buffer.h"
 
 // A 24-bit bottom-up picture, rows padded to 4 bytes, as a frame job wants it.
 struct Picture {
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;
-    std::vector<uint8_t> bits;
+    PixelBuffer<uint8_t> bits;
 };
 
 // The picture set last, or the generated one: 160 x 120 pixels of hues
-// across and falling saturation downwards, above a gray ramp.
+// across and falling saturation downwards, above a gray ramp (empty when
+// the library could not make it).
 const Picture& previewPicture();
 
 // The header that describes `picture` to GDI.

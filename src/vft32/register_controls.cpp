@@ -1,12 +1,12 @@
-// Vft32.dll's entry: the controls a settings dialog needs are there as soon
-// as the library is loaded, which is before any filter module that imports
-// it can create its dialog.
+// Vft32.dll's entry: the library's own controls of the settings dialog are
+// there as soon as it is loaded, which is before any filter module that
+// imports it can create its dialog. The common controls come with the first
+// dialog (common_controls.h).
 #include <windows.h>
-
-#include <commctrl.h>
 
 #include "abi/conventions.h"
 #include "vft32/controls.h"
+#include "vft32/owned_blocks.h"
 
 LRESULT CALLBACK keyStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK positionMoverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -51,14 +51,12 @@ void unregisterControlClasses(HINSTANCE library) {
 extern "C" HUE_ENTRY BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
-        // The dialog's trackbars and up-down controls come from the common controls.
-        INITCOMMONCONTROLSEX common = {sizeof common, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
-        InitCommonControlsEx(&common);
         // A class that exists already (another copy of the library) is used as it is.
         registerControlClasses(instance);
     } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         // Unloaded while the process goes on: no window may keep our procedures.
         unregisterControlClasses(instance);
+        releaseBlockTable();
     }
     return TRUE;
 }

@@ -16,7 +16,7 @@ WORK="$WIN32/e2e/main_job"
 rm -rf "$WORK"
 mkdir -p "$WORK"
 cd "$WORK"
-export VFHOST_BUILD="$WIN32"
+export VFHOST_BUILD="$WIN32" HUEVIDEO="$NATIVE/bin/huevideo"
 
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=96x64:rate=25:duration=2 \
   -f lavfi -i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest clip.mkv

@@ -58,7 +58,7 @@ std::vector<uint8_t> modelOutput(const TestFrame& frame, const HueOption& option
     const int32_t rows = frame.header.biHeight < 0 ? -frame.header.biHeight : frame.header.biHeight;
     for (int32_t r = 0; r < rows; ++r)
         filterRowScalar(frame.src.data() + r * frame.stride, out.data() + r * frame.stride, frame.header.biWidth,
-                        bpp, pixelShiftFromOption(option));
+                        bpp, pixelShiftFromOption(option), ChannelOrder::Bgr);
     return out;
 }
 

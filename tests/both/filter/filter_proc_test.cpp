@@ -26,7 +26,7 @@ struct Frame {
     }
     uint8_t* srcBits() { return src.data() + kPad; }
     uint8_t* dstBits() { return dst.data() + kPad; }
-    FrameJob job(HueOption* option, int32_t stage = 2) {
+    FrameJob job(HueOption* option, int32_t stage = FILTER_STAGE_FRAME) {
         FrameJob j = {};
         j.src = srcBits();
         j.dst = dstBits();
@@ -49,12 +49,12 @@ struct Frame {
 // Begins a run for `frame`, and ends it when the test is done with it.
 struct FrameRun {
     FrameJob job;
-    explicit FrameRun(Frame& frame, HueOption* option) : job(frame.job(option, 1)) {
+    explicit FrameRun(Frame& frame, HueOption* option) : job(frame.job(option, FILTER_STAGE_BEGIN)) {
         EXPECT_EQ(hueFilterProc(&job), 1);
-        job.stage = 2;
+        job.stage = FILTER_STAGE_FRAME;
     }
     ~FrameRun() {
-        job.stage = 3;
+        job.stage = FILTER_STAGE_END;
         hueFilterProc(&job);
     }
 };
@@ -76,7 +76,7 @@ TEST(FilterProc, BeginLaysOutTheBlock) {
     HueOption option = shifts(0, 0);
     for (int32_t height : {0, 1, 7, -7}) {
         Frame frame(3, height);
-        FrameJob job = frame.job(&option, 1);
+        FrameJob job = frame.job(&option, FILTER_STAGE_BEGIN);
         job.rowTables = reinterpret_cast<RowTables*>(0x1234); // overwritten unseen
         ASSERT_EQ(hueFilterProc(&job), 1) << height;
         auto* block = reinterpret_cast<uint8_t**>(job.rowTables);
@@ -85,7 +85,7 @@ TEST(FilterProc, BeginLaysOutTheBlock) {
         EXPECT_EQ(job.rowTables->dstRows, block + 2 + rows + 1);
         for (int32_t i = 0; i < 2 * rows + 2; ++i)
             EXPECT_EQ(block[2 + i], nullptr) << "tables stay zero until the first frame";
-        job.stage = 3;
+        job.stage = FILTER_STAGE_END;
         EXPECT_EQ(hueFilterProc(&job), 1);
         EXPECT_EQ(job.rowTables, nullptr);
         EXPECT_EQ(hueFilterProc(&job), 0) << "a second end";
@@ -168,12 +168,12 @@ TEST(FilterProc, InPlaceEqualsSeparateBuffers) {
         ASSERT_EQ(hueFilterProc(&run.job), 1);
     }
     std::vector<uint8_t> inPlace = frame.src;
-    FrameJob job = frame.job(&option, 1);
+    FrameJob job = frame.job(&option, FILTER_STAGE_BEGIN);
     job.src = job.dst = inPlace.data() + Frame::kPad;
     ASSERT_EQ(hueFilterProc(&job), 1);
-    job.stage = 2;
+    job.stage = FILTER_STAGE_FRAME;
     ASSERT_EQ(hueFilterProc(&job), 1);
-    job.stage = 3;
+    job.stage = FILTER_STAGE_END;
     hueFilterProc(&job);
     for (int32_t row = 0; row < 6; ++row)
         EXPECT_EQ(0, std::memcmp(inPlace.data() + Frame::kPad + row * frame.stride,
@@ -210,11 +210,11 @@ TEST(FilterProc, EveryOtherStageIsAFrame) {
 TEST(FilterProc, NothingDoneWithoutABlock) {
     HueOption option = shifts(0, 0);
     Frame frame(2, 2);
-    FrameJob job = frame.job(&option, 2);
+    FrameJob job = frame.job(&option, FILTER_STAGE_FRAME);
     EXPECT_EQ(hueFilterProc(&job), 0);
     EXPECT_EQ(job.srcRows, nullptr);
     EXPECT_TRUE(frame.dst[Frame::kPad] == kGuard);
-    job.stage = 3;
+    job.stage = FILTER_STAGE_END;
     EXPECT_EQ(hueFilterProc(&job), 0);
 }
 
@@ -275,7 +275,7 @@ TEST(FilterProc, BlockTooLargeFailsLikeAnyAllocation) {
         FrameJob job = {};
         job.option = &option;
         job.height = height;
-        job.stage = 1;
+        job.stage = FILTER_STAGE_BEGIN;
         job.rowTables = reinterpret_cast<RowTables*>(0x10);
         EXPECT_EQ(hueFilterProc(&job), 2) << height;
         EXPECT_EQ(job.rowTables, nullptr);

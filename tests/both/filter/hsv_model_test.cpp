@@ -60,7 +60,7 @@ TEST(HsvModel, WorkedPixelsThroughTheRowFilter) {
         option.hueShift = c.hueShift;
         option.saturationShift = c.saturationShift;
         uint8_t out[3] = {0xEE, 0xEE, 0xEE};
-        filterRowScalar(c.in, out, 1, 3, pixelShiftFromOption(option));
+        filterRowScalar(c.in, out, 1, 3, pixelShiftFromOption(option), ChannelOrder::Bgr);
         EXPECT_EQ(out[0], c.out[0]) << c.name;
         EXPECT_EQ(out[1], c.out[1]) << c.name;
         EXPECT_EQ(out[2], c.out[2]) << c.name;
@@ -90,8 +90,8 @@ TEST(HsvModel, ShiftsOutsideTheirRanges) {
         for (uint32_t c = 0; c < (1u << 24); c += 4099) {
             const uint8_t in[3] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)};
             uint8_t a[3], b[3];
-            filterRowScalar(in, a, 1, 3, pixelShiftFromOption(wide));
-            filterRowScalar(in, b, 1, 3, pixelShiftFromOption(reduced));
+            filterRowScalar(in, a, 1, 3, pixelShiftFromOption(wide), ChannelOrder::Bgr);
+            filterRowScalar(in, b, 1, 3, pixelShiftFromOption(reduced), ChannelOrder::Bgr);
             ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << "hue shift " << hue << " colour " << c;
         }
     }

@@ -1,10 +1,12 @@
 // The kernels touch a row's pixels and nothing else: rows that end right
 // before, or begin right after, an inaccessible page; every tail a block
-// leaves; rows in place; padded frames.
+// leaves; rows in place; padded frames; in both channel orders.
+#include <cpuid.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filter/pixel_loop.h"
@@ -42,25 +44,33 @@ std::vector<int32_t> rowWidths() {
 
 const PixelShift kShift = {-37, 115};
 
+// Pixel sizes and channel orders.
+const std::pair<int32_t, ChannelOrder> kFormats[] = {
+    {3, ChannelOrder::Bgr}, {3, ChannelOrder::Rgb}, {4, ChannelOrder::Bgr}, {4, ChannelOrder::Rgb}};
+
+std::string orderName(ChannelOrder order) {
+    return order == ChannelOrder::Rgb ? "red first" : "blue first";
+}
+
 TEST(KernelBounds, RowsAgainstInaccessiblePages) {
     for (const RowFilterKernel& kernel : supportedKernels()) {
-        for (int32_t bytesPerPixel : {3, 4}) {
+        for (auto [bytesPerPixel, order] : kFormats) {
             for (int32_t width : rowWidths()) {
                 const size_t bytes = static_cast<size_t>(width) * bytesPerPixel;
                 std::vector<uint8_t> in(bytes), expected(bytes);
                 fillPattern(in.data(), bytes, static_cast<uint32_t>(width));
-                filterRowScalar(in.data(), expected.data(), width, bytesPerPixel, kShift);
+                filterRowScalar(in.data(), expected.data(), width, bytesPerPixel, kShift, order);
                 const std::string what = std::string(kernel.name) + ", " + std::to_string(8 * bytesPerPixel) +
-                                         "-bit, width " + std::to_string(width);
+                                         "-bit " + orderName(order) + ", width " + std::to_string(width);
                 for (auto placement : {GuardedBytes::kBeforeTrailingGuard, GuardedBytes::kAfterLeadingGuard}) {
                     GuardedBytes src(bytes, placement), dst(bytes, placement);
                     ASSERT_NE(src.data(), nullptr);
                     ASSERT_NE(dst.data(), nullptr);
                     std::memcpy(src.data(), in.data(), bytes);
-                    kernel.filter(src.data(), dst.data(), width, bytesPerPixel, kShift);
+                    kernel.filter(src.data(), dst.data(), width, bytesPerPixel, kShift, order);
                     EXPECT_EQ(std::memcmp(dst.data(), expected.data(), bytes), 0) << what << ", separate rows";
                     EXPECT_EQ(std::memcmp(src.data(), in.data(), bytes), 0) << what << ", source changed";
-                    kernel.filter(src.data(), src.data(), width, bytesPerPixel, kShift);
+                    kernel.filter(src.data(), src.data(), width, bytesPerPixel, kShift, order);
                     EXPECT_EQ(std::memcmp(src.data(), expected.data(), bytes), 0) << what << ", in place";
                 }
             }
@@ -72,16 +82,16 @@ TEST(KernelBounds, RowsAgainstInaccessiblePages) {
 // byte read or written past them.
 TEST(KernelBounds, ExactSizeRows) {
     for (const RowFilterKernel& kernel : supportedKernels()) {
-        for (int32_t bytesPerPixel : {3, 4}) {
+        for (auto [bytesPerPixel, order] : kFormats) {
             for (int32_t width : rowWidths()) {
                 const size_t bytes = static_cast<size_t>(width) * bytesPerPixel;
                 std::vector<uint8_t> src(bytes), expected(bytes);
                 fillPattern(src.data(), bytes, static_cast<uint32_t>(width) + 1000);
-                filterRowScalar(src.data(), expected.data(), width, bytesPerPixel, kShift);
+                filterRowScalar(src.data(), expected.data(), width, bytesPerPixel, kShift, order);
                 auto* dst = new uint8_t[bytes];
-                kernel.filter(src.data(), dst, width, bytesPerPixel, kShift);
+                kernel.filter(src.data(), dst, width, bytesPerPixel, kShift, order);
                 EXPECT_EQ(std::memcmp(dst, expected.data(), bytes), 0)
-                    << kernel.name << ", " << 8 * bytesPerPixel << "-bit, width " << width;
+                    << kernel.name << ", " << 8 * bytesPerPixel << "-bit " << orderName(order) << ", width " << width;
                 delete[] dst;
             }
         }
@@ -93,7 +103,7 @@ TEST(KernelBounds, ExactSizeRows) {
 TEST(KernelBounds, PaddedFrames) {
     constexpr int32_t kHeight = 5;
     for (const RowFilterKernel& kernel : supportedKernels()) {
-        for (int32_t bytesPerPixel : {3, 4}) {
+        for (auto [bytesPerPixel, order] : kFormats) {
             for (int32_t width : {1, 5, 31, 33, 70}) {
                 for (int32_t padding : {1, 3, 64}) {
                     const int32_t rowBytes = width * bytesPerPixel;
@@ -104,14 +114,14 @@ TEST(KernelBounds, PaddedFrames) {
                     std::vector<uint8_t> expectedSeparate(src.size(), 0x5A);
                     for (int32_t y = 0; y < kHeight; ++y) {
                         const size_t at = static_cast<size_t>(y) * stride;
-                        filterRowScalar(&src[at], &expected[at], width, bytesPerPixel, kShift);
-                        filterRowScalar(&src[at], &expectedSeparate[at], width, bytesPerPixel, kShift);
-                        kernel.filter(&src[at], &separate[at], width, bytesPerPixel, kShift);
-                        kernel.filter(&inPlace[at], &inPlace[at], width, bytesPerPixel, kShift);
+                        filterRowScalar(&src[at], &expected[at], width, bytesPerPixel, kShift, order);
+                        filterRowScalar(&src[at], &expectedSeparate[at], width, bytesPerPixel, kShift, order);
+                        kernel.filter(&src[at], &separate[at], width, bytesPerPixel, kShift, order);
+                        kernel.filter(&inPlace[at], &inPlace[at], width, bytesPerPixel, kShift, order);
                     }
                     const std::string what = std::string(kernel.name) + ", " + std::to_string(8 * bytesPerPixel) +
-                                             "-bit, width " + std::to_string(width) + ", padding " +
-                                             std::to_string(padding);
+                                             "-bit " + orderName(order) + ", width " + std::to_string(width) +
+                                             ", padding " + std::to_string(padding);
                     EXPECT_EQ(separate, expectedSeparate) << what << ", separate frames";
                     EXPECT_EQ(inPlace, expected) << what << ", in place";
                 }
@@ -120,16 +130,47 @@ TEST(KernelBounds, PaddedFrames) {
     }
 }
 
-TEST(KernelDispatch, ListsTheReferenceFirstAndSelectsTheWidestSupported) {
+// What the processor and the system report, read here straight from CPUID
+// and XGETBV rather than through the runtime the dispatch asks.
+struct ProcessorReport {
+    bool sse41; // SSSE3 and SSE4.1
+    bool avx2;  // AVX2, and the system saves the SSE and AVX register state
+};
+
+ProcessorReport processorReport() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return {false, false};
+    const bool ssse3 = (ecx & (1u << 9)) != 0, sse41 = (ecx & (1u << 19)) != 0;
+    const bool osxsave = (ecx & (1u << 27)) != 0, avx = (ecx & (1u << 28)) != 0;
+    bool ymmSaved = false;
+    if (osxsave) {
+        unsigned xcr0Low = 0, xcr0High = 0;
+        __asm__ volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+        ymmSaved = (xcr0Low & 6u) == 6u;
+    }
+    bool avx2 = false;
+    if (__get_cpuid_max(0, nullptr) >= 7) {
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        avx2 = (ebx & (1u << 5)) != 0;
+    }
+    return {ssse3 && sse41, avx2 && avx && ymmSaved};
+}
+
+TEST(KernelDispatch, FollowsWhatTheProcessorReports) {
+    const ProcessorReport report = processorReport();
     const auto kernels = rowFilterKernels();
-    EXPECT_STREQ(kernels[0].name, "scalar");
+    ASSERT_STREQ(kernels[0].name, "scalar");
     EXPECT_EQ(kernels[0].filter, filterRowScalar);
     EXPECT_TRUE(kernels[0].supported);
-    RowFilter widest = nullptr;
-    for (const RowFilterKernel& kernel : kernels)
-        if (kernel.supported)
-            widest = kernel.filter;
-    EXPECT_EQ(selectRowFilter(), widest);
+    ASSERT_STREQ(kernels[1].name, "sse4.1");
+    EXPECT_EQ(kernels[1].filter, filterRowSse41);
+    EXPECT_EQ(kernels[1].supported, report.sse41);
+    ASSERT_STREQ(kernels[2].name, "avx2");
+    EXPECT_EQ(kernels[2].filter, filterRowAvx2);
+    EXPECT_EQ(kernels[2].supported, report.avx2);
+    const RowFilter expected = report.avx2 ? filterRowAvx2 : report.sse41 ? filterRowSse41 : filterRowScalar;
+    EXPECT_EQ(selectRowFilter(), expected) << "SSE4.1 " << report.sse41 << ", AVX2 " << report.avx2;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Every vector kernel this processor runs against the scalar model, over all
 // 2^24 colours, for a set of shifts, and over every shift for a sample of
-// colours.
+// colours. Red-first pixels must give the model's bytes for their blue-first
+// counterparts, the reference's own red-first path included.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filter/pixel_loop.h"
@@ -27,24 +29,32 @@ PixelShift shiftOf(int32_t hueShift, int32_t saturationShift) {
     return pixelShiftFromOption(option);
 }
 
-std::string describe(const RowFilterKernel& kernel, PixelShift shift, int32_t bytesPerPixel) {
+std::string describe(const RowFilterKernel& kernel, PixelShift shift, int32_t bytesPerPixel, ChannelOrder order) {
     return std::string(kernel.name) + ", hue " + std::to_string(shift.hue) + ", saturation step " +
-           std::to_string(shift.saturationStep) + ", " + std::to_string(8 * bytesPerPixel) + "-bit";
+           std::to_string(shift.saturationStep) + ", " + std::to_string(8 * bytesPerPixel) + "-bit " +
+           (order == ChannelOrder::Rgb ? "red first" : "blue first");
 }
 
 // Colours as pixels: blue in the low byte of the colour number, red in the
 // high one; a 4-byte pixel's fourth byte is some function of the colour.
 void fillPixels(uint8_t* row, const std::vector<uint32_t>& colours, size_t first, int32_t count,
-                int32_t bytesPerPixel) {
+                int32_t bytesPerPixel, ChannelOrder order) {
+    const int32_t blueAt = order == ChannelOrder::Rgb ? 2 : 0;
     for (int32_t k = 0; k < count; ++k) {
         const uint32_t c = colours.empty() ? static_cast<uint32_t>(first + k) : colours[first + k];
         uint8_t* p = row + static_cast<size_t>(k) * bytesPerPixel;
-        p[0] = uint8_t(c);
+        p[blueAt] = uint8_t(c);
         p[1] = uint8_t(c >> 8);
-        p[2] = uint8_t(c >> 16);
+        p[2 - blueAt] = uint8_t(c >> 16);
         if (bytesPerPixel == 4)
             p[3] = uint8_t(c * 167 + 13);
     }
+}
+
+// Bytes 0 and 2 of every pixel exchanged.
+void swapFirstAndThird(uint8_t* row, int32_t count, int32_t bytesPerPixel) {
+    for (int32_t k = 0; k < count; ++k)
+        std::swap(row[k * bytesPerPixel], row[k * bytesPerPixel + 2]);
 }
 
 // The first pixel at which two rows differ, or -1.
@@ -65,25 +75,30 @@ std::string pixelText(const uint8_t* p, int32_t bytesPerPixel) {
 }
 
 // Runs every kernel and the model over `colours` (all 2^24 when empty), a
-// row at a time, and reports the first colour that differs per kernel.
+// row at a time, and reports the first colour that differs per kernel. The
+// expected bytes always come from the model's blue-first pixels.
 void expectKernelsMatchModel(const std::vector<RowFilterKernel>& kernels, PixelShift shift, int32_t bytesPerPixel,
-                             const std::vector<uint32_t>& colours = {}) {
+                             ChannelOrder order, const std::vector<uint32_t>& colours = {}) {
     constexpr int32_t kRowPixels = 4096;
     const size_t total = colours.empty() ? size_t(1) << 24 : colours.size();
     std::vector<uint8_t> in(kRowPixels * 4), expected(kRowPixels * 4), actual(kRowPixels * 4);
     std::vector<bool> failed(kernels.size(), false);
     for (size_t first = 0; first < total; first += kRowPixels) {
         const int32_t width = static_cast<int32_t>(total - first < kRowPixels ? total - first : kRowPixels);
-        fillPixels(in.data(), colours, first, width, bytesPerPixel);
-        filterRowScalar(in.data(), expected.data(), width, bytesPerPixel, shift);
+        fillPixels(in.data(), colours, first, width, bytesPerPixel, ChannelOrder::Bgr);
+        filterRowScalar(in.data(), expected.data(), width, bytesPerPixel, shift, ChannelOrder::Bgr);
+        if (order == ChannelOrder::Rgb) {
+            swapFirstAndThird(in.data(), width, bytesPerPixel);
+            swapFirstAndThird(expected.data(), width, bytesPerPixel);
+        }
         for (size_t i = 0; i < kernels.size(); ++i) {
             if (failed[i])
                 continue;
-            kernels[i].filter(in.data(), actual.data(), width, bytesPerPixel, shift);
+            kernels[i].filter(in.data(), actual.data(), width, bytesPerPixel, shift, order);
             const int32_t k = firstDifference(expected.data(), actual.data(), width, bytesPerPixel);
             if (k >= 0) {
                 failed[i] = true;
-                ADD_FAILURE() << describe(kernels[i], shift, bytesPerPixel) << ": pixel "
+                ADD_FAILURE() << describe(kernels[i], shift, bytesPerPixel, order) << ": pixel "
                               << pixelText(&in[k * bytesPerPixel], bytesPerPixel) << " gives "
                               << pixelText(&actual[k * bytesPerPixel], bytesPerPixel) << ", the model "
                               << pixelText(&expected[k * bytesPerPixel], bytesPerPixel);
@@ -113,15 +128,25 @@ protected:
 
 TEST_F(KernelExactness, EveryColourFor24BitPixels) {
     for (auto [hue, saturation] : kOptionShifts)
-        expectKernelsMatchModel(kernels, shiftOf(hue, saturation), 3);
+        expectKernelsMatchModel(kernels, shiftOf(hue, saturation), 3, ChannelOrder::Bgr);
     // Steps no option in -100..100 gives, which the kernels take all the same.
     for (PixelShift shift : {PixelShift{7, 254}, PixelShift{-7, -254}, PixelShift{45, 128}, PixelShift{-45, -127}})
-        expectKernelsMatchModel(kernels, shift, 3);
+        expectKernelsMatchModel(kernels, shift, 3, ChannelOrder::Bgr);
 }
 
 TEST_F(KernelExactness, EveryColourFor32BitPixels) {
     for (auto [hue, saturation] : {std::pair<int32_t, int32_t>{0, 0}, {1, -1}, {-180, 100}, {100, -57}})
-        expectKernelsMatchModel(kernels, shiftOf(hue, saturation), 4);
+        expectKernelsMatchModel(kernels, shiftOf(hue, saturation), 4, ChannelOrder::Bgr);
+}
+
+// The reference's red-first path is checked here too, against its own
+// blue-first one.
+TEST_F(KernelExactness, EveryColourForRedFirstPixels) {
+    std::vector<RowFilterKernel> withReference = kernels;
+    withReference.push_back(rowFilterKernels()[0]);
+    for (int32_t bytesPerPixel : {4, 3})
+        for (auto [hue, saturation] : {std::pair<int32_t, int32_t>{0, 0}, {-1, 1}, {180, -100}, {-100, 57}})
+            expectKernelsMatchModel(withReference, shiftOf(hue, saturation), bytesPerPixel, ChannelOrder::Rgb);
 }
 
 // Colours where sextants meet (two equal bytes, grays) and a scatter of
@@ -145,9 +170,13 @@ std::vector<uint32_t> sampleColours() {
 TEST_F(KernelExactness, EveryHueShiftAndSaturationStep) {
     const std::vector<uint32_t> colours = sampleColours();
     for (int32_t hue = -180; hue <= 180; ++hue)
-        expectKernelsMatchModel(kernels, PixelShift{hue, hue % 2 == 0 ? 0 : (hue * 37) % 256}, 3, colours);
+        expectKernelsMatchModel(kernels, PixelShift{hue, hue % 2 == 0 ? 0 : (hue * 37) % 256}, 3, ChannelOrder::Bgr,
+                                colours);
     for (int32_t step = -255; step <= 255; ++step)
-        expectKernelsMatchModel(kernels, PixelShift{(step * 13) % 181, step}, 3, colours);
+        expectKernelsMatchModel(kernels, PixelShift{(step * 13) % 181, step}, 3, ChannelOrder::Bgr, colours);
+    // Red-first 4-byte pixels, the order RGBA frames come in.
+    for (int32_t hue = -180; hue <= 180; hue += 7)
+        expectKernelsMatchModel(kernels, PixelShift{hue, (hue * 59) % 256}, 4, ChannelOrder::Rgb, colours);
 }
 
 } // namespace

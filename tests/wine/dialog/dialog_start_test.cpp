@@ -59,6 +59,9 @@ TEST(DialogStart, SetsUpTheRowsThroughTheHostLibrary) {
         const uintptr_t dialog = word(d.window);
         const uintptr_t hueSlider = word(d.item(IDC_HUE_SLIDER));
         const uintptr_t satSlider = word(d.item(IDC_SAT_SLIDER));
+        // The up-down controls go by window, their buddies by identifier.
+        const uintptr_t hueUpDown = word(d.item(IDC_HUE_UPDOWN));
+        const uintptr_t satUpDown = word(d.item(IDC_SAT_UPDOWN));
         std::vector<ModuleCall> setUp;
         std::vector<ModuleCall> moves;
         for (const ModuleCall& call : moduleCalls().calls) {
@@ -68,21 +71,21 @@ TEST(DialogStart, SetsUpTheRowsThroughTheHostLibrary) {
         }
         ASSERT_EQ(setUp.size(), 4u);
         EXPECT_EQ(setUp[0].name, "SetUpDownAttr");
-        EXPECT_EQ(setUp[0].args, (std::vector<uintptr_t>{dialog, IDC_HUE_UPDOWN, 0xFF4C00B4u, IDC_HUE_EDIT, 45}));
+        EXPECT_EQ(setUp[0].args, (std::vector<uintptr_t>{dialog, hueUpDown, 0xFF4C00B4u, IDC_HUE_EDIT, 45}));
         EXPECT_EQ(setUp[1].name, "SetSlider");
         EXPECT_EQ(setUp[1].args, (std::vector<uintptr_t>{hueSlider, 0x00B4FF4Cu, 45, 36, 36}));
         EXPECT_EQ(setUp[2].name, "SetUpDownAttr");
         EXPECT_EQ(setUp[2].args,
-                  (std::vector<uintptr_t>{dialog, IDC_SAT_UPDOWN, 0xFF9C0064u, IDC_SAT_EDIT, uintptr_t(-30)}));
+                  (std::vector<uintptr_t>{dialog, satUpDown, 0xFF9C0064u, IDC_SAT_EDIT, uintptr_t(-30)}));
         EXPECT_EQ(setUp[3].name, "SetSlider");
         EXPECT_EQ(setUp[3].args, (std::vector<uintptr_t>{satSlider, 0x0064FF9Cu, uintptr_t(-30), 20, 20}));
 
         // The last moves are those that show the option: hue row, then saturation row.
         ASSERT_GE(moves.size(), 4u);
         const std::vector<ModuleCall> last(moves.end() - 4, moves.end());
-        EXPECT_EQ(last[0].args, (std::vector<uintptr_t>{dialog, IDC_HUE_UPDOWN, 0, 0, 45}));
+        EXPECT_EQ(last[0].args, (std::vector<uintptr_t>{dialog, hueUpDown, 0, 0, 45}));
         EXPECT_EQ(last[1].args, (std::vector<uintptr_t>{hueSlider, 0, 45, 0, 0}));
-        EXPECT_EQ(last[2].args, (std::vector<uintptr_t>{dialog, IDC_SAT_UPDOWN, 0, 0, uintptr_t(-30)}));
+        EXPECT_EQ(last[2].args, (std::vector<uintptr_t>{dialog, satUpDown, 0, 0, uintptr_t(-30)}));
         EXPECT_EQ(last[3].args, (std::vector<uintptr_t>{satSlider, 0, uintptr_t(-30), 0, 0}));
 
         // What the host library made of them.
@@ -195,6 +198,63 @@ TEST(DialogStart, MessagesBeforeInitDialogDoNothing) {
         EXPECT_EQ(results[i], FALSE) << "early message " << i;
     EXPECT_EQ(callsBeforeInit, 0u) << "nothing called before WM_INITDIALOG";
     EXPECT_TRUE(messageLog().texts.empty());
+}
+
+// Each up-down is tied to its row's edit box and holds the row's range and
+// the option's value, as the host library leaves it when it is given the
+// control's window.
+TEST(DialogStart, TiesEachUpDownToItsBoxWithTheRowsRange) {
+    struct Row {
+        int upDown, edit;
+        int32_t lower, upper, value;
+    };
+    const Row rows[] = {
+        {IDC_HUE_UPDOWN, IDC_HUE_EDIT, -180, 180, 45},
+        {IDC_SAT_UPDOWN, IDC_SAT_EDIT, -100, 100, -30},
+    };
+    HostSeq host(newKeySeq({{0, 45, -30}, {9, 10, 10}}));
+    ASSERT_NE(host.seq, nullptr);
+    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.upDown);
+            HWND upDown = d.item(row.upDown);
+            EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(upDown, UDM_GETBUDDY, 0, 0)), d.item(row.edit));
+            int lower = 0, upper = 0;
+            SendMessageA(upDown, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+            EXPECT_EQ(lower, row.lower);
+            EXPECT_EQ(upper, row.upper);
+            BOOL failed = TRUE;
+            const int32_t position =
+                static_cast<int32_t>(SendMessageA(upDown, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)));
+            EXPECT_FALSE(failed) << "the buddy holds a number within the range";
+            EXPECT_EQ(position, row.value);
+        }
+    });
+    EXPECT_TRUE(run.scriptRan);
+}
+
+// One click on the upper arrow of the hue up-down: the control writes 46 into
+// its buddy, and the box's EN_CHANGE carries it to the option and the trackbar.
+TEST(DialogStart, HueUpArrowStepsTheHueByOneEverywhere) {
+    HostSeq host(newKeySeq({{0, 45, -30}, {9, 10, 10}}));
+    ASSERT_NE(host.seq, nullptr);
+    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
+        HWND upDown = d.item(IDC_HUE_UPDOWN);
+        RECT client;
+        ASSERT_TRUE(GetClientRect(upDown, &client));
+        const LPARAM upperArrow = MAKELPARAM(client.right / 2, client.bottom / 4);
+        SendMessageA(upDown, WM_LBUTTONDOWN, MK_LBUTTON, upperArrow);
+        SendMessageA(upDown, WM_LBUTTONUP, 0, upperArrow);
+        EXPECT_EQ(d.text(IDC_HUE_EDIT), "46");
+        EXPECT_EQ(d.option().hueShift, 46);
+        EXPECT_EQ(d.sliderPosition(IDC_HUE_SLIDER), 46);
+        EXPECT_EQ(d.upDownPosition(IDC_HUE_UPDOWN), 46);
+        EXPECT_EQ(d.option().saturationShift, -30) << "the other row stays";
+        EXPECT_EQ(d.text(IDC_SAT_EDIT), "-30");
+    });
+    EXPECT_TRUE(run.scriptRan);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(host.key(0).option->hueShift, 45) << "the edit is cancelled";
 }
 
 } // namespace

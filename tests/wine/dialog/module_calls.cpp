@@ -35,10 +35,9 @@ int32_t HUE_CDECL recordSetSlider(HWND trackbar, uint32_t range, int32_t positio
     return originals.setSlider(trackbar, range, position, lineStep, pageStep);
 }
 
-int32_t HUE_CDECL recordSetUpDownAttr(HWND dialog, int32_t upDownId, uint32_t range, int32_t buddyId,
-                                      int32_t position) {
-    record("SetUpDownAttr", {word(dialog), uintptr_t(upDownId), range, uintptr_t(buddyId), uintptr_t(position)});
-    return originals.setUpDownAttr(dialog, upDownId, range, buddyId, position);
+int32_t HUE_CDECL recordSetUpDownAttr(HWND dialog, HWND upDown, uint32_t range, int32_t buddyId, int32_t position) {
+    record("SetUpDownAttr", {word(dialog), word(upDown), range, uintptr_t(buddyId), uintptr_t(position)});
+    return originals.setUpDownAttr(dialog, upDown, range, buddyId, position);
 }
 
 int32_t HUE_CDECL recordCloseTimer(void) {

@@ -35,7 +35,7 @@ std::vector<uint8_t> modelPreview(const FrameJob& job) {
     const size_t stride = strideOf(job);
     for (int32_t r = 0; r < rowsOf(job); ++r)
         filterRowScalar(job.src + r * stride, out.data() + r * stride, job.width, job.bytesPerPixel,
-                        pixelShiftFromOption(*job.option));
+                        pixelShiftFromOption(*job.option), ChannelOrder::Bgr);
     return out;
 }
 

@@ -2,10 +2,14 @@
 // input, a nonzero exit, and no output file, whole or partial.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 
 #include "host_process.h"
 #include "hostapp/image_io.h"
+#include "hostapp/path_names.h"
+#include "hostapp/progress_line.h"
 
 namespace {
 
@@ -182,6 +186,112 @@ TEST_F(HostBadInput, JpegWithAnOversizedHuffmanTable) {
     before = dir.files();
     for (const char* name : {"huffman.jpg", "filled.jpg"})
         expectRefused({"render", "hue.vft", "--picture", "0", dir.path(name), dir.path("out.png")}, name, {"out.png"});
+}
+
+} // namespace
+
+namespace {
+
+// An output that cannot be written is refused before any work, whatever kind
+// of output it is: a missing folder, a folder's name, a read-only file (left
+// as it was, still read-only).
+TEST_F(HostBadInput, OutputsThatCannotBeWrittenAreFoundFirst) {
+    CreateDirectoryW(wideFromUtf8(dir.path("folder.png")).c_str(), nullptr);
+    CreateDirectoryW(wideFromUtf8(dir.path("folder.bgr")).c_str(), nullptr);
+    CreateDirectoryW(wideFromUtf8(dir.path("folder.avi")).c_str(), nullptr);
+    CreateDirectoryW(wideFromUtf8(dir.path("folder.txt")).c_str(), nullptr);
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const char* name : {"locked.png", "locked.bgr", "locked.avi", "locked.txt"}) {
+        writeFile(dir.path(name), old);
+        SetFileAttributesW(wideFromUtf8(dir.path(name)).c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    // Twelve frames of 8x4 in a stream.
+    writeFile(dir.path("clip.bgr"), std::vector<uint8_t>(8 * 4 * 3 * 12, 0x40));
+    before = dir.files();
+    struct Case {
+        const char* output;
+        const char* stage; // what the message must say
+    };
+    const Case cases[] = {
+        {"missing\\out", "cannot be written"},
+        {"folder", "is a folder"},
+        {"locked", "is read-only"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir.path(c.output);
+        expectRefused({"render", "hue.vft", "--picture", "0", dir.path("good.png"), out + ".png"},
+                      std::string(c.output) + ".png: " + c.stage, {});
+        expectRefused({"render", "hue.vft", "--raw", "8x4", dir.path("clip.bgr"), out + ".bgr"},
+                      std::string(c.output) + ".bgr: " + c.stage, {});
+        expectRefused({"render", "hue.vft", "--raw", "8x4", "-", out + ".bgr"}, std::string(c.output) + ".bgr: " + c.stage,
+                      {});
+        expectRefused({"film", "hue.vft", dir.path("good.png"), out + ".avi"}, std::string(c.output) + ".avi: " + c.stage,
+                      {});
+        expectRefused({"film", "hue.vft", dir.path("good.png"), out + ".bgr"}, std::string(c.output) + ".bgr: " + c.stage,
+                      {});
+        expectRefused({"edit", "hue.vft", "--out", out + ".txt"}, std::string(c.output) + ".txt: " + c.stage, {});
+    }
+    for (const char* name : {"locked.png", "locked.bgr", "locked.avi", "locked.txt"}) {
+        EXPECT_EQ(readFile(dir.path(name)), old) << name;
+        EXPECT_TRUE(GetFileAttributesW(wideFromUtf8(dir.path(name)).c_str()) & FILE_ATTRIBUTE_READONLY) << name;
+    }
+}
+
+// A film that would take an AVI past 2 GiB is refused before it starts, with
+// the figure; raw frames have no such limit.
+TEST_F(HostBadInput, AviFilmsPastTwoGibibytes) {
+    writeFile(dir.path("large.png"), encodePicture(picture(640, 480), PictureFormat::Png));
+    before = dir.files();
+    expectRefused({"film", "hue.vft", dir.path("large.png"), dir.path("film.avi"), "--keys", "0:0,0 2999:50,50"},
+                  "film.avi: a film of 3000 frames of 640x480 would take 2.57 GiB, past the 2 GiB", {"film.avi"});
+}
+
+// A picture too large for the host is refused on its size alone, read from
+// its header, never decoded.
+TEST_F(HostBadInput, PicturesTooLargeForTheHost) {
+    // A PNG signature and header of 32768 x 32768, 8-bit RGB, and its end.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                0, 0, 0x80, 0, 0, 0, 0x80, 0, 8, 2, 0, 0, 0, 0x4D, 0xA5, 0x2A, 0x6E};
+    const uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    png.insert(png.end(), end, end + sizeof end);
+    writeFile(dir.path("huge.png"), png);
+    before = dir.files();
+    expectRefused({"render", "hue.vft", "--picture", "0", dir.path("huge.png"), dir.path("out.png")},
+                  "huge.png: a frame of 32768x32768 pixels is too large", {"out.png"});
+}
+
+// Progress counts up to the total, and past a total that was too small says
+// so instead of counting past 100%.
+TEST(HostProgress, NeverPastAllOfIt) {
+    EXPECT_EQ(progressText(0, 10), "frame 0 of 10 (0%)");
+    EXPECT_EQ(progressText(5, 10), "frame 5 of 10 (50%)");
+    EXPECT_EQ(progressText(10, 10), "frame 10 of 10 (100%)");
+    EXPECT_EQ(progressText(30, 10), "frame 30 (more than the 10 of --frames)");
+}
+
+// A key list of any length comes from a file.
+TEST_F(HostBadInput, KeyListsFromFiles) {
+    std::string keys;
+    for (int i = 0; i < 5000; ++i)
+        keys += std::to_string(i) + ":" + std::to_string(i % 180) + ",-" + std::to_string(i % 100) + "\n";
+    writeFile(dir.path("keys.txt"), std::vector<uint8_t>(keys.begin(), keys.end()));
+    writeFile(dir.path("bad keys.txt"), {'0', ':', '1', '0'});
+    before = dir.files();
+    const HostRun run = runHost({"render", "hue.vft", "--keys", "@" + dir.path("keys.txt"), "--picture", "4321",
+                                 dir.path("good.png"), dir.path("from file.png")});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    const HostRun inline_ = runHost({"render", "hue.vft", "--keys", "0:0,0 4321:1,-21", "--picture", "4321",
+                                     dir.path("good.png"), dir.path("inline.png")});
+    EXPECT_EQ(inline_.exitCode, 0u) << inline_.err;
+    EXPECT_EQ(readFile(dir.path("from file.png")), readFile(dir.path("inline.png"))) << "key 4321 of the file";
+    DeleteFileW(wideFromUtf8(dir.path("from file.png")).c_str());
+    DeleteFileW(wideFromUtf8(dir.path("inline.png")).c_str());
+    expectRefused({"render", "hue.vft", "--keys", "@" + dir.path("bad keys.txt"), "--picture", "0",
+                   dir.path("good.png"), dir.path("out.png")},
+                  "bad keys.txt: key list file: key \"0:10\"", {"out.png"});
+    expectRefused({"render", "hue.vft", "--keys", "@" + dir.path("none.txt"), "--picture", "0", dir.path("good.png"),
+                   dir.path("out.png")},
+                  "--keys @FILE: " + dir.path("none.txt") + ": cannot be read", {"out.png"});
 }
 
 } // namespace

@@ -2,16 +2,17 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <stdexcept>
+
+#include "hostapp/path_names.h"
 
 namespace {
 
 std::string hostProgramPath() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, length);
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::string dir = utf8FromWide(path, length);
     return dir.substr(0, dir.find_last_of('\\') + 1) + "vfhost.exe";
 }
 
@@ -36,7 +37,7 @@ std::string quoted(const std::string& arg) {
 
 HANDLE inheritableFile(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE h = CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE h = CreateFileW(wideFromUtf8(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open " + path);
@@ -48,32 +49,34 @@ std::string textOf(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::string tempFolder() {
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
+    return utf8FromWide(folder, length);
+}
+
 } // namespace
 
 HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath,
                 std::atomic<uint32_t>* processId) {
     static int serial = 0;
-    char tempDir[MAX_PATH];
-    GetTempPathA(MAX_PATH, tempDir);
-    const std::string stem = std::string(tempDir) + "vfhost-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++serial);
+    const std::string stem =
+        tempFolder() + "vfhost-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
     const std::string outPath = stem + ".out", errPath = stem + ".err";
 
     std::string commandLine = quoted(hostProgramPath());
     for (const std::string& arg : args)
         commandLine += " " + quoted(arg);
 
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = stdinPath.empty() ? inheritableFile("NUL", false) : inheritableFile(stdinPath, false);
     startup.hStdOutput = inheritableFile(outPath, true);
     startup.hStdError = inheritableFile(errPath, true);
     PROCESS_INFORMATION process = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    const BOOL started =
-        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    std::wstring line = wideFromUtf8(commandLine);
+    const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
@@ -90,55 +93,69 @@ HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPa
     CloseHandle(process.hThread);
     run.out = textOf(outPath);
     run.err = textOf(errPath);
-    DeleteFileA(outPath.c_str());
-    DeleteFileA(errPath.c_str());
+    DeleteFileW(wideFromUtf8(outPath).c_str());
+    DeleteFileW(wideFromUtf8(errPath).c_str());
     return run;
 }
 
 ScratchDir::ScratchDir() {
     static int serial = 0;
-    char tempDir[MAX_PATH];
-    GetTempPathA(MAX_PATH, tempDir);
-    dir_ = std::string(tempDir) + "vfhost-scratch-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++serial);
-    CreateDirectoryA(dir_.c_str(), nullptr);
+    dir_ = tempFolder() + "vfhost-scratch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    CreateDirectoryW(wideFromUtf8(dir_).c_str(), nullptr);
 }
 
 ScratchDir::~ScratchDir() {
-    for (const std::string& name : files())
-        DeleteFileA(path(name).c_str());
-    RemoveDirectoryA(dir_.c_str());
+    for (const std::string& name : files()) {
+        const std::wstring wide = wideFromUtf8(path(name));
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL); // read-only ones too
+        if (!DeleteFileW(wide.c_str()))
+            RemoveDirectoryW(wide.c_str());
+    }
+    RemoveDirectoryW(wideFromUtf8(dir_).c_str());
 }
 
 std::vector<std::string> ScratchDir::files() const {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((dir_ + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wideFromUtf8(dir_ + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = utf8FromWide(found.cFileName, wcslen(found.cFileName));
         if (name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot write " + path);
+    DWORD written = 0;
+    const BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    if (!ok || written != bytes.size())
         throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot read " + path + " (" + std::to_string(GetLastError()) + ")");
+    std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
+    std::vector<uint8_t> bytes(GetFileSize(file, nullptr));
+    DWORD got = 0;
+    if (!bytes.empty() && (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+                           got != bytes.size()))
         throw std::runtime_error("cannot read " + path);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes;
 }
 
 bool fileExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(wideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

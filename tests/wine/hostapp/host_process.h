@@ -12,12 +12,14 @@ struct HostRun {
     std::string err; // standard error
 };
 
-// `stdinPath`, when given, is fed to the program's standard input;
-// `processId`, when given, receives the program's process id once it runs.
+// Arguments and paths are UTF-8. `stdinPath`, when given, is fed to the
+// program's standard input; `processId`, when given, receives the program's
+// process id once it runs.
 HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath = std::string(),
                 std::atomic<uint32_t>* processId = nullptr);
 
-// A folder of its own for one test, removed with everything in it.
+// A folder of its own for one test, removed with everything in it (files and
+// empty folders). Names are UTF-8.
 class ScratchDir {
 public:
     ScratchDir();

@@ -43,7 +43,8 @@ HueOption between(uint32_t time, uint32_t t0, HueOption o0, uint32_t t1, HueOpti
 DibFrame modelOf(const DibFrame& source, const HueOption& option) {
     DibFrame out = newDibFrame(source.width(), source.height(), "model");
     for (int32_t y = 0; y < source.height(); ++y)
-        filterRowScalar(source.rowFromTop(y), out.rowFromTop(y), source.width(), 3, pixelShiftFromOption(option));
+        filterRowScalar(source.rowFromTop(y), out.rowFromTop(y), source.width(), 3, pixelShiftFromOption(option),
+                        ChannelOrder::Bgr);
     return out;
 }
 
@@ -56,6 +57,19 @@ std::string firstDifference(const DibFrame& expected, const DibFrame& got) {
             if (std::memcmp(expected.rowFromTop(y) + 3 * x, got.rowFromTop(y) + 3 * x, 3) != 0)
                 return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     return std::string();
+}
+
+// Every frame of a raw film of `source`, `frames` long (its size checked
+// first), as the default options (-10, -10 at its first frame, 10, 10 at its
+// last) render it.
+void expectFilmOfTheDefaultOptions(const std::vector<uint8_t>& film, const DibFrame& source, uint32_t frames) {
+    const size_t frameBytes = static_cast<size_t>(source.width()) * source.height() * 3;
+    for (uint32_t t = 0; t < frames; ++t) {
+        DibFrame got = newDibFrame(source.width(), source.height(), "film");
+        fillDibFromTopDown(got, film.data() + t * frameBytes, false);
+        const HueOption option = between(t, 0, optionOf(-10, -10), frames - 1, optionOf(10, 10));
+        EXPECT_EQ(firstDifference(modelOf(source, option), got), "") << "film frame " << t;
+    }
 }
 
 TEST(HostRender, PicturesAtKeysAndBetweenThem) {
@@ -141,12 +155,7 @@ TEST(HostRender, DemonstrationFilmOfTheModulesOwnKeys) {
     const std::vector<uint8_t> film = readFile(dir.path("film.bgr"));
     const size_t frameBytes = 12 * 5 * 3;
     ASSERT_EQ(film.size(), 10 * frameBytes) << "the lent sequence runs from time 0 to 9";
-    for (uint32_t t = 0; t < 10; ++t) {
-        DibFrame got = newDibFrame(12, 5, "film");
-        fillDibFromTopDown(got, film.data() + t * frameBytes, false);
-        const HueOption option = between(t, 0, optionOf(-10, -10), 9, optionOf(10, 10));
-        EXPECT_EQ(firstDifference(modelOf(source, option), got), "") << "film frame " << t;
-    }
+    expectFilmOfTheDefaultOptions(film, source, 10);
     const HostRun avi = runHost({"film", "hue.vft", dir.path("in.png"), dir.path("film.avi"), "--keys",
                                  "0:0,0 4:90,50", "--fps", "25"});
     ASSERT_EQ(avi.exitCode, 0u) << avi.err;
@@ -154,6 +163,18 @@ TEST(HostRender, DemonstrationFilmOfTheModulesOwnKeys) {
     ASSERT_GT(video.size(), 5 * (16 * 5)) << "five frames of 12x5, rows padded to 16 bytes";
     EXPECT_EQ(std::string(video.begin(), video.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(video.begin() + 8, video.begin() + 12), "AVI ");
+}
+
+TEST(HostRender, FilmOfAGivenLengthRunsOverTheFiltersNewKeys) {
+    ScratchDir dir;
+    const DibFrame source = colourful(7, 3);
+    writeFile(dir.path("in.png"), encodePicture(source, PictureFormat::Png));
+    const HostRun run = runHost({"film", "hue.vft", dir.path("in.png"), dir.path("film.bgr"), "--frames", "4"});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::vector<uint8_t> film = readFile(dir.path("film.bgr"));
+    const size_t frameBytes = 7 * 3 * 3;
+    ASSERT_EQ(film.size(), 4 * frameBytes) << "keys at the first and the last of four frames";
+    expectFilmOfTheDefaultOptions(film, source, 4);
 }
 
 TEST(HostInfo, ShowsTheDescriptorInUtf8) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "filter/filter_proc.h"
@@ -35,20 +36,23 @@ TEST(MisalignedKernels, EachKernelOnAFourByteAlignedStack) {
     for (const RowFilterKernel& kernel : rowFilterKernels()) {
         if (!kernel.supported)
             continue;
-        for (int32_t bytesPerPixel : {3, 4}) {
+        for (auto [bytesPerPixel, order] : {std::pair<int32_t, ChannelOrder>{3, ChannelOrder::Bgr},
+                                            {4, ChannelOrder::Bgr}, {4, ChannelOrder::Rgb}}) {
             const size_t bytes = size_t(kWidth) * bytesPerPixel;
             std::vector<uint8_t> src(bytes), expected(bytes);
             for (size_t i = 0; i < bytes; ++i)
                 src[i] = uint8_t(i * 89 + 3);
-            filterRowScalar(src.data(), expected.data(), kWidth, bytesPerPixel, shift);
+            filterRowScalar(src.data(), expected.data(), kWidth, bytesPerPixel, shift, order);
             for (uint32_t misalignment : kMisalignments) {
                 std::vector<uint8_t> dst(bytes, 0xA5);
                 // PixelShift travels by value: two words.
-                const uint32_t args[] = {word(src.data()), word(dst.data()), uint32_t(kWidth), uint32_t(bytesPerPixel),
-                                         uint32_t(shift.hue), uint32_t(shift.saturationStep)};
-                callMisaligned(reinterpret_cast<const void*>(kernel.filter), misalignment, 6, args);
-                EXPECT_EQ(dst, expected) << kernel.name << ", " << 8 * bytesPerPixel << "-bit, misaligned by "
-                                         << misalignment;
+                const uint32_t args[] = {word(src.data()),         word(dst.data()),
+                                         uint32_t(kWidth),         uint32_t(bytesPerPixel),
+                                         uint32_t(shift.hue),      uint32_t(shift.saturationStep),
+                                         uint32_t(order)};
+                callMisaligned(reinterpret_cast<const void*>(kernel.filter), misalignment, 7, args);
+                EXPECT_EQ(dst, expected) << kernel.name << ", " << 8 * bytesPerPixel << "-bit order "
+                                         << int32_t(order) << ", misaligned by " << misalignment;
             }
         }
     }
@@ -75,7 +79,7 @@ TEST(MisalignedKernels, FilterProcWithTheAvx2Kernel) {
         const uint32_t args[] = {word(&job)};
         const void* proc = reinterpret_cast<const void*>(hueFilterProc);
         ASSERT_EQ(callMisaligned(proc, misalignment, 1, args), 1u);
-        job.stage = 2;
+        job.stage = FILTER_STAGE_FRAME;
         EXPECT_EQ(callMisaligned(proc, misalignment, 1, args), 1u);
         EXPECT_EQ(frame.dst, modelOutput(frame, option)) << "misaligned by " << misalignment;
         job.stage = FILTER_STAGE_END;

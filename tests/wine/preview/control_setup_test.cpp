@@ -133,7 +133,7 @@ TEST_F(ControlSetup, UpDownRangeWordIsUpperLowLowerHighAndTheBuddyShowsThePositi
     for (const UpDownCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.range);
         editChanges = 0;
-        EXPECT_EQ(SetUpDownAttr(parent, kUpDownId, c.range, kEditId, c.position), 1);
+        EXPECT_EQ(SetUpDownAttr(parent, upDown, c.range, kEditId, c.position), 1);
         EXPECT_EQ(upDownLower(), c.lower);
         EXPECT_EQ(upDownUpper(), c.upper);
         EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(upDown, UDM_GETBUDDY, 0, 0)), edit);
@@ -144,8 +144,8 @@ TEST_F(ControlSetup, UpDownRangeWordIsUpperLowLowerHighAndTheBuddyShowsThePositi
 }
 
 TEST_F(ControlSetup, UpDownRangeZeroAndBuddyZeroMoveThePositionOnly) {
-    SetUpDownAttr(parent, kUpDownId, 0xFF9C0064, kEditId, 10);
-    EXPECT_EQ(SetUpDownAttr(parent, kUpDownId, 0, 0, -55), 1);
+    SetUpDownAttr(parent, upDown, 0xFF9C0064, kEditId, 10);
+    EXPECT_EQ(SetUpDownAttr(parent, upDown, 0, 0, -55), 1);
     EXPECT_EQ(upDownLower(), -100);
     EXPECT_EQ(upDownUpper(), 100);
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(upDown, UDM_GETBUDDY, 0, 0)), edit);
@@ -154,7 +154,7 @@ TEST_F(ControlSetup, UpDownRangeZeroAndBuddyZeroMoveThePositionOnly) {
 }
 
 TEST_F(ControlSetup, UpDownUpArrowGoesTowardsTheUpperBound) {
-    SetUpDownAttr(parent, kUpDownId, 0xFF4C00B4, kEditId, 179);
+    SetUpDownAttr(parent, upDown, 0xFF4C00B4, kEditId, 179);
     SendMessageA(upDown, WM_KEYDOWN, VK_UP, 0);
     EXPECT_EQ(static_cast<int32_t>(SendMessageA(upDown, UDM_GETPOS32, 0, 0)), 180);
     SendMessageA(upDown, WM_KEYDOWN, VK_UP, 0);
@@ -162,11 +162,12 @@ TEST_F(ControlSetup, UpDownUpArrowGoesTowardsTheUpperBound) {
 }
 
 TEST_F(ControlSetup, UpDownThatIsNotThereDoesNothing) {
-    EXPECT_EQ(SetUpDownAttr(parent, 999, 0xFF4C00B4, kEditId, 5), 0);
+    EXPECT_EQ(SetUpDownAttr(parent, nullptr, 0xFF4C00B4, kEditId, 5), 0);
+    EXPECT_EQ(SetUpDownAttr(parent, reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234)), 0xFF4C00B4, kEditId, 5), 0);
     EXPECT_EQ(editText(edit), "");
     // An unknown buddy leaves the control's own buddy as it was.
-    SetUpDownAttr(parent, kUpDownId, 0xFF4C00B4, kEditId, 5);
-    EXPECT_EQ(SetUpDownAttr(parent, kUpDownId, 0, 999, 6), 1);
+    SetUpDownAttr(parent, upDown, 0xFF4C00B4, kEditId, 5);
+    EXPECT_EQ(SetUpDownAttr(parent, upDown, 0, 999, 6), 1);
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(upDown, UDM_GETBUDDY, 0, 0)), edit);
     EXPECT_EQ(editText(edit), "6");
 }

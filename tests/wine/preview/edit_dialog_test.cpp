@@ -3,8 +3,6 @@
 // own dialog procedure behind it, driven as a user drives it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "dialog/resource_ids.h"
@@ -140,34 +138,6 @@ TEST_F(EditDialog, CancelAfterAddLeavesTheHostsSequenceAsItWas) {
     EXPECT_EQ(seq->count, 3);
     EXPECT_EQ(seq->keys, keysBefore);
     EXPECT_EQ(seq->keys[1].option->hueShift, 0);
-}
-
-// Not a test: holds the dialog open for tools/screenshot-dialog.sh, which
-// runs it with --gtest_also_run_disabled_tests. It writes the dialog's
-// screen rectangle to $VFT32_SHOT_RECT and waits until $VFT32_SHOT_DONE exists.
-TEST(DialogScreenshot, DISABLED_HoldsTheDialogOpen) {
-    const char* rectPath = std::getenv("VFT32_SHOT_RECT");
-    const char* donePath = std::getenv("VFT32_SHOT_DONE");
-    ASSERT_NE(rectPath, nullptr);
-    ASSERT_NE(donePath, nullptr);
-    KeySeq* seq = newKeySeq({{0, -10, -10}, {40, 60, 30}, {75, 120, 40}, {120, 10, 10}});
-    ASSERT_NE(seq, nullptr);
-    ActionRequest request = editRequest(seq);
-    runEditAction(request, [&](DialogSession& s) {
-        s.click(IDC_KEY_STRIP, s.keyX(1), 8);
-        s.click(IDC_POSITION_MOVER, s.moverRight() * 5 / 12, 5); // between the second key and the third
-        SetFocus(s.item(IDC_HUE_SLIDER));
-        s.pump(500);
-        RECT rect;
-        GetWindowRect(s.dialog, &rect);
-        if (FILE* out = std::fopen(rectPath, "w")) {
-            std::fprintf(out, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-            std::fclose(out);
-        }
-        s.pumpUntil([&] { return GetFileAttributesA(donePath) != INVALID_FILE_ATTRIBUTES; }, 60000);
-        s.end(IDCANCEL);
-    });
-    vft32DeleteKeySeq(seq);
 }
 
 } // namespace

@@ -250,7 +250,7 @@ TEST_F(FilmTest, StoppedOrFailedRunsAreEndedAndGiveZero) {
 
     resetProcLogs();
     sink = FrameSink{};
-    filterLog.failStage = 2;
+    filterLog.failStage = FILTER_STAGE_FRAME;
     filterLog.failAfterFrames = 4;
     EXPECT_EQ(makeFilm(), 0);
     EXPECT_EQ(request.framesMade, 4u);
@@ -259,7 +259,7 @@ TEST_F(FilmTest, StoppedOrFailedRunsAreEndedAndGiveZero) {
     // A begin that fails holds no block, so there is nothing to end.
     resetProcLogs();
     sink = FrameSink{};
-    filterLog.failStage = 1;
+    filterLog.failStage = FILTER_STAGE_BEGIN;
     EXPECT_EQ(makeFilm(), 0);
     EXPECT_EQ(stagesSeen(), (std::vector<int32_t>{1}));
     EXPECT_TRUE(sink.frames.empty());

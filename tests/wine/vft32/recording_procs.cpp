@@ -45,7 +45,7 @@ int32_t HUE_CDECL recordingFilterProc(FrameJob* job) {
     }
     int framesBefore = 0;
     for (const JobRecord& earlier : filterLog.jobs)
-        framesBefore += earlier.stage == 2 ? 1 : 0;
+        framesBefore += earlier.stage == FILTER_STAGE_FRAME ? 1 : 0;
     filterLog.jobs.push_back(record);
     if (job->stage == filterLog.failStage &&
         (job->stage != 2 || framesBefore >= filterLog.failAfterFrames))

@@ -1,0 +1,16 @@
+// What the processor and the system offer the row kernels, read from CPUID
+// and XGETBV directly: a few instructions where the compiler's run-time
+// library brings kilobytes of tables to every module that asks.
+#pragma once
+
+struct ProcessorFeatures {
+    bool ssse3;
+    bool sse41;
+    bool avx2;  // with the 256-bit registers saved by the system
+    bool fma;
+    bool bmi1;
+    bool bmi2;
+    bool lzcnt;
+};
+
+ProcessorFeatures processorFeatures();

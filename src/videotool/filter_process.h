@@ -1,0 +1,65 @@
+// The one host program process of a job: `vfhost render hue.vft ... --raw
+// WxH - -` under Wine, frames in over its standard input and out over its
+// standard output. One thread writes frames in while another reads results
+// out, so neither side's pipe can fill while the other waits.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+struct FilterRequest {
+    std::string hostBuild;  // the win32 tree: wine-run and bin/vfhost.exe
+    std::string keys;       // as the user typed them; empty for the filter's own
+    uint32_t clipFrames = 0; // the clip's length, which places the filter's own keys (0: not given)
+    int width = 0, height = 0;
+    int bitsPerPixel = 24;  // 24: bgr24; 32: bgra, the fourth byte carried
+    bool timed = false;     // every frame preceded by its key time
+};
+
+// The command line the process is started with, for messages and tests.
+std::vector<std::string> filterCommand(const FilterRequest& request);
+
+class FilterProcess {
+public:
+    // `subject` names the input in messages.
+    FilterProcess(const FilterRequest& request, const std::string& subject);
+    // Ends the process if it still runs (the job failed) and waits for it.
+    ~FilterProcess();
+    FilterProcess(const FilterProcess&) = delete;
+    FilterProcess& operator=(const FilterProcess&) = delete;
+
+    size_t frameBytes() const { return frameBytes_; }
+    // One frame of frameBytes() at key time `time` (the time is sent only
+    // for a timed stream). A failure at the stage "filter" if the process
+    // stopped reading.
+    void send(uint32_t time, const uint8_t* frame);
+    // No more frames: closes the process's input.
+    void finishInput();
+    // The next result, false at the end of the results. Call from one
+    // thread only (the reading side).
+    bool receive(uint8_t* frame);
+    // Waits for the process to end; a failure at the stage "filter" with
+    // the host program's own words if it did not end well.
+    void wait();
+    // Ends the process now (the job failed); the reading side then sees the
+    // end of the results.
+    void stop();
+    // Asks the process to end without waiting (from the reading side, when
+    // it cannot take results any more).
+    void terminate();
+
+private:
+    void collectErrors();
+    [[noreturn]] void failWithErrors(const std::string& what);
+
+    std::string subject_;
+    size_t frameBytes_;
+    bool timed_;
+    std::atomic<pid_t> pid_{-1};
+    int toHost_ = -1, fromHost_ = -1, hostErrors_ = -1;
+    std::thread errorReader_;
+    std::string errors_;
+};

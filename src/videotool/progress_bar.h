@@ -1,0 +1,27 @@
+// The progress of a long job on a terminal: frames done of how many, the
+// rate and the time left, counted from decoded frames and never past 100 %.
+// Nothing is shown when standard error is not a terminal.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// The line for `done` frames of `total` after `seconds`; pure, for tests.
+std::string progressText(uint64_t done, uint64_t total, double seconds);
+
+class ProgressBar {
+public:
+    explicit ProgressBar(uint64_t totalFrames);
+    // Thread-safe; redraws at most ten times a second, and always at the end.
+    void update(uint64_t framesDone);
+    // Ends the line, if one was drawn.
+    void finish();
+
+private:
+    uint64_t total_;
+    bool shown_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_, lastDrawn_;
+    std::mutex mutex_;
+};

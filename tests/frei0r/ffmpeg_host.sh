@@ -1,0 +1,49 @@
+#!/bin/sh
+# The frei0r plug-in in ffmpeg's frei0r filter against the real hue.vft in
+# the host program under Wine, on the same frames of ffmpeg's test source:
+# constant parameters, and key lists (in seconds here, in frames there).
+#   ffmpeg_host.sh WIN32_BUILD NATIVE_BUILD
+set -eu
+. "$(cd "$(dirname "$0")" && pwd)/host_test.sh"
+host_test_start ffmpeg_host "$1" "$2"
+
+# through_ffmpeg SIZE IN OUT PARAMS: the clip through the plug-in (ffmpeg
+# converts bgr24 to the plug-in's RGBA and back without loss).
+through_ffmpeg() {
+  ffmpeg -nostdin -v error -f rawvideo -pix_fmt bgr24 -s "$1" -framerate 25 -i "$2" -threads 1 \
+    -vf "frei0r=filter_name=huesatkeys:filter_params='$4'" -f rawvideo -pix_fmt bgr24 "$3"
+}
+
+through_vfhost() {
+  "$WIN32/wine-run" "$WIN32/bin/vfhost.exe" render hue.vft --keys "$2" --raw "$1" - - <"$3" >"$4"
+}
+
+# name size frames ffmpeg-parameters vfhost-keys
+run_case() {
+  name=$1 size=$2 frames=$3 params=$4 keys=$5
+  ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=$size:rate=25" -frames:v "$frames" \
+    -f rawvideo -pix_fmt bgr24 "$name-in.bgr"
+  through_ffmpeg "$size" "$name-in.bgr" "$name-ffmpeg.bgr" "$params"
+  through_vfhost "$size" "$keys" "$name-in.bgr" "$name-vfhost.bgr"
+  same_frames "$name" "$name-ffmpeg.bgr" "$name-vfhost.bgr" "${size%x*}" "${size#*x}"
+}
+
+# Parameters 0.75 and 0.7 are a hue shift of 90 and a saturation shift of 40.
+run_case constant 64x48 6 "0.75|0.7" "0:90,40"
+run_case extremes 320x240 2 "0|1" "0:-180,100"
+# Keys in seconds (ffmpeg's time counts milliseconds, so the fourth
+# parameter says so); at 25 fps 1.0 s is frame 25. Before the first key its
+# options hold, after the last the last key's; a cut at 0.6 s.
+run_case keys 64x48 50 "0.5|0.5|0.2\:-10,-10 0.6\:120,40 0.6\:-120,-40 1\:60,100 1.6\:-90,-100|y" \
+  "5:-10,-10 15:120,40 15:-120,-40 25:60,100 40:-90,-100"
+run_case keys_rising 128x16 30 "0.9|0.1|0\:-180,-100 1.16\:180,100|y" "0:-180,-100 29:180,100"
+
+# A key list that does not read: one line on standard error, and the frames
+# follow the two shift parameters.
+through_ffmpeg 64x48 constant-in.bgr bad-ffmpeg.bgr "0.75|0.7|0\:0,0 1.5\:200,0|y" 2>bad-stderr.txt
+if [ "$(grep -c 'huesatkeys: parameter Keys "0:0,0 1.5:200,0": key "1.5:200,0"' bad-stderr.txt)" != 1 ]; then
+  echo "bad keys: expected one line naming the list on standard error, got:" >&2
+  cat bad-stderr.txt >&2
+  exit 1
+fi
+same_frames bad_keys bad-ffmpeg.bgr constant-vfhost.bgr 64 48

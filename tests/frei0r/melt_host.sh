@@ -1,0 +1,56 @@
+#!/bin/sh
+# The frei0r plug-in in MLT (melt) against the real hue.vft in the host
+# program under Wine, on a lossless RGB clip of ffmpeg's test source:
+# constant parameters, MLT's own key-framed parameters at their keys, and
+# the plug-in's key list (seconds) against the same keys in frames.
+#   melt_host.sh WIN32_BUILD NATIVE_BUILD
+set -eu
+. "$(cd "$(dirname "$0")" && pwd)/host_test.sh"
+host_test_start melt_host "$1" "$2"
+SIZE=66x50 # rows of 198 bytes: the host program pads them, MLT does not
+WIDTH=66 HEIGHT=50 FRAMES=20
+
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=$SIZE:rate=25" -frames:v $FRAMES -pix_fmt rgb24 \
+  -c:v libx264rgb -qp 0 clip.mkv
+ffmpeg -nostdin -v error -i clip.mkv -f rawvideo -pix_fmt bgr24 clip.bgr
+
+# through_melt NAME PROPERTY...: the clip through the plug-in, decoded to bgr24.
+through_melt() {
+  name=$1
+  shift
+  melt -quiet clip.mkv -filter frei0r.huesatkeys "$@" \
+    -consumer "avformat:$name.mkv" vcodec=libx264rgb qp=0 an=1 >/dev/null 2>"$name-melt.txt" || {
+    echo "melt: $name failed:" >&2
+    cat "$name-melt.txt" >&2
+    exit 1
+  }
+  ffmpeg -nostdin -v error -i "$name.mkv" -f rawvideo -pix_fmt bgr24 "$name.bgr"
+}
+
+through_vfhost() {
+  "$WIN32/wine-run" "$WIN32/bin/vfhost.exe" render hue.vft --keys "$1" --raw "$SIZE" - - <clip.bgr >"$2"
+}
+
+# Constant parameters: 0.75 and 0.7 are 90 and 40.
+through_melt constant 0=0.75 1=0.7
+through_vfhost "0:90,40" constant-vfhost.bgr
+same_frames constant constant.bgr constant-vfhost.bgr $WIDTH $HEIGHT
+
+# MLT's own animation of parameter 0 from 0.5 (0) at frame 0 to 0.75 (90) at
+# frame 9: at each key the frame of that key's constant options.
+through_melt animated "0=0=0.5;9=0.75" 1=0.7
+through_melt still 0=0.5 1=0.7
+for k in 0 9 15; do
+  frame_of animated.bgr $k $WIDTH $HEIGHT animated-$k.bgr
+done
+frame_of still.bgr 0 $WIDTH $HEIGHT still-0.bgr
+frame_of constant.bgr 9 $WIDTH $HEIGHT constant-9.bgr
+frame_of constant.bgr 15 $WIDTH $HEIGHT constant-15.bgr
+same_frames "animated at frame 0" animated-0.bgr still-0.bgr $WIDTH $HEIGHT
+same_frames "animated at frame 9" animated-9.bgr constant-9.bgr $WIDTH $HEIGHT
+same_frames "animated after frame 9" animated-15.bgr constant-15.bgr $WIDTH $HEIGHT
+
+# The key list: MLT's time counts seconds, 0.04 s a frame here.
+through_melt keys "2=0.12:-10,-10 0.4:120,40 0.4:-60,-20 0.68:-90,-100"
+through_vfhost "3:-10,-10 10:120,40 10:-60,-20 17:-90,-100" keys-vfhost.bgr
+same_frames keys keys.bgr keys-vfhost.bgr $WIDTH $HEIGHT

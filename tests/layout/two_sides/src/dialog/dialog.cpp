@@ -1,0 +1,2 @@
+// One side: the dialog is the module too.
+#include "plugin/local.h"

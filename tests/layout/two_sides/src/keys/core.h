@@ -1,0 +1,2 @@
+// Shared by design: the pure core.
+#pragma once

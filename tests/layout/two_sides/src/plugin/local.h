@@ -1,0 +1,2 @@
+// The module's own, found beside the file that includes it.
+#pragma once

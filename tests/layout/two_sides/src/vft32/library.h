@@ -1,0 +1,2 @@
+// The host library's own.
+#pragma once

@@ -1,0 +1,195 @@
+#!/bin/bash
+# huevideo on media made here by ffmpeg's sources: what each kind of clip
+# keeps (sound longer or shorter than the picture, variable frame rate, colour
+# tags and range, aspect ratio, rotation, odd sizes, one frame, a trimmed clip,
+# subtitles, other containers), pictures with alpha and EXIF orientation, and
+# the refusals (no frames, outputs that cannot be written, Ctrl-C) that must
+# leave nothing behind. Pixels are held against the native pixel model.
+#   media_cases.sh WIN32_BUILD NATIVE_BUILD
+set -euo pipefail
+WIN32=$1
+NATIVE=$2
+HUEVIDEO="$NATIVE/bin/huevideo"
+CHECK="$NATIVE/bin/e2e_native_reference"
+for tool in "$HUEVIDEO" "$CHECK"; do
+  [ -x "$tool" ] || { echo "media_cases: $tool is missing: build the native tree first" >&2; exit 1; }
+done
+WORK="$WIN32/e2e/media_cases"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+cd "$WORK"
+export VFHOST_BUILD="$WIN32"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+make() { ffmpeg -nostdin -v error -y "$@"; }
+probe() { ffprobe -v error "$@"; }
+# FILE STREAM ENTRIES: one value per line.
+entries() { probe -select_streams "$2" -show_entries "stream=$3" -of default=nw=1:nk=1 "$1"; }
+frames_of() { probe -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
+SW="-sws_flags bicubic+accurate_rnd+full_chroma_int+full_chroma_inp"
+to_raw() { ffmpeg -nostdin -v error -y -i "$1" $SW -f rawvideo -pix_fmt "${3:-bgr24}" "$2"; }
+# NAME INPUT OUTPUT SIZE KEYS-EXPECTED MEAN [huevideo args]: rendered, and within MEAN of the model.
+render_and_check() {
+  local name=$1 input=$2 output=$3 size=$4 expect=$5 mean=$6
+  shift 6
+  if ! "$HUEVIDEO" "$input" "$output" "$@" 2>"$name.log"; then fail "$name: $(cat "$name.log")"; return 1; fi
+  to_raw "$input" "$name-in.bgr"
+  to_raw "$output" "$name-out.bgr"
+  "$CHECK" --within "$mean" "$size" "$expect" "$name-in.bgr" "$name-out.bgr" >/dev/null || fail "$name: pixels"
+}
+near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { e = a - b; if (e < 0) e = -e; exit !(e <= d) }'; }
+# ls of the folder, to show that a refusal leaves nothing behind.
+listing() { ls -A | grep -v '\.log$' | sort; }
+
+KEYS="0:0,0 29:60,20"
+echo "== sound shorter and longer than the picture: both kept whole, copied"
+make -f lavfi -i testsrc2=size=64x48:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=1.13 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac short-sound.mkv
+make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=2 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac long-sound.mkv
+for clip in short-sound long-sound; do
+  "$HUEVIDEO" $clip.mkv $clip.mp4 --keys "$KEYS" 2>$clip.log || { fail "$clip: $(cat $clip.log)"; continue; }
+  [ "$(frames_of $clip.mp4)" = "$(frames_of $clip.mkv)" ] || fail "$clip: frames $(frames_of $clip.mp4)"
+  in=$(probe -show_entries format=duration -of csv=p=0 -select_streams a -show_entries stream=duration $clip.mkv | head -1)
+  a_in=$(probe -select_streams a -show_entries packet=pts_time -of csv=p=0 $clip.mkv | wc -l)
+  a_out=$(probe -select_streams a -show_entries packet=pts_time -of csv=p=0 $clip.mp4 | wc -l)
+  [ "$a_in" = "$a_out" ] || fail "$clip: $a_out sound packets of $a_in"
+  grep -q 're-encoded' $clip.log && fail "$clip: the sound was re-encoded"
+  : "$in"
+done
+
+echo "== variable frame rate: every frame's time kept"
+make -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 50 \
+  -vf "setpts='if(lt(N,30),N/30,1+(N-30)/10)/TB'" -fps_mode passthrough -c:v libx264 -pix_fmt yuv420p vfr.mkv
+for out in vfr.mkv vfr.mp4; do
+  "$HUEVIDEO" vfr.mkv "out-$out" --keys "$KEYS" 2>vfr.log || { fail "vfr $out: $(cat vfr.log)"; continue; }
+  probe -select_streams v -show_entries frame=best_effort_timestamp_time -of default=nw=1:nk=1 vfr.mkv >vfr-in.times
+  probe -select_streams v -show_entries frame=best_effort_timestamp_time -of default=nw=1:nk=1 "out-$out" >vfr-out.times
+  paste -d' ' vfr-in.times vfr-out.times | awk '{ e = $1 - $2; if (e < 0) e = -e; if (e > 0.0015) bad++ }
+    END { exit bad > 0 || NR != 50 }' || fail "vfr $out: frame times differ: $(paste -d' ' vfr-in.times vfr-out.times | tr '\n' ' ' | cut -c1-300)"
+done
+
+echo "== colour: BT.709 limited and full range keep their tags and their colours"
+for range in tv pc; do
+  make -f lavfi -i testsrc2=size=96x64:rate=25 -frames:v 30 -c:v libx264 -crf 0 -pix_fmt yuv444p \
+    -color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range $range bt709-$range.mkv
+  render_and_check bt709-$range bt709-$range.mkv bt709-$range.mp4 96x64 "$KEYS" 1 --keys "$KEYS" --crf 0 || continue
+  want=$(entries bt709-$range.mkv v:0 color_range,color_space,color_transfer,color_primaries | tr '\n' ' ')
+  got=$(entries bt709-$range.mp4 v:0 color_range,color_space,color_transfer,color_primaries | tr '\n' ' ')
+  [ "$want" = "$got" ] || fail "bt709-$range: tags $got, not $want"
+done
+
+echo "== anamorphic, rotated and odd-sized pictures keep their shape"
+make -f lavfi -i testsrc2=size=72x48:rate=25 -frames:v 10 -vf setsar=32/27 -c:v libx264 -pix_fmt yuv420p anamorphic.mkv
+"$HUEVIDEO" anamorphic.mkv anamorphic.mp4 2>anamorphic.log || fail "anamorphic: $(cat anamorphic.log)"
+[ "$(entries anamorphic.mp4 v:0 width,height,sample_aspect_ratio | tr '\n' ' ')" = "72 48 32:27 " ] ||
+  fail "anamorphic: $(entries anamorphic.mp4 v:0 width,height,sample_aspect_ratio | tr '\n' ' ')"
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v libx264 -pix_fmt yuv420p upright.mp4
+make -i upright.mp4 -c copy -metadata:s:v:0 rotate=90 rotated.mp4
+"$HUEVIDEO" rotated.mp4 rotated-out.mp4 2>rotated.log || fail "rotated: $(cat rotated.log)"
+want=$(probe -show_entries stream_side_data=rotation -of csv=p=0 rotated.mp4)
+got=$(probe -show_entries stream_side_data=rotation -of csv=p=0 rotated-out.mp4)
+[ -n "$want" ] && [ "$want" = "$got" ] || fail "rotated: rotation \"$got\", not \"$want\""
+[ "$(entries rotated-out.mp4 v:0 width,height | tr '\n' ' ')" = "64 48 " ] || fail "rotated: the stored size changed"
+make -f lavfi -i testsrc2=size=65x49:rate=25,format=rgb24 -frames:v 10 -c:v ffv1 -pix_fmt yuv420p odd.mkv
+render_and_check odd odd.mkv odd.mp4 65x49 "0:0,0" 3 --keys "0:0,0" --crf 0
+[ "$(entries odd.mp4 v:0 width,height | tr '\n' ' ')" = "65 49 " ] || fail "odd: $(entries odd.mp4 v:0 width,height | tr '\n' ' ')"
+
+echo "== one frame; a trimmed clip places the filter's own keys on the frames it shows"
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 1 -c:v libx264 -crf 0 -pix_fmt yuv444p one.mkv
+render_and_check one one.mkv one.mkv.mp4 64x48 "0:-10,-10" 1 --crf 0
+make -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 90 -g 300 -c:v libx264 -crf 0 -pix_fmt yuv444p untrimmed.mp4
+make -ss 0.5 -i untrimmed.mp4 -c copy trimmed.mp4
+packets=$(probe -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 trimmed.mp4)
+shown=$(frames_of trimmed.mp4)
+[ "$packets" -gt "$shown" ] || fail "trimmed: the fixture is not trimmed ($packets packets, $shown frames)"
+render_and_check trimmed trimmed.mp4 trimmed-out.mkv 64x48 "0:-10,-10 $((shown - 1)):10,10" 0.6 --crf 0
+[ "$(frames_of trimmed-out.mkv)" = "$shown" ] || fail "trimmed: $(frames_of trimmed-out.mkv) frames of $shown"
+
+echo "== other containers: sound kept or re-encoded with a word; subtitles too"
+make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i sine=duration=1 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac with-sound.mp4
+printf '1\n00:00:00,000 --> 00:00:00,800\nhello\n' >words.srt
+make -i with-sound.mp4 -i words.srt -map 0 -map 1 -c:v copy -c:a copy -c:s srt subtitled.mkv
+# OUTPUT the codecs expected there (video audio subtitle), and whether a line says "re-encoded"
+for row in "out.webm vp9 opus - yes" "out.ts h264 aac - no" "out.flv h264 aac - no" \
+  "sub.mkv h264 aac subrip no" "sub.mp4 h264 aac mov_text yes"; do
+  read -r output v a s told <<<"$row"
+  input=with-sound.mp4
+  [ "$s" = - ] || input=subtitled.mkv
+  "$HUEVIDEO" $input $output 2>$output.log || { fail "$output: $(cat $output.log)"; continue; }
+  # (a .ts lists its streams again under its programme)
+  got=$(probe -show_entries stream=codec_name -of csv=p=0 $output | awk 'NF && !seen[$0]++' | tr '\n' ' ')
+  want="$v $a "
+  [ "$s" = - ] || want="$want$s "
+  [ "$got" = "$want" ] || fail "$output: streams $got, not $want"
+  if grep -q 're-encoded' $output.log; then said=yes; else said=no; fi
+  [ "$said" = "$told" ] || fail "$output: re-encoding told: $said: $(cat $output.log)"
+done
+
+echo "== pictures: alpha carried, EXIF orientation applied, at the key time given"
+make -f lavfi -i "testsrc2=size=40x30,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*6'" -frames:v 1 alpha.png
+"$HUEVIDEO" alpha.png alpha-out.png --keys "0:0,0 10:90,50" --time 5 2>alpha.log || fail "alpha: $(cat alpha.log)"
+[ "$(entries alpha-out.png v:0 pix_fmt)" = rgba ] || fail "alpha: $(entries alpha-out.png v:0 pix_fmt)"
+to_raw alpha.png alpha-in.bgra bgra
+to_raw alpha-out.png alpha-out.bgra bgra
+"$CHECK" --bits 32 40x30 "0:45,25" alpha-in.bgra alpha-out.bgra >/dev/null || fail "alpha: pixels"
+make -f lavfi -i testsrc2=size=40x30 -frames:v 1 -q:v 2 upright.jpg
+# An EXIF block with one entry, Orientation 6 (turned a quarter clockwise), after the JPEG's start.
+{ head -c 2 upright.jpg
+  printf '\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00'
+  tail -c +3 upright.jpg; } >turned.jpg
+"$HUEVIDEO" turned.jpg turned.png 2>turned.log || fail "turned: $(cat turned.log)"
+[ "$(entries turned.png v:0 width,height | tr '\n' ' ')" = "30 40 " ] ||
+  fail "turned: $(entries turned.png v:0 width,height | tr '\n' ' ') (not turned upright)"
+
+echo "== names outside ASCII, and two jobs at once"
+cp one.mkv "影片 é.mkv"
+"$HUEVIDEO" "影片 é.mkv" "résumé ビデオ.mp4" 2>names.log && [ -s "résumé ビデオ.mp4" ] || fail "names: $(cat names.log)"
+"$HUEVIDEO" short-sound.mkv both-1.mp4 2>both-1.log &
+first=$!
+"$HUEVIDEO" long-sound.mkv both-2.mp4 2>both-2.log || fail "two at once, the second: $(cat both-2.log)"
+wait $first || fail "two at once, the first: $(cat both-1.log)"
+
+echo "== refusals: one line naming the input or output and the stage; nothing written"
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 0 -c:v libx264 empty.mkv 2>/dev/null ||
+  make -f lavfi -i sine=duration=1 -c:a aac empty.mkv
+touch readonly.mp4 && chmod a-w readonly.mp4
+mkdir -p folder.mp4
+echo "not a video" >garbage.mp4
+# INPUT OUTPUT the words the one line must hold
+while IFS='|' read -r input output words; do
+  before=$(listing)
+  if "$HUEVIDEO" "$input" "$output" 2>refused.log; then fail "$input -> $output: accepted"; continue; fi
+  [ "$(grep -c . refused.log)" = 1 ] || fail "$input -> $output: not one line: $(cat refused.log)"
+  grep -q -- "$words" refused.log || fail "$input -> $output: \"$(cat refused.log)\" lacks \"$words\""
+  [ "$(listing)" = "$before" ] || fail "$input -> $output: left behind or changed: $(listing | tr '\n' ' ')"
+done <<'CASES'
+empty.mkv|empty-out.mp4|empty.mkv: d
+garbage.mp4|garbage-out.mp4|garbage.mp4: demux
+one.mkv|no-such-folder/out.mp4|no-such-folder/out.mp4: output: its folder
+one.mkv|folder.mp4|folder.mp4: output: is a folder
+one.mkv|readonly.mp4|readonly.mp4: output: exists and is read-only
+no-such.mkv|x.mp4|no-such.mkv: demux
+CASES
+[ -s readonly.mp4 ] && fail "readonly: written"
+
+echo "== Ctrl-C: the job ends nonzero, says so, and leaves nothing"
+make -f lavfi -i testsrc2=size=320x240:rate=30 -frames:v 600 -c:v libx264 -preset ultrafast long.mkv
+before=$(listing)
+"$HUEVIDEO" long.mkv long-out.mp4 2>interrupted.log &
+job=$!
+for _ in $(seq 100); do
+  ls -A | grep -q '^\.long-out\.mp4\.part' && break
+  sleep 0.1
+done
+sleep 0.5
+kill -INT $job
+status=0
+wait $job || status=$?
+[ "$status" -ne 0 ] || fail "Ctrl-C: exit status 0"
+grep -q 'interrupted by SIGINT' interrupted.log || fail "Ctrl-C: $(cat interrupted.log)"
+[ "$(listing)" = "$before" ] || fail "Ctrl-C: left behind: $(listing | tr '\n' ' ')"
+
+[ $failures = 0 ] || { echo "media_cases: $failures failures" >&2; exit 1; }
+echo "media_cases: every case as expected"

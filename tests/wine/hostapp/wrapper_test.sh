@@ -1,0 +1,83 @@
+#!/bin/bash
+# tools/vfhost as a Linux user runs it, in a Wine prefix of its own where no
+# server runs yet: its pipes end with the program, two jobs at once both
+# succeed, names in any script pass from Linux, edit without a display says
+# so, and a command line Windows cannot hold is refused with a way out.
+# Usage: wrapper_test.sh SOURCE_ROOT BUILD_TREE
+set -u
+ROOT=$1 BUILD=$2
+WORK=$(mktemp -d)
+export HUE_WINE_PREFIX=$WORK/prefix VFHOST_BUILD=$BUILD
+VFHOST=$ROOT/tools/vfhost
+MODULE=$BUILD/bin/hue.vft
+failures=0
+check() { # check WHAT COMMAND...: counts a failure when the command fails
+  local what=$1
+  shift
+  if ! "$@"; then echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+cleanup() {
+  WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+ffmpeg -v error -f lavfi -i testsrc2=s=32x24 -frames:v 1 "$WORK/in.png" || exit 1
+
+# The prefix is made, then its server stopped: each case below starts with
+# no server running.
+"$BUILD/wine-run" cmd /c exit >/dev/null 2>&1
+stop_server() { WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null; WINEPREFIX=$HUE_WINE_PREFIX wineserver -w; }
+stop_server
+
+# The pipe ends with the program: cat sees its end of file.
+timeout 60 bash -c '"$0" info "$1" 2>&1 | cat >"$2"' "$VFHOST" "$MODULE" "$WORK/info.txt"
+check "vfhost 2>&1 | cat ends with no server running" [ $? = 0 ]
+check "info printed through the pipe" grep -q "1 filter" "$WORK/info.txt"
+
+# Two jobs at once in one prefix, no server running at the start.
+stop_server
+timeout 120 "$VFHOST" render "$MODULE" --picture 0 "$WORK/in.png" "$WORK/a.png" 2>"$WORK/a.err" &
+first=$!
+timeout 120 "$VFHOST" render "$MODULE" --picture 5 "$WORK/in.png" "$WORK/b.png" 2>"$WORK/b.err" &
+second=$!
+wait $first
+check "first of two jobs at once: $(cat "$WORK/a.err")" [ $? = 0 ]
+wait $second
+check "second of two jobs at once: $(cat "$WORK/b.err")" [ $? = 0 ]
+check "both outputs written" [ -s "$WORK/a.png" ] && [ -s "$WORK/b.png" ]
+
+# Names in any script, given as Linux paths.
+for name in "中文檔名" "café crème" "日本語ファイル" "한국어" "😀 emoji"; do
+  cp "$WORK/in.png" "$WORK/$name.png"
+  timeout 60 "$VFHOST" render "$MODULE" --picture 5 "$WORK/$name.png" "$WORK/o $name.png" 2>"$WORK/names.err"
+  check "render $name: $(cat "$WORK/names.err")" [ $? = 0 ]
+  check "render $name: same result as under a plain name" cmp -s "$WORK/o $name.png" "$WORK/b.png"
+  timeout 60 "$VFHOST" film "$MODULE" "$WORK/$name.png" "$WORK/f $name.avi" 2>"$WORK/names.err"
+  check "film $name: $(cat "$WORK/names.err")" [ $? = 0 ]
+  frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 \
+    "$WORK/f $name.avi")
+  check "film $name holds its 10 frames (ffprobe: $frames)" [ "$frames" = 10 ]
+done
+
+# edit without a display: a message of its own, not a cancel.
+message=$(DISPLAY= timeout 60 "$VFHOST" edit "$MODULE" 2>&1 >/dev/null)
+status=$?
+check "edit without a display: status 1, not $status" [ "$status" = 1 ]
+check "edit without a display says so: $message" [ "$message" = \
+  "vfhost: edit: there is no display to show the settings dialog on (under Wine, set DISPLAY to an X display)" ]
+
+# A key list longer than a Windows command line.
+keys=$(for i in $(seq 0 5999); do printf '%d:1,1 ' "$i"; done)
+message=$("$VFHOST" render "$MODULE" --keys "$keys" --picture 0 "$WORK/in.png" "$WORK/long.png" 2>&1)
+status=$?
+check "a command line past the limit is refused: status $status" [ "$status" != 0 ]
+check "... naming --keys @FILE: $message" grep -q -- "--keys @FILE" <<<"$message"
+check "... in one line" [ "$(wc -l <<<"$message")" = 1 ]
+check "... and nothing written" [ ! -e "$WORK/long.png" ]
+printf '%s' "$keys" >"$WORK/keys.txt"
+check "the same key list from a file" timeout 60 "$VFHOST" render "$MODULE" --keys "@$WORK/keys.txt" --picture 0 \
+  "$WORK/in.png" "$WORK/long.png"
+
+[ "$failures" = 0 ] && echo "all cases passed"
+exit $((failures > 0))
