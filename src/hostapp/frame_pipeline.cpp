@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -10,27 +11,56 @@
 
 namespace {
 
-// The system's own lock and condition variable. The C++ runtime's, over the
-// MinGW thread library, crash under Wine when many threads wait and wake at
-// the rate frames go by.
+// A critical section, and for waiting an event of each waiting thread's own
+// that wakeAll() sets. Condition variables, the system's (over its address
+// waits) and the C++ runtime's alike, have been seen to crash under Wine when
+// a job stops with threads waiting.
 class SharedLock {
 public:
-    SharedLock() = default;
+    SharedLock() { InitializeCriticalSection(&section_); }
+    ~SharedLock() { DeleteCriticalSection(&section_); }
     SharedLock(const SharedLock&) = delete;
     SharedLock& operator=(const SharedLock&) = delete;
-    void lock() { AcquireSRWLockExclusive(&lock_); }
-    void unlock() { ReleaseSRWLockExclusive(&lock_); }
-    // Waits, the lock held, until `ready()`; woken by wakeAll().
+    void lock() { EnterCriticalSection(&section_); }
+    void unlock() { LeaveCriticalSection(&section_); }
+    // Waits, the lock held, until `ready()`; `wake` is the calling thread's
+    // own auto-reset event, set by wakeAll().
     template <typename Ready>
-    void waitUntil(Ready ready) {
-        while (!ready())
-            SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    void waitUntil(HANDLE wake, Ready ready) {
+        while (!ready()) {
+            waiting_.push_back(wake);
+            unlock();
+            WaitForSingleObject(wake, INFINITE);
+            lock();
+        }
     }
-    void wakeAll() { WakeAllConditionVariable(&changed_); }
+    void reserveWaiters(size_t threads) { waiting_.reserve(threads); }
+    // The lock held.
+    void wakeAll() {
+        for (HANDLE wake : waiting_)
+            SetEvent(wake);
+        waiting_.clear();
+    }
 
 private:
-    SRWLOCK lock_ = SRWLOCK_INIT;
-    CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+    CRITICAL_SECTION section_;
+    std::vector<HANDLE> waiting_; // at most one entry per thread
+};
+
+// An auto-reset event for one thread's waits.
+class WakeEvent {
+public:
+    WakeEvent() : handle_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        if (!handle_)
+            fail("the host cannot make the events its threads wait on");
+    }
+    ~WakeEvent() { CloseHandle(handle_); }
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
 };
 
 class Holding {
@@ -55,11 +85,14 @@ public:
     Pipeline(FrameSource& source, FrameSink& sink, const FrameFilter& filter, PipelineShape shape,
              const std::function<void(uint64_t)>& written)
         : source_(source), sink_(sink), filter_(filter), written_(written), slots_(shape.slots),
-          filtered_(shape.slots, 0) {}
+          filtered_(shape.slots, 0) {
+        lock_.reserveWaiters(shape.workers + 2);
+    }
 
-    void readFrames();
-    void filterFrames(unsigned worker);
-    void writeFrames();
+    // Each thread waits on an event of its own.
+    void readFrames(HANDLE wake);
+    void filterFrames(unsigned worker, HANDLE wake);
+    void writeFrames(HANDLE wake);
 
     // The frames read, once every thread has stopped; throws the failure.
     uint64_t result() const {
@@ -110,11 +143,11 @@ private:
     std::string failure_;
 };
 
-void Pipeline::readFrames() {
+void Pipeline::readFrames(HANDLE wake) {
     for (uint64_t k = 0;; ++k) {
         {
             Holding hold(lock_);
-            lock_.waitUntil([&] { return stopped_ || k - done_ < slots_.size(); });
+            lock_.waitUntil(wake, [&] { return stopped_ || k - done_ < slots_.size(); });
             if (stopped_)
                 return;
         }
@@ -138,12 +171,12 @@ void Pipeline::readFrames() {
     }
 }
 
-void Pipeline::filterFrames(unsigned worker) {
+void Pipeline::filterFrames(unsigned worker, HANDLE wake) {
     for (;;) {
         uint64_t k = 0;
         {
             Holding hold(lock_);
-            lock_.waitUntil([&] { return stopped_ || claimed_ < read_ || inputEnded_; });
+            lock_.waitUntil(wake, [&] { return stopped_ || claimed_ < read_ || inputEnded_; });
             if (stopped_ || claimed_ == read_)
                 return; // stopped, or every frame of an ended input taken
             k = claimed_++;
@@ -156,11 +189,11 @@ void Pipeline::filterFrames(unsigned worker) {
     }
 }
 
-void Pipeline::writeFrames() {
+void Pipeline::writeFrames(HANDLE wake) {
     for (uint64_t k = 0;; ++k) {
         {
             Holding hold(lock_);
-            lock_.waitUntil([&] {
+            lock_.waitUntil(wake, [&] {
                 return stopped_ || (k < read_ && filtered_[k % slots_.size()]) || (inputEnded_ && k == read_);
             });
             if (stopped_ || k == read_)
@@ -194,15 +227,19 @@ PipelineShape pipelineShapeFor(unsigned threads, uint64_t slotBytes) {
 uint64_t runFramePipeline(FrameSource& source, FrameSink& sink, const FrameFilter& filter, PipelineShape shape,
                           const std::function<void(uint64_t)>& written) {
     Pipeline pipeline(source, sink, filter, shape, written);
+    // The reader's, the writer's, then the workers'.
+    std::vector<std::unique_ptr<WakeEvent>> wakes;
+    for (unsigned t = 0; t < shape.workers + 2; ++t)
+        wakes.push_back(std::make_unique<WakeEvent>());
     std::vector<std::thread> threads;
     try {
-        threads.emplace_back([&] { pipeline.writeFrames(); });
+        threads.emplace_back([&] { pipeline.writeFrames(wakes[1]->get()); });
         for (unsigned w = 0; w < shape.workers; ++w)
-            threads.emplace_back([&pipeline, w] { pipeline.filterFrames(w); });
+            threads.emplace_back([&pipeline, &wakes, w] { pipeline.filterFrames(w, wakes[w + 2]->get()); });
     } catch (const std::exception&) {
         pipeline.stopWith(0, "the host cannot start its threads");
     }
-    pipeline.readFrames();
+    pipeline.readFrames(wakes[0]->get());
     for (std::thread& thread : threads)
         thread.join();
     return pipeline.result();

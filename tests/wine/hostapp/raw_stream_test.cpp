@@ -87,7 +87,7 @@ std::string firstDifference(const RawClip& clip, const std::string& out) {
         for (int32_t y = 0; y < clip.height; ++y) {
             const uint8_t* in = clip.frames[k].data() + y * rowBytes;
             const char* got = out.data() + k * clip.frameBytes() + y * rowBytes;
-            filterRowScalar(in, expected.data(), clip.width, clip.bytesPerPixel, shift);
+            filterRowScalar(in, expected.data(), clip.width, clip.bytesPerPixel, shift, ChannelOrder::Bgr);
             for (size_t i = 0; i < rowBytes; ++i)
                 if (static_cast<uint8_t>(got[i]) != expected[i])
                     return "frame " + std::to_string(k) + " (time " + std::to_string(clip.times[k]) + ") byte " +
@@ -103,13 +103,12 @@ std::string textOf(const std::vector<uint8_t>& bytes) {
 
 std::vector<std::string> renderArgs(const RawClip& clip, bool timed, unsigned threads, const std::string& input,
                                     const std::string& output) {
-    std::vector<std::string> args = {"render", "hue.vft", "--keys", kKeys, "--threads", std::to_string(threads),
-                                     "--raw", std::to_string(clip.width) + "x" + std::to_string(clip.height)};
+    std::vector<std::string> args = {"render", "hue.vft", "--keys", kKeys, "--threads", std::to_string(threads)};
     if (clip.bytesPerPixel == 4)
         args.insert(args.end(), {"--bits", "32"});
     if (timed)
         args.push_back("--timed");
-    args.insert(args.end(), {input, output});
+    args.insert(args.end(), {"--raw", std::to_string(clip.width) + "x" + std::to_string(clip.height), input, output});
     return args;
 }
 
@@ -220,7 +219,7 @@ TEST(HostRawStream, OptionsOnlyARawStreamTakesAreRefusedForPictures) {
     writeFile(dir.path("in.raw"), clip.stream(false));
     for (const char* bits : {"16", "24x", "8"}) {
         const HostRun run =
-            runHost({"render", "hue.vft", "--raw", "4x4", "--bits", bits, dir.path("in.raw"), dir.path("o.raw")});
+            runHost({"render", "hue.vft", "--bits", bits, "--raw", "4x4", dir.path("in.raw"), dir.path("o.raw")});
         EXPECT_NE(run.exitCode, 0u) << bits;
         EXPECT_NE(run.err.find("--bits \"" + std::string(bits) + "\""), std::string::npos) << run.err;
     }
