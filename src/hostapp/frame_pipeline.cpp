@@ -1,78 +1,14 @@
 #include "hostapp/frame_pipeline.h"
 
-#include <windows.h>
-
 #include <algorithm>
-#include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <thread>
 
 #include "hostapp/host_failure.h"
 
 namespace {
-
-// A critical section, and for waiting an event of each waiting thread's own
-// that wakeAll() sets. Condition variables, the system's (over its address
-// waits) and the C++ runtime's alike, have been seen to crash under Wine when
-// a job stops with threads waiting.
-class SharedLock {
-public:
-    SharedLock() { InitializeCriticalSection(&section_); }
-    ~SharedLock() { DeleteCriticalSection(&section_); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
-    void lock() { EnterCriticalSection(&section_); }
-    void unlock() { LeaveCriticalSection(&section_); }
-    // Waits, the lock held, until `ready()`; `wake` is the calling thread's
-    // own auto-reset event, set by wakeAll().
-    template <typename Ready>
-    void waitUntil(HANDLE wake, Ready ready) {
-        while (!ready()) {
-            waiting_.push_back(wake);
-            unlock();
-            WaitForSingleObject(wake, INFINITE);
-            lock();
-        }
-    }
-    void reserveWaiters(size_t threads) { waiting_.reserve(threads); }
-    // The lock held.
-    void wakeAll() {
-        for (HANDLE wake : waiting_)
-            SetEvent(wake);
-        waiting_.clear();
-    }
-
-private:
-    CRITICAL_SECTION section_;
-    std::vector<HANDLE> waiting_; // at most one entry per thread
-};
-
-// An auto-reset event for one thread's waits.
-class WakeEvent {
-public:
-    WakeEvent() : handle_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-        if (!handle_)
-            fail("the host cannot make the events its threads wait on");
-    }
-    ~WakeEvent() { CloseHandle(handle_); }
-    WakeEvent(const WakeEvent&) = delete;
-    WakeEvent& operator=(const WakeEvent&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-class Holding {
-public:
-    explicit Holding(SharedLock& lock) : lock_(lock) { lock_.lock(); }
-    ~Holding() { lock_.unlock(); }
-    Holding(const Holding&) = delete;
-    Holding& operator=(const Holding&) = delete;
-
-private:
-    SharedLock& lock_;
-};
 
 // What frames in flight may hold: a 32-bit process has 2 GiB of addresses,
 // and the module, the runtime and the workers' own frames need some of it.
@@ -85,14 +21,11 @@ public:
     Pipeline(FrameSource& source, FrameSink& sink, const FrameFilter& filter, PipelineShape shape,
              const std::function<void(uint64_t)>& written)
         : source_(source), sink_(sink), filter_(filter), written_(written), slots_(shape.slots),
-          filtered_(shape.slots, 0) {
-        lock_.reserveWaiters(shape.workers + 2);
-    }
+          filtered_(shape.slots, 0) {}
 
-    // Each thread waits on an event of its own.
-    void readFrames(HANDLE wake);
-    void filterFrames(unsigned worker, HANDLE wake);
-    void writeFrames(HANDLE wake);
+    void readFrames();
+    void filterFrames(unsigned worker);
+    void writeFrames();
 
     // The frames read, once every thread has stopped; throws the failure.
     uint64_t result() const {
@@ -101,13 +34,13 @@ public:
         return read_;
     }
     void stopWith(uint64_t frame, const std::string& what) {
-        Holding hold(lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         if (frame < failedAt_) {
             failedAt_ = frame;
             failure_ = what;
         }
         stopped_ = true;
-        lock_.wakeAll();
+        changed_.notify_all();
     }
 
 private:
@@ -132,7 +65,8 @@ private:
     const std::function<void(uint64_t)>& written_;
     std::vector<FrameSlot> slots_;
 
-    SharedLock lock_;
+    std::mutex lock_;
+    std::condition_variable changed_;
     uint64_t read_ = 0;    // frames in their slots
     uint64_t claimed_ = 0; // frames taken by workers
     uint64_t done_ = 0;    // frames written; their slots are free
@@ -143,11 +77,11 @@ private:
     std::string failure_;
 };
 
-void Pipeline::readFrames(HANDLE wake) {
+void Pipeline::readFrames() {
     for (uint64_t k = 0;; ++k) {
         {
-            Holding hold(lock_);
-            lock_.waitUntil(wake, [&] { return stopped_ || k - done_ < slots_.size(); });
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] { return stopped_ || k - done_ < slots_.size(); });
             if (stopped_)
                 return;
         }
@@ -160,40 +94,40 @@ void Pipeline::readFrames(HANDLE wake) {
                     sink_.prepare(slot);
             }))
             return;
-        Holding hold(lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         if (more)
             read_ = k + 1;
         else
             inputEnded_ = true;
-        lock_.wakeAll();
+        changed_.notify_all();
         if (!more)
             return;
     }
 }
 
-void Pipeline::filterFrames(unsigned worker, HANDLE wake) {
+void Pipeline::filterFrames(unsigned worker) {
     for (;;) {
         uint64_t k = 0;
         {
-            Holding hold(lock_);
-            lock_.waitUntil(wake, [&] { return stopped_ || claimed_ < read_ || inputEnded_; });
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] { return stopped_ || claimed_ < read_ || inputEnded_; });
             if (stopped_ || claimed_ == read_)
                 return; // stopped, or every frame of an ended input taken
             k = claimed_++;
         }
         if (!guarded(k, [&] { filter_(slotOf(k), worker); }))
             return;
-        Holding hold(lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         filtered_[k % slots_.size()] = 1;
-        lock_.wakeAll();
+        changed_.notify_all();
     }
 }
 
-void Pipeline::writeFrames(HANDLE wake) {
+void Pipeline::writeFrames() {
     for (uint64_t k = 0;; ++k) {
         {
-            Holding hold(lock_);
-            lock_.waitUntil(wake, [&] {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] {
                 return stopped_ || (k < read_ && filtered_[k % slots_.size()]) || (inputEnded_ && k == read_);
             });
             if (stopped_ || k == read_)
@@ -207,10 +141,10 @@ void Pipeline::writeFrames(HANDLE wake) {
                 written_(k + 1);
             }))
             return;
-        Holding hold(lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         filtered_[k % slots_.size()] = 0;
         done_ = k + 1;
-        lock_.wakeAll();
+        changed_.notify_all();
     }
 }
 
@@ -227,19 +161,15 @@ PipelineShape pipelineShapeFor(unsigned threads, uint64_t slotBytes) {
 uint64_t runFramePipeline(FrameSource& source, FrameSink& sink, const FrameFilter& filter, PipelineShape shape,
                           const std::function<void(uint64_t)>& written) {
     Pipeline pipeline(source, sink, filter, shape, written);
-    // The reader's, the writer's, then the workers'.
-    std::vector<std::unique_ptr<WakeEvent>> wakes;
-    for (unsigned t = 0; t < shape.workers + 2; ++t)
-        wakes.push_back(std::make_unique<WakeEvent>());
     std::vector<std::thread> threads;
     try {
-        threads.emplace_back([&] { pipeline.writeFrames(wakes[1]->get()); });
+        threads.emplace_back([&] { pipeline.writeFrames(); });
         for (unsigned w = 0; w < shape.workers; ++w)
-            threads.emplace_back([&pipeline, &wakes, w] { pipeline.filterFrames(w, wakes[w + 2]->get()); });
+            threads.emplace_back([&pipeline, w] { pipeline.filterFrames(w); });
     } catch (const std::exception&) {
         pipeline.stopWith(0, "the host cannot start its threads");
     }
-    pipeline.readFrames(wakes[0]->get());
+    pipeline.readFrames();
     for (std::thread& thread : threads)
         thread.join();
     return pipeline.result();

@@ -87,11 +87,7 @@ TEST(FramePipeline, FramesComeOutOnceAndInOrderWithinTheRing) {
     }
 }
 
-// Disabled: in this test program a job that stops on a failure hangs or
-// crashes under Wine (a worker's or the writer's stack found overwritten),
-// while the same job in a program of its own completes. The fault is not yet
-// found; run it with --gtest_also_run_disabled_tests.
-TEST(FramePipeline, DISABLED_TheEarliestFailureEndsTheJobAndNothingAfterItIsPut) {
+TEST(FramePipeline, TheEarliestFailureEndsTheJobAndNothingAfterItIsPut) {
     struct Case {
         uint64_t sourceFailsAt;
         std::vector<uint64_t> filterFailsAt; // the first one fails last
