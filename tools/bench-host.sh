@@ -9,7 +9,7 @@
 #     ImageMagick's -modulate;
 #   - what starting alone takes (hyperfine, mean and best of START_RUNS runs):
 #     vfhost info through tools/vfhost and straight under Wine, a program
-#     that does nothing, and Wine's cmd /c exit.
+#     that does nothing, one that only imports user32, and Wine's cmd /c exit.
 # Every figure is the best of REPEAT runs (default 3). Lines are
 #   clip tool=vfhost route=file threads=4 size=1920x1080 frames=300 seconds=0.812 fps=369.5
 #   picture tool=imagemagick size=1920x1080 seconds=0.171
@@ -32,7 +32,7 @@ for tool in ffmpeg convert; do
 done
 
 . "$ROOT/tools/bench-trees.sh"
-bench_win32_tree hue vft32 vfhost empty_process
+bench_win32_tree hue vft32 vfhost empty_process empty_user32_process
 BUILD=$ROOT/build/win32
 MODULE="$BUILD/bin/hue.vft"
 
@@ -137,4 +137,5 @@ print("start tool=%s seconds=%.3f best=%.3f" % (sys.argv[2], r["mean"], r["min"]
 start_line vfhost-info "$ROOT/tools/vfhost" info "$MODULE"
 start_line vfhost-info-direct "$BUILD/wine-run" "$BUILD/bin/vfhost.exe" info "Z:$MODULE"
 start_line empty-process "$BUILD/wine-run" "$BUILD/bin/empty_process.exe"
+start_line empty-user32-process "$BUILD/wine-run" "$BUILD/bin/empty_user32_process.exe"
 start_line wine-cmd "$BUILD/wine-run" cmd /c exit

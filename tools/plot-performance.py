@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws the figures of tools/bench-host.sh's output into one PNG and prints
 the ratios docs/performance.md quotes, all taken from that one run.
 
@@ -14,6 +14,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.ticker  # noqa: E402
 
 
 def read_lines(path):
@@ -118,6 +119,8 @@ def main():
     sizes_ax.set_xticks(megapixels)
     sizes_ax.set_xticklabels(sizes, fontsize=8)
     sizes_ax.minorticks_off()
+    sizes_ax.set_yticks([t for t in (10, 25, 50, 100, 200, 400, 800, 1600)])
+    sizes_ax.yaxis.set_major_formatter(matplotlib.ticker.ScalarFormatter())
     sizes_ax.set_xlabel("frame size")
     sizes_ax.set_ylabel("frames a second (whole process)")
     sizes_ax.set_title("against frame size (4K clips a quarter as long)")
@@ -126,16 +129,17 @@ def main():
 
     bars = []
     for name, key, table in (
-        ("vfhost render\nPNG to PNG", "vfhost", pictures),
+        ("vfhost\nPNG to PNG", "vfhost", pictures),
         ("ImageMagick\n-modulate", "imagemagick", pictures),
         ("vfhost info", "vfhost-info", starts),
-        ("empty Windows\nprogram", "empty-process", starts),
-        ("wine cmd /c exit", "wine-cmd", starts),
+        ("empty\nprogram", "empty-process", starts),
+        ("empty program\n+ user32", "empty-user32-process", starts),
+        ("wine cmd\n/c exit", "wine-cmd", starts),
     ):
         if key in table:
             bars.append((name, table[key] * 1000))
     start_ax.bar([n for n, _ in bars], [v for _, v in bars],
-                 color=["tab:blue", "tab:red", "tab:blue", "grey", "grey"][: len(bars)])
+                 color=["tab:blue", "tab:red", "tab:blue", "grey", "grey", "grey"][: len(bars)])
     for i, (_, v) in enumerate(bars):
         start_ax.text(i, v, f"{v:.0f}", ha="center", va="bottom", fontsize=8)
     start_ax.set_ylabel("milliseconds")
