@@ -27,7 +27,7 @@ SIZES=${SIZES:-"640x360 1280x720 1920x1080 3840x2160"}
 case "$FRAMES" in
   "" | *[!0-9]* | 0) echo "bench-host: the frame count \"$FRAMES\" is not a whole number above 0" >&2; exit 2 ;;
 esac
-for tool in ffmpeg convert; do
+for tool in ffmpeg convert hyperfine; do
   command -v "$tool" >/dev/null || { echo "bench-host: $tool is not installed" >&2; exit 1; }
 done
 
