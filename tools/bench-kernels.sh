@@ -13,16 +13,9 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${BENCH_SECONDS:-2}
 SIZES="1280x720 1920x1080 3840x2160"
-JOBS=8
-GEN=""
-command -v ninja >/dev/null 2>&1 && GEN="-G Ninja"
-
-cmake -S "$ROOT" -B "$ROOT/build/bench" $GEN -DCMAKE_BUILD_TYPE=Release -DHUE_SANITIZE=OFF -DHUE_TESTS=OFF \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
-cmake --build "$ROOT/build/bench" -j "$JOBS" --target native_kernel_bench >/dev/null
-cmake -S "$ROOT" -B "$ROOT/build/win32" $GEN -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" >/dev/null
-cmake --build "$ROOT/build/win32" -j "$JOBS" --target wine_kernel_bench >/dev/null
+. "$ROOT/tools/bench-trees.sh"
+bench_native_tree native_kernel_bench
+bench_win32_tree wine_kernel_bench
 
 echo "== native, 64-bit, unsanitized Release"
 "$ROOT/build/bench/bin/native_kernel_bench" "$SECONDS_EACH" $SIZES

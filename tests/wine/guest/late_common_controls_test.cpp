@@ -21,6 +21,18 @@ TEST(LateCommonControls, HostLibraryDoesNotImportThem) {
             << "Vft32.dll imports " << dll.name;
 }
 
+// The host program starts with only what every command needs: the common
+// controls come with a dialog, the AVI library with the film command.
+TEST(LateCommonControls, HostProgramImportsNeitherThemNorTheAviLibrary) {
+    const PeImports imports = readPeImports("vfhost.exe");
+    ASSERT_TRUE(imports.read) << imports.problem;
+    ASSERT_FALSE(imports.dlls.empty());
+    for (const ImportedDll& dll : imports.dlls)
+        for (const char* late : {"comctl32.dll", "avifil32.dll", "msvfw32.dll"})
+            EXPECT_NE(CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, dll.name.c_str(), -1, late, -1), CSTR_EQUAL)
+                << "vfhost.exe imports " << dll.name;
+}
+
 TEST(LateCommonControls, RenderingLeavesThemUnloadedAndTheDialogLoadsThem) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
