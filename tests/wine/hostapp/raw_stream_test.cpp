@@ -10,6 +10,7 @@
 #include "filter/pixel_loop.h"
 #include "host_process.h"
 #include "keys/interpolate.h"
+#include "option_of.h"
 
 namespace {
 
@@ -51,13 +52,6 @@ std::vector<uint32_t> timesFrom0(uint32_t count) {
     for (uint32_t k = 0; k < count; ++k)
         times[k] = k;
     return times;
-}
-
-HueOption optionOf(int32_t hue, int32_t sat) {
-    HueOption o = {};
-    o.hueShift = hue;
-    o.saturationShift = sat;
-    return o;
 }
 
 // The keys every test here renders with, and the options they give at a

@@ -9,6 +9,7 @@
 #include "host_process.h"
 #include "hostapp/image_io.h"
 #include "keys/interpolate.h"
+#include "option_of.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ DibFrame colourful(int32_t width, int32_t height) {
         }
     }
     return frame;
-}
-
-HueOption optionOf(int32_t hue, int32_t sat) {
-    HueOption o = {};
-    o.hueShift = hue;
-    o.saturationShift = sat;
-    return o;
 }
 
 // The options between two keys, from the model's interpolation.

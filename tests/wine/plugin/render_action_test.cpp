@@ -9,17 +9,11 @@
 #include "keys/interpolate.h"
 #include "misaligned_call.h"
 #include "abi/vft32_host.h"
+#include "option_of.h"
 
 namespace {
 
 const wchar_t kOutOfMemory[] = L"記憶體不足。請關閉其它程式釋放系統資源後，再試一次。";
-
-HueOption optionOf(int32_t hue, int32_t sat) {
-    HueOption o = {};
-    o.hueShift = hue;
-    o.saturationShift = sat;
-    return o;
-}
 
 // Counts the module's calls of the host library's key search.
 int findKeyCalls = 0;
