@@ -5,20 +5,25 @@
 # -benchmark counts it: on a shared machine steadier than the wall clock) on
 # one thread, best of five, less that of the same process with no filter
 # (reading the frames in), and the ratio.
-#   bench/frei0r_ffmpeg.sh [PLUGIN_FOLDER [FRAMES]]   (default build/release/frei0r, 100 frames)
-# Build the plug-in Release and unsanitized for figures worth reading:
-#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUE_SANITIZE=OFF -DHUE_TESTS=OFF
-#   cmake --build build/release --target huesatkeys
+#   bench/frei0r_ffmpeg.sh [PLUGIN_FOLDER [FRAMES]]   (100 frames by default)
+# Without a folder it builds the plug-in in the unsanitized Release tree
+# build/bench (tools/bench-trees.sh) and times that one.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-FOLDER=${1:-$ROOT/build/release/frei0r}
+if [ -n "${1:-}" ]; then
+  FOLDER=$1
+else
+  . "$ROOT/tools/bench-trees.sh"
+  bench_native_tree huesatkeys
+  FOLDER=$ROOT/build/bench/frei0r
+fi
 FRAMES=${2:-100}
 SIZE=1920x1080
 case "$FRAMES" in
   "" | *[!0-9]* | 0) echo "frei0r_ffmpeg: the frame count \"$FRAMES\" is not a whole number above 0" >&2; exit 2 ;;
 esac
 if [ ! -f "$FOLDER/huesatkeys.so" ]; then
-  echo "frei0r_ffmpeg: $FOLDER has no huesatkeys.so (see the build lines at the top of $0)" >&2
+  echo "frei0r_ffmpeg: $FOLDER has no huesatkeys.so" >&2
   exit 1
 fi
 PEERS=/usr/lib/frei0r-1

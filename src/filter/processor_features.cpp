@@ -6,10 +6,8 @@
 
 namespace {
 
-constexpr unsigned kEcxSsse3 = 1u << 9, kEcxFma = 1u << 12, kEcxSse41 = 1u << 19, kEcxOsxsave = 1u << 27,
-                   kEcxAvx = 1u << 28;
-constexpr unsigned kEbxBmi1 = 1u << 3, kEbxAvx2 = 1u << 5, kEbxBmi2 = 1u << 8;
-constexpr unsigned kExtEcxLzcnt = 1u << 5;
+constexpr unsigned kEcxSsse3 = 1u << 9, kEcxSse41 = 1u << 19, kEcxOsxsave = 1u << 27, kEcxAvx = 1u << 28;
+constexpr unsigned kEbxAvx2 = 1u << 5;
 constexpr uint64_t kXcr0SseAndAvxState = 0x6;
 
 // The system's enabled register state; only valid when OSXSAVE is set.
@@ -28,15 +26,9 @@ ProcessorFeatures processorFeatures() {
         return features;
     features.ssse3 = (ecx & kEcxSsse3) != 0;
     features.sse41 = (ecx & kEcxSse41) != 0;
-    features.fma = (ecx & kEcxFma) != 0;
     const bool avxSaved = (ecx & kEcxOsxsave) != 0 && (ecx & kEcxAvx) != 0 &&
                           (enabledRegisterState() & kXcr0SseAndAvxState) == kXcr0SseAndAvxState;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0)
         features.avx2 = avxSaved && (ebx & kEbxAvx2) != 0;
-        features.bmi1 = (ebx & kEbxBmi1) != 0;
-        features.bmi2 = (ebx & kEbxBmi2) != 0;
-    }
-    if (__get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0)
-        features.lzcnt = (ecx & kExtEcxLzcnt) != 0;
     return features;
 }

@@ -7,10 +7,6 @@ struct ProcessorFeatures {
     bool ssse3;
     bool sse41;
     bool avx2;  // with the 256-bit registers saved by the system
-    bool fma;
-    bool bmi1;
-    bool bmi2;
-    bool lzcnt;
 };
 
 ProcessorFeatures processorFeatures();

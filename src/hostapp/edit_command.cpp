@@ -62,8 +62,9 @@ EditPlan readPlan(int argc, char** argv) {
 // that is not whole frames is refused however long it is.
 DibFrame rawClipFrame(const EditPlan& plan) {
     DibFrame frame = newDibFrame(plan.rawWidth, plan.rawHeight, plan.rawPath);
-    std::vector<uint8_t> packed(rawFrameBytes(plan.rawWidth, plan.rawHeight));
-    RawInput clip(plan.rawPath, packed.size());
+    const RawFormat format{plan.rawWidth, plan.rawHeight, 24, false};
+    std::vector<uint8_t> packed(format.frameBytes());
+    RawInput clip(plan.rawPath, format);
     while (clip.readFrame(packed.data()))
         if (clip.framesRead() == uint64_t(plan.rawFrame) + 1)
             fillDibFromTopDown(frame, packed.data(), false);

@@ -21,7 +21,7 @@ public:
     void addFrame(const uint8_t* bits, const BITMAPINFOHEADER& format) override {
         if (frame_.bits.empty()) {
             frame_ = newDibFrame(format.biWidth, format.biHeight, "film");
-            packed_.resize(rawFrameBytes(frame_.width(), frame_.height()));
+            packed_.resize(RawFormat{frame_.width(), frame_.height(), 24, false}.frameBytes());
         }
         std::copy(bits, bits + frame_.bits.size(), frame_.bits.begin());
         copyDibToTopDown(frame_, packed_.data(), false);

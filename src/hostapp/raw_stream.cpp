@@ -5,10 +5,6 @@
 #include "hostapp/host_failure.h"
 #include "hostapp/path_names.h"
 
-size_t rawFrameBytes(int32_t width, int32_t height) {
-    return static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
-}
-
 size_t RawFormat::frameBytes() const {
     return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bitsPerPixel / 8);
 }
@@ -32,10 +28,6 @@ std::string rawStreamCutMessage(const std::string& name, const RawFormat& format
            "; is the size right?)";
 }
 
-// The message speaks of bytes only, so one row of the frame's bytes will do.
-RawInput::RawInput(const std::string& path, size_t frameBytes)
-    : RawInput(path, RawFormat{static_cast<int32_t>(frameBytes / 3), 1, 24, false}) {}
-
 RawInput::RawInput(const std::string& path, const RawFormat& format)
     : format_(format), frameBytes_(format.frameBytes()) {
     if (path == "-") {
@@ -46,8 +38,8 @@ RawInput::RawInput(const std::string& path, const RawFormat& format)
         return;
     }
     name_ = path;
-    file_ = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    file_ = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file_ == INVALID_HANDLE_VALUE)
         fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
     ownsFile_ = true;

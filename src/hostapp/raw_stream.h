@@ -11,6 +11,8 @@
 
 #include "hostapp/output_file.h"
 
+constexpr size_t kFrameTimeBytes = 4;
+
 struct RawFormat {
     int32_t width = 0, height = 0;
     int32_t bitsPerPixel = 24; // 24: blue, green, red; 32: blue, green, red and a fourth byte
@@ -18,10 +20,8 @@ struct RawFormat {
 
     size_t frameBytes() const;
     // A frame with its time.
-    size_t recordBytes() const { return frameBytes() + (timed ? 4 : 0); }
+    size_t recordBytes() const { return frameBytes() + (timed ? kFrameTimeBytes : 0); }
 };
-
-constexpr size_t kFrameTimeBytes = 4;
 
 // ffmpeg's name of the pixel format: "bgr24" or "bgra".
 const char* rawPixelName(int32_t bitsPerPixel);
@@ -34,8 +34,6 @@ std::string rawStreamCutMessage(const std::string& name, const RawFormat& format
 // Reads whole frames from a file, or from standard input for "-".
 class RawInput {
 public:
-    // Untimed bgr24 frames of `frameBytes` bytes.
-    RawInput(const std::string& path, size_t frameBytes);
     RawInput(const std::string& path, const RawFormat& format);
     ~RawInput();
     RawInput(const RawInput&) = delete;
@@ -77,6 +75,3 @@ private:
     std::unique_ptr<OutputFile> file_;
     HANDLE stdout_ = INVALID_HANDLE_VALUE;
 };
-
-// The bytes of a frame of `width` x `height` bgr24 pixels.
-size_t rawFrameBytes(int32_t width, int32_t height);

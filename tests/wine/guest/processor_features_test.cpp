@@ -12,13 +12,6 @@ TEST(ProcessorFeatures, AgreeWithTheCompilersDetection) {
     EXPECT_EQ(cpu.ssse3, __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(cpu.sse41, __builtin_cpu_supports("sse4.1") != 0);
     EXPECT_EQ(cpu.avx2, __builtin_cpu_supports("avx2") != 0);
-    EXPECT_EQ(cpu.fma, __builtin_cpu_supports("fma") != 0);
-    EXPECT_EQ(cpu.bmi1, __builtin_cpu_supports("bmi") != 0);
-    EXPECT_EQ(cpu.bmi2, __builtin_cpu_supports("bmi2") != 0);
-    // Every processor with AVX2 and BMI2 so far has LZCNT as well.
-    if (cpu.avx2 && cpu.bmi2) {
-        EXPECT_TRUE(cpu.lzcnt);
-    }
 }
 
 } // namespace
