@@ -1,6 +1,6 @@
 // The host program's picture input, from any file bytes: the check for a
 // truncated file, then the decoding steps of decodePicture (stb with the
-// host's own configuration: PNG, BMP and JPEG, sides up to 32768), then the
+// host's own configuration, picture_codecs.cpp), then the
 // copy into the filter's frame. A file is refused with one line, or it gives
 // a frame of exactly the size the decoder reported; nothing is read past the
 // file or past the decoder's pixels.
@@ -18,12 +18,7 @@
 #include "hostapp/host_failure.h"
 #include "hostapp/picture_check.h"
 
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 32768
-#define STB_IMAGE_IMPLEMENTATION
 #include "stb_image.h"
 
 namespace {

@@ -11,16 +11,9 @@
 #include "hostapp/path_names.h"
 #include "hostapp/picture_check.h"
 
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 32768
-#define STB_IMAGE_IMPLEMENTATION
 #include "stb_image.h"
-
 #define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
 
 namespace {

@@ -10,6 +10,36 @@ uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
+// A BMP of 1, 4 or 8 bits a pixel holds its palette between its header and
+// its pixels, and the decoder counts the palette's colours from that gap. It
+// keeps the palette in a table of 256 that it fills only that far, so a pixel
+// that names a colour past the palette would show whatever the table held:
+// such a file is refused. The rows are known to be in the file.
+std::string pixelOutsidePalette(const uint8_t* data, uint32_t infoSize, uint32_t width, uint32_t height,
+                                uint32_t bitCount) {
+    const int64_t pixelOffset = static_cast<int32_t>(le32(data + 10));
+    // The decoder's count, to the letter: three bytes a colour after a
+    // 12-byte header (where it counts four colours fewer than the gap
+    // holds), four after the others.
+    const int64_t colours = infoSize == 12 ? (pixelOffset - 14 - 24) / 3 : (pixelOffset - 14 - infoSize) >> 2;
+    if (colours < 1 || colours > 256)
+        return "the decoder finds no palette of 1 to 256 colours before its pixels";
+    const uint64_t stride = dibRowStride(width, bitCount);
+    const unsigned mask = (1u << bitCount) - 1;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = data + pixelOffset + stride * y;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint64_t bit = uint64_t{x} * bitCount;
+            const unsigned colour = row[bit / 8] >> (8 - bitCount - bit % 8) & mask;
+            if (colour >= colours)
+                return "pixel " + std::to_string(x) + " of row " + std::to_string(y) + " names colour " +
+                       std::to_string(colour) + ", past the " + std::to_string(colours) +
+                       (colours == 1 ? " colour" : " colours") + " the decoder reads of its palette";
+        }
+    }
+    return std::string();
+}
+
 // An uncompressed BMP needs its pixel offset plus one padded row per line.
 std::string missingPartOfBmp(const uint8_t* data, size_t size) {
     if (size < 26)
@@ -30,7 +60,9 @@ std::string missingPartOfBmp(const uint8_t* data, size_t size) {
         bitCount = le16(data + 28);
         compression = le32(data + 30);
     }
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    // The decoder takes a compression it reads as negative for none.
+    const bool none = static_cast<int32_t>(compression) <= 0;
+    const bool uncompressed = none || compression == 3 || compression == 6;
     if (!uncompressed || width <= 0 || bitCount == 0)
         return std::string(); // left to the decoder
     if (height < 0)
@@ -39,6 +71,9 @@ std::string missingPartOfBmp(const uint8_t* data, size_t size) {
     const uint64_t needed = pixelOffset + stride * static_cast<uint64_t>(height);
     if (size < needed)
         return "the file holds " + std::to_string(size) + " of the " + std::to_string(needed) + " bytes it needs";
+    if (none && (bitCount == 1 || bitCount == 4 || bitCount == 8))
+        return pixelOutsidePalette(data, infoSize, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                   bitCount);
     return std::string();
 }
 
@@ -79,20 +114,22 @@ unsigned huffmanTablesDefined(const uint8_t* segment, size_t length) {
     return defined;
 }
 
-// A scan decodes each of its components with the Huffman tables it names:
-// the DC table where the scan starts at the DC coefficient (and is not a
-// refinement of it), the AC table where it reaches past it. The decoder
-// reads a table never defined from memory it never filled, so a scan that
-// names one is refused here.
-bool scanTablesDefined(const uint8_t* segment, size_t length, unsigned defined) {
+// A scan decodes each of its components with the Huffman tables it names. A
+// sequential frame's scans decode every coefficient with both tables, whatever
+// spectral selection they state (the decoder reads it only in progressive
+// frames). A progressive scan uses the DC table where it starts at the DC
+// coefficient (and is not a refinement of it), the AC table where it reaches
+// past it. The decoder reads a table never defined from memory it never
+// filled, so a scan that names one is refused here.
+bool scanTablesDefined(const uint8_t* segment, size_t length, unsigned defined, bool progressive) {
     if (length < 1)
         return true;
     const size_t components = segment[0];
     if (length < 1 + 2 * components + 3)
         return true; // left to the decoder, which refuses it
     const uint8_t* spectral = segment + 1 + 2 * components;
-    const bool usesDc = spectral[0] == 0 && (spectral[2] >> 4) == 0;
-    const bool usesAc = spectral[1] > 0;
+    const bool usesDc = !progressive || (spectral[0] == 0 && (spectral[2] >> 4) == 0);
+    const bool usesAc = !progressive || spectral[1] > 0;
     for (size_t i = 0; i < components; ++i) {
         const unsigned tables = segment[2 + 2 * i];
         if (usesDc && (tables >> 4) <= 3 && !(defined & 1u << (tables >> 4)))
@@ -103,8 +140,15 @@ bool scanTablesDefined(const uint8_t* segment, size_t length, unsigned defined) 
     return true;
 }
 
+// The start-of-frame markers: 0xC0 to 0xCF but for the Huffman table (0xC4),
+// the reserved 0xC8 and the arithmetic conditioning (0xCC).
+bool startsAFrame(uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
 std::string missingPartOfJpeg(const uint8_t* data, size_t size, size_t at) {
     unsigned tablesDefined = 0;
+    bool progressive = false;
     while (true) {
         while (at < size && data[at] != 0xFF)
             ++at; // stray bytes between segments: the decoder skips them too
@@ -126,7 +170,9 @@ std::string missingPartOfJpeg(const uint8_t* data, size_t size, size_t at) {
             return "a Huffman table is damaged";
         if (marker == 0xC4)
             tablesDefined |= huffmanTablesDefined(data + at + 2, length - 2);
-        if (marker == 0xDA && !scanTablesDefined(data + at + 2, length - 2, tablesDefined))
+        if (startsAFrame(marker))
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        if (marker == 0xDA && !scanTablesDefined(data + at + 2, length - 2, tablesDefined, progressive))
             return "a scan names a Huffman table the file never defines";
         at += length;
         if (marker != 0xDA)

@@ -188,20 +188,95 @@ TEST_F(HostBadInput, JpegWithAnOversizedHuffmanTable) {
         expectRefused({"render", "hue.vft", "--picture", "0", dir.path(name), dir.path("out.png")}, name, {"out.png"});
 }
 
+// A bottom-up BMP with a 40-byte header: `colours` palette entries, then rows
+// of `bitCount`-bit pixels that all name colour `pixel`.
+std::vector<uint8_t> palettedBmp(uint32_t width, uint32_t height, uint32_t bitCount, uint32_t colours, unsigned pixel,
+                                 uint32_t compression = 0) {
+    const uint32_t offset = 14 + 40 + 4 * colours;
+    const uint32_t stride = (width * bitCount + 31) / 32 * 4;
+    std::vector<uint8_t> file(offset + stride * height, 0);
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<uint8_t>(value >> 8 * i);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<uint32_t>(file.size()));
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    file[28] = static_cast<uint8_t>(bitCount);
+    put32(30, compression);
+    put32(46, colours);
+    for (uint32_t c = 0; c < colours; ++c)
+        put32(54 + 4 * c, 0x102030u * (c + 1));
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t bit = x * bitCount;
+            file[offset + stride * y + bit / 8] |= static_cast<uint8_t>(pixel << (8 - bitCount - bit % 8));
+        }
+    return file;
+}
+
+// The decoder keeps a BMP's palette in a table it fills only as far as the
+// file's palette goes: a pixel that names a colour past it is refused, and a
+// file the decoder reads as uncompressed (a compression it reads as negative,
+// too) must hold all its rows. A palette shorter than its pixel size allows
+// is fine while the pixels stay in it.
+TEST_F(HostBadInput, BmpPixelsPastTheirPalette) {
+    writeFile(dir.path("two colours.bmp"), palettedBmp(5, 3, 8, 2, 1));
+    writeFile(dir.path("past 8.bmp"), palettedBmp(5, 3, 8, 2, 2));
+    writeFile(dir.path("past 4.bmp"), palettedBmp(5, 3, 4, 3, 15));
+    writeFile(dir.path("past 1.bmp"), palettedBmp(9, 2, 1, 1, 1));
+    writeFile(dir.path("no palette.bmp"), palettedBmp(5, 3, 8, 0, 0));
+    writeFile(dir.path("negative.bmp"), cut(palettedBmp(5, 3, 8, 2, 1, 0xFFFFFFFF), 70));
+    before = dir.files();
+    const HostRun fine = runHost({"render", "hue.vft", "--picture", "0", dir.path("two colours.bmp"), dir.path("out.png")});
+    EXPECT_EQ(fine.exitCode, 0u) << fine.err;
+    EXPECT_TRUE(fileExists(dir.path("out.png")));
+    DeleteFileW(wideFromUtf8(dir.path("out.png")).c_str());
+    const std::pair<const char*, const char*> refused[] = {
+        {"past 8.bmp", "pixel 0 of row 0 names colour 2, past the 2 colours the decoder reads of its palette"},
+        {"past 4.bmp", "pixel 0 of row 0 names colour 15, past the 3 colours"},
+        {"past 1.bmp", "pixel 0 of row 0 names colour 1, past the 1 colour the"},
+        {"no palette.bmp", "the decoder finds no palette of 1 to 256 colours"},
+        {"negative.bmp", "the file holds 70 of the 86 bytes it needs"},
+    };
+    for (const auto& [name, stage] : refused)
+        expectRefused({"render", "hue.vft", "--picture", "0", dir.path(name), dir.path("out.png")},
+                      std::string(name) + ": the picture is damaged or truncated: " + stage, {"out.png"});
+}
+
 // A JPEG whose scan decodes with a Huffman table the file never defines is
 // refused before the decoder reads a table it never filled.
 TEST_F(HostBadInput, JpegScanWithAnUndefinedHuffmanTable) {
-    std::vector<uint8_t> jpeg = encodePicture(picture(16, 16), PictureFormat::Jpeg);
-    for (size_t at = 2; at + 4 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
-        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) {
-            jpeg[at + 6] = 0x33; // the first component's DC and AC tables: 3, which no segment defines
-            break;
+    // The first component's tables in the (baseline) scan, and its last
+    // coefficient: both tables 3, which no segment defines; or a defined DC
+    // table with AC table 2 in a scan that states the DC coefficient alone,
+    // which a baseline decoder still decodes with both.
+    struct Case {
+        const char* name;
+        uint8_t tables;
+        bool dcOnly;
+    };
+    const Case cases[] = {{"undefined tables.jpg", 0x33, false}, {"undefined ac table.jpg", 0x02, true}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> jpeg = encodePicture(picture(16, 16), PictureFormat::Jpeg);
+        for (size_t at = 2; at + 4 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+            if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) {
+                jpeg[at + 6] = c.tables;
+                if (c.dcOnly)
+                    jpeg[at + 6 + 2 * jpeg[at + 4]] = 0; // Se
+                break;
+            }
         }
+        writeFile(dir.path(c.name), jpeg);
+        before = dir.files();
+        expectRefused({"render", "hue.vft", "--picture", "0", dir.path(c.name), dir.path("out.png")}, "never defines",
+                      {"out.png"});
     }
-    writeFile(dir.path("undefined table.jpg"), jpeg);
-    before = dir.files();
-    expectRefused({"render", "hue.vft", "--picture", "0", dir.path("undefined table.jpg"), dir.path("out.png")},
-                  "never defines", {"out.png"});
 }
 
 } // namespace
