@@ -5,6 +5,10 @@
 # (60 by default), FUZZ_JOBS how many targets run at once (2 by default).
 # Exits non-zero when any target finds a crash, an overrun, undefined
 # behaviour or a leak; the input that did it is kept in build/fuzz/findings.
+# Then fuzz_picture, the target that runs the picture decoders, is built again
+# with the memory sanitizer (build/fuzz-memory), replays every input the runs
+# kept and fuzzes for the same time: a read of memory nothing wrote is a
+# finding too (the address sanitizer's fill of new blocks can hide one).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build/fuzz"
@@ -22,21 +26,23 @@ cmake --build "$BUILD" -j "$(nproc)"
 TARGETS=$(cd "$ROOT/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
 mkdir -p "$BUILD/findings" "$BUILD/logs"
 
-# One target: a scratch corpus seeded from the repository's (new inputs stay
-# out of the tree), then a bounded run.
+# One target of a tree (its binary, its label): a scratch corpus seeded from
+# the repository's (new inputs stay out of the tree), then a bounded run.
 run_one() {
   name=$1
+  binary=${2:-$BUILD/bin/$name}
+  label=${3:-$name}
   work="$BUILD/corpus/$name"
   mkdir -p "$work"
   [ -d "$ROOT/fuzz/corpus/$name" ] && cp -n "$ROOT/fuzz/corpus/$name"/* "$work"/ 2>/dev/null || true
-  if "$BUILD/bin/$name" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=4096 -print_final_stats=1 \
-       -artifact_prefix="$BUILD/findings/$name-" "$work" >"$BUILD/logs/$name.log" 2>&1; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$BUILD/logs/$name.log")
-    echo "fuzz $name: ${runs:-?} inputs in ${SECONDS_EACH}s, no finding"
-    grep -h "^row kernels checked" "$BUILD/logs/$name.log" || true
+  if "$binary" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=4096 -print_final_stats=1 \
+       -artifact_prefix="$BUILD/findings/$label-" "$work" >"$BUILD/logs/$label.log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$BUILD/logs/$label.log")
+    echo "fuzz $label: ${runs:-?} inputs in ${SECONDS_EACH}s, no finding"
+    grep -h "^row kernels checked" "$BUILD/logs/$label.log" || true
   else
-    echo "fuzz $name: FINDING, see $BUILD/logs/$name.log and $BUILD/findings/"
-    tail -n 30 "$BUILD/logs/$name.log"
+    echo "fuzz $label: FINDING, see $BUILD/logs/$label.log and $BUILD/findings/"
+    tail -n 30 "$BUILD/logs/$label.log"
     return 1
   fi
 }
@@ -55,4 +61,13 @@ for name in $TARGETS; do
   fi
 done
 for pid in $pids; do wait "$pid" || status=1; done
+
+MEMORY="$ROOT/build/fuzz-memory"
+MSAN="-fsanitize=memory -fsanitize-memory-track-origins -fsanitize-ignorelist=$ROOT/fuzz/memory_sanitizer_ignore.txt"
+cmake -S "$ROOT" -B "$MEMORY" $GEN -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHUE_SANITIZE=OFF \
+  -DCMAKE_C_FLAGS="$MSAN -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$MSAN -fsanitize=fuzzer-no-link" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=memory -DHUE_FUZZ=ON -DHUE_TESTS=OFF -DHUE_BENCH=OFF >/dev/null
+cmake --build "$MEMORY" -j "$(nproc)" --target fuzz_picture
+run_one fuzz_picture "$MEMORY/bin/fuzz_picture" fuzz_picture-memory || status=1
 exit $status
