@@ -1,6 +1,6 @@
 // The host program's picture input, from any file bytes: the check for a
 // truncated file, then the decoding steps of decodePicture (stb with the
-// host's own configuration, picture_codecs.cpp), then the
+// host's own configuration, src/picture_codecs), then the
 // copy into the filter's frame. A file is refused with one line, or it gives
 // a frame of exactly the size the decoder reported; nothing is read past the
 // file or past the decoder's pixels.

@@ -1,4 +1,4 @@
-// The host program's picture decoder as it is built (picture_codecs.cpp), on
+// The host program's picture decoder as it is built (src/picture_codecs), on
 // damaged JPEGs that leave whole components without coded data: those decode
 // from zeroed memory, the same on every run, never from whatever the
 // decoder's memory held before.
