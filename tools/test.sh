@@ -33,10 +33,11 @@ desktop_up() {
   done
   return 1
 }
-for _ in $(seq 50); do
+for _ in $(seq 150); do
   desktop_up && break
   sleep 0.2
 done
+desktop_up || echo "test.sh: Wine's desktop is not up after 30 s; tests with windows will race to start it" >&2
 
 JOBS=$(nproc)
 status=0

@@ -7,6 +7,8 @@
 # leave nothing behind. Pixels are held against the native pixel model.
 #   media_cases.sh WIN32_BUILD NATIVE_BUILD
 set -euo pipefail
+# A command that stops the script under -e says which one it was.
+trap 'echo "media_cases: stopped at line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 WIN32=$1
 NATIVE=$2
 HUEVIDEO="$NATIVE/bin/huevideo"
@@ -50,12 +52,10 @@ make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i sine=frequen
 for clip in short-sound long-sound; do
   "$HUEVIDEO" $clip.mkv $clip.mp4 --keys "$KEYS" 2>$clip.log || { fail "$clip: $(cat $clip.log)"; continue; }
   [ "$(frames_of $clip.mp4)" = "$(frames_of $clip.mkv)" ] || fail "$clip: frames $(frames_of $clip.mp4)"
-  in=$(probe -show_entries format=duration -of csv=p=0 -select_streams a -show_entries stream=duration $clip.mkv | head -1)
   a_in=$(probe -select_streams a -show_entries packet=pts_time -of csv=p=0 $clip.mkv | wc -l)
   a_out=$(probe -select_streams a -show_entries packet=pts_time -of csv=p=0 $clip.mp4 | wc -l)
   [ "$a_in" = "$a_out" ] || fail "$clip: $a_out sound packets of $a_in"
-  grep -q 're-encoded' $clip.log && fail "$clip: the sound was re-encoded"
-  : "$in"
+  if grep -q 're-encoded' $clip.log; then fail "$clip: the sound was re-encoded"; fi
 done
 
 echo "== variable frame rate: every frame's time kept"
@@ -180,7 +180,9 @@ before=$(listing)
 "$HUEVIDEO" long.mkv long-out.mp4 2>interrupted.log &
 job=$!
 for _ in $(seq 100); do
-  ls -A | grep -q '^\.long-out\.mp4\.part' && break
+  # a glob, not ls | grep -q: under pipefail, ls killed by grep's early exit
+  # would read as "not there yet"
+  compgen -G '.long-out.mp4.part*' >/dev/null && break
   sleep 0.1
 done
 sleep 0.5
