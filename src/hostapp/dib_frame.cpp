@@ -16,7 +16,7 @@ void checkDibSize(int32_t width, int32_t height, const std::string& what) {
 }
 
 void failTooLargeForMemory(const std::string& what, int32_t width, int32_t height) {
-    const uint64_t stride = (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+    const uint64_t stride = dibRowStride(static_cast<uint32_t>(width), 24);
     const uint64_t mebibytes = (stride * static_cast<uint64_t>(height) + (1u << 20) - 1) >> 20;
     fail(what + ": a frame of " + std::to_string(width) + "x" + std::to_string(height) + " pixels (" +
          std::to_string(mebibytes) + " MiB) is too large for the memory of this 32-bit program");

@@ -49,7 +49,6 @@ void refuseToReplace(const std::string& path, const std::wstring& widePath) {
         fail(path + ": is read-only, and is left as it is");
 }
 
-// The temporary name for `path`: the extension kept at the end.
 // The temporary name for `path`, in its folder: ASCII but for the extension
 // it keeps, so that a library that takes only ANSI names can be handed it.
 std::string tempPathFor(const std::string& path, unsigned serial) {

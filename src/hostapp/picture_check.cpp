@@ -192,7 +192,6 @@ std::string missingPartOfJpeg(const uint8_t* data, size_t size, size_t at) {
     }
 }
 
-
 // A PNG is a chain of chunks (length, type, data, checksum) that ends with
 // IEND; the decoder stops at IEND without reading its checksum.
 std::string missingPartOfPng(const uint8_t* data, size_t size) {

@@ -25,6 +25,15 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t keep) {
     return bytes;
 }
 
+// Where the first segment with `marker` starts in a JPEG (at its 0xFF), from
+// segment to segment after the start of image; 0 when there is none.
+size_t jpegSegment(const std::vector<uint8_t>& jpeg, uint8_t marker) {
+    for (size_t at = 2; at + 4 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]))
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == marker)
+            return at;
+    return 0;
+}
+
 class HostBadInput : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -156,10 +165,6 @@ TEST_F(HostBadInput, CommandLinesThatMakeNoSense) {
                   "either", {"out.png", "out.bgr"});
 }
 
-} // namespace
-
-namespace {
-
 // A word with a line break in it, quoted back in a message, stays on one line.
 TEST_F(HostBadInput, WordsWithLineBreaksStayOnOneLine) {
     expectRefused({"render", "hue.vft", "--raw", "64\nx48", dir.path("in.bgr"), dir.path("out.bgr")},
@@ -173,13 +178,10 @@ TEST_F(HostBadInput, WordsWithLineBreaksStayOnOneLine) {
 // before the decoder reads it, also behind fill bytes before its start.
 TEST_F(HostBadInput, JpegWithAnOversizedHuffmanTable) {
     std::vector<uint8_t> jpeg = encodePicture(picture(16, 16), PictureFormat::Jpeg);
-    for (size_t at = 2; at + 4 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
-        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC4) {
-            jpeg[at + 5] = 0xFF; // 255 codes of one bit length, then more of the next
-            jpeg[at + 6] = 0xFF;
-            break;
-        }
-    }
+    const size_t table = jpegSegment(jpeg, 0xC4);
+    ASSERT_NE(table, 0u);
+    jpeg[table + 5] = 0xFF; // 255 codes of one bit length, then more of the next
+    jpeg[table + 6] = 0xFF;
     writeFile(dir.path("huffman.jpg"), jpeg);
     jpeg.insert(jpeg.begin(), 0xFF);
     writeFile(dir.path("filled.jpg"), jpeg);
@@ -233,7 +235,8 @@ TEST_F(HostBadInput, BmpPixelsPastTheirPalette) {
     writeFile(dir.path("no palette.bmp"), palettedBmp(5, 3, 8, 0, 0));
     writeFile(dir.path("negative.bmp"), cut(palettedBmp(5, 3, 8, 2, 1, 0xFFFFFFFF), 70));
     before = dir.files();
-    const HostRun fine = runHost({"render", "hue.vft", "--picture", "0", dir.path("two colours.bmp"), dir.path("out.png")});
+    const HostRun fine =
+        runHost({"render", "hue.vft", "--picture", "0", dir.path("two colours.bmp"), dir.path("out.png")});
     EXPECT_EQ(fine.exitCode, 0u) << fine.err;
     EXPECT_TRUE(fileExists(dir.path("out.png")));
     DeleteFileW(wideFromUtf8(dir.path("out.png")).c_str());
@@ -264,24 +267,17 @@ TEST_F(HostBadInput, JpegScanWithAnUndefinedHuffmanTable) {
     const Case cases[] = {{"undefined tables.jpg", 0x33, false}, {"undefined ac table.jpg", 0x02, true}};
     for (const Case& c : cases) {
         std::vector<uint8_t> jpeg = encodePicture(picture(16, 16), PictureFormat::Jpeg);
-        for (size_t at = 2; at + 4 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
-            if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) {
-                jpeg[at + 6] = c.tables;
-                if (c.dcOnly)
-                    jpeg[at + 6 + 2 * jpeg[at + 4]] = 0; // Se
-                break;
-            }
-        }
+        const size_t scan = jpegSegment(jpeg, 0xDA);
+        ASSERT_NE(scan, 0u);
+        jpeg[scan + 6] = c.tables;
+        if (c.dcOnly)
+            jpeg[scan + 6 + 2 * jpeg[scan + 4]] = 0; // Se
         writeFile(dir.path(c.name), jpeg);
         before = dir.files();
         expectRefused({"render", "hue.vft", "--picture", "0", dir.path(c.name), dir.path("out.png")}, "never defines",
                       {"out.png"});
     }
 }
-
-} // namespace
-
-namespace {
 
 // An output that cannot be written is refused before any work, whatever kind
 // of output it is: a missing folder, a folder's name, a read-only file (left
@@ -314,12 +310,12 @@ TEST_F(HostBadInput, OutputsThatCannotBeWrittenAreFoundFirst) {
                       std::string(c.output) + ".png: " + c.stage, {});
         expectRefused({"render", "hue.vft", "--raw", "8x4", dir.path("clip.bgr"), out + ".bgr"},
                       std::string(c.output) + ".bgr: " + c.stage, {});
-        expectRefused({"render", "hue.vft", "--raw", "8x4", "-", out + ".bgr"}, std::string(c.output) + ".bgr: " + c.stage,
-                      {});
-        expectRefused({"film", "hue.vft", dir.path("good.png"), out + ".avi"}, std::string(c.output) + ".avi: " + c.stage,
-                      {});
-        expectRefused({"film", "hue.vft", dir.path("good.png"), out + ".bgr"}, std::string(c.output) + ".bgr: " + c.stage,
-                      {});
+        expectRefused({"render", "hue.vft", "--raw", "8x4", "-", out + ".bgr"},
+                      std::string(c.output) + ".bgr: " + c.stage, {});
+        expectRefused({"film", "hue.vft", dir.path("good.png"), out + ".avi"},
+                      std::string(c.output) + ".avi: " + c.stage, {});
+        expectRefused({"film", "hue.vft", dir.path("good.png"), out + ".bgr"},
+                      std::string(c.output) + ".bgr: " + c.stage, {});
         expectRefused({"edit", "hue.vft", "--out", out + ".txt"}, std::string(c.output) + ".txt: " + c.stage, {});
     }
     for (const char* name : {"locked.png", "locked.bgr", "locked.avi", "locked.txt"}) {
@@ -341,10 +337,9 @@ TEST_F(HostBadInput, AviFilmsPastTwoGibibytes) {
 // its header, never decoded.
 TEST_F(HostBadInput, PicturesTooLargeForTheHost) {
     // A PNG signature and header of 32768 x 32768, 8-bit RGB, and its end.
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                0, 0, 0x80, 0, 0, 0, 0x80, 0, 8, 2, 0, 0, 0, 0x4D, 0xA5, 0x2A, 0x6E};
-    const uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    png.insert(png.end(), end, end + sizeof end);
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                      0, 0, 0x80, 0, 0, 0, 0x80, 0, 8, 2, 0, 0, 0, 0x4D, 0xA5, 0x2A, 0x6E,
+                                      0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     writeFile(dir.path("huge.png"), png);
     before = dir.files();
     expectRefused({"render", "hue.vft", "--picture", "0", dir.path("huge.png"), dir.path("out.png")},
