@@ -44,10 +44,9 @@ status=0
 echo "== native tests"
 ctest --test-dir "$ROOT/build/native" -j "$JOBS" --output-on-failure || status=1
 echo "== 32-bit module under Wine"
-# A test whose Wine server is lost under it waits for ever (seen, rarely, in
-# the first seconds of a parallel run: the process is left blocked on the
-# server's pipe); such a test reaches its timeout and is run once more. A
-# test that fails is not.
+# A case whose Wine server crashes under it is ended and run again by
+# wine-run. A test that hangs for any other reason reaches its timeout and
+# is run once more; a test that fails is not.
 ctest --test-dir "$ROOT/build/win32" -j "$JOBS" --output-on-failure --repeat after-timeout:2 || status=1
 echo "== fuzz targets, a bounded run of each"
 "$ROOT/tools/fuzz.sh" || status=1
