@@ -79,5 +79,47 @@ printf '%s' "$keys" >"$WORK/keys.txt"
 check "the same key list from a file" timeout 60 "$VFHOST" render "$MODULE" --keys "@$WORK/keys.txt" --picture 0 \
   "$WORK/in.png" "$WORK/long.png"
 
+# A server that crashes under a program: the program, left waiting on it, is
+# ended with one line, or runs once more with a new server where the caller
+# allows it (HUE_WINE_RERUN_ON_CRASH=1). The program is cmd's pause, which
+# waits for a line on its input, after a word that says the run started.
+prefix_server() { # the prefix's server process
+  for pid in $(pgrep '^wineserver'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$HUE_WINE_PREFIX" && echo "$pid"
+  done
+}
+runs() { grep -o started "$WORK/pause.out" | wc -l; } # how many runs have started
+wait_for_runs() { # N: until N runs have started
+  for _ in $(seq 300); do [ "$(runs)" -ge "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+for rerun in 0 1; do
+  stop_server
+  rm -f "$WORK/in.fifo" "$WORK/pause.out"
+  mkfifo "$WORK/in.fifo"
+  HUE_WINE_RERUN_ON_CRASH=$rerun timeout 120 "$BUILD/wine-run" cmd /c "echo started& pause" <"$WORK/in.fifo" \
+    >"$WORK/pause.out" 2>"$WORK/pause.err" &
+  job=$!
+  exec 7>"$WORK/in.fifo"
+  check "crash, rerun=$rerun: the program starts" wait_for_runs 1
+  kill -SEGV "$(prefix_server)"
+  if [ "$rerun" = 1 ]; then
+    check "crash, rerun=1: the program runs again" wait_for_runs 2
+    echo >&7
+  fi
+  exec 7>&-
+  wait $job
+  status=$?
+  err=$(grep -v '^Killed$' "$WORK/pause.err")
+  if [ "$rerun" = 1 ]; then
+    check "crash, rerun=1: the second run ends well (status $status)" [ "$status" = 0 ]
+    check "crash, rerun=1 says so: $err" [ "$err" = "wine-run: the Wine server crashed under cmd; running it again" ]
+  else
+    check "crash, rerun=0: the program is ended (status $status)" [ "$status" != 0 ] && [ "$status" != 124 ]
+    check "crash, rerun=0 says so: $err" [ "$err" = \
+      "wine-run: the Wine server crashed under cmd, which was left waiting on it and was ended" ]
+  fi
+done
+
 [ "$failures" = 0 ] && echo "all cases passed"
 exit $((failures > 0))
