@@ -18,15 +18,15 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Make the tree's prefix once, before tests run in parallel.
-"$ROOT/build/win32/wine-run" cmd /c exit >/dev/null 2>&1 || true
 # Wine's desktop process ends soon after its last window does, and the next
 # program with a window starts it again with that program's descriptors (so
 # CTest waits on the test's output until the desktop ends) while others that
-# start at the same moment race it. One window held open for the whole run
-# keeps one desktop, started here with no descriptors of the tests'.
-# (Minimized, it takes no test's focus.)
-"$ROOT/build/win32/wine-run" start /min notepad.exe </dev/null >/dev/null 2>&1
+# start at the same moment race it. So wherever a server starts during the
+# run (here, or again after a crash), wine-run holds one window open beside
+# it, which keeps one desktop, started with no descriptors of the tests'.
+export HUE_WINE_HOLD_DESKTOP=1
+# Make the tree's prefix and its server once, before tests run in parallel.
+"$ROOT/build/win32/wine-run" cmd /c exit >/dev/null 2>&1 || true
 desktop_up() {
   for pid in $(pgrep -f 'explorer.exe /desktop'); do
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
