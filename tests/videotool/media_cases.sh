@@ -6,8 +6,9 @@
 # the refusals (no frames, outputs that cannot be written, Ctrl-C) that must
 # leave nothing behind. Pixels are held against the native pixel model.
 #   media_cases.sh WIN32_BUILD NATIVE_BUILD
-set -euo pipefail
-# A command that stops the script under -e says which one it was.
+set -eEuo pipefail
+# A command that stops the script under -e says which one it was, inside a
+# function too.
 trap 'echo "media_cases: stopped at line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 WIN32=$1
 NATIVE=$2
