@@ -26,14 +26,15 @@ struct BlockTable {
 
 constexpr size_t kFirstCapacity = 64;
 
-// Calls may come from any thread of the host.
-SRWLOCK blocksLock = SRWLOCK_INIT;
+// Calls may come from any thread of the host. A critical section, made when
+// the library is loaded: the slim locks came only with Vista.
+CRITICAL_SECTION blocksLock;
 BlockTable blocks = {nullptr, 0, 0};
 
 class BlocksGuard {
 public:
-    BlocksGuard() { AcquireSRWLockExclusive(&blocksLock); }
-    ~BlocksGuard() { ReleaseSRWLockExclusive(&blocksLock); }
+    BlocksGuard() { EnterCriticalSection(&blocksLock); }
+    ~BlocksGuard() { LeaveCriticalSection(&blocksLock); }
     BlocksGuard(const BlocksGuard&) = delete;
     BlocksGuard& operator=(const BlocksGuard&) = delete;
 };
@@ -145,8 +146,17 @@ VFT32_API void HUE_CDECL vft32GetCounts(Vft32Counts* counts) {
     *counts = tally;
 }
 
+bool startBlockTable() {
+    // Unlike InitializeCriticalSection, this reports a failure on XP instead
+    // of raising an exception.
+    return InitializeCriticalSectionAndSpinCount(&blocksLock, 0) != FALSE;
+}
+
 void releaseBlockTable() {
-    BlocksGuard guard;
-    std::free(blocks.slots);
-    blocks = BlockTable{nullptr, 0, 0};
+    {
+        BlocksGuard guard;
+        std::free(blocks.slots);
+        blocks = BlockTable{nullptr, 0, 0};
+    }
+    DeleteCriticalSection(&blocksLock);
 }

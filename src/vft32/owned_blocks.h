@@ -19,5 +19,9 @@ bool disownBlock(BlockKind kind, const void* address, KeyProc* maker);
 
 bool ownsBlock(BlockKind kind, const void* address);
 
-// Drops the record itself, when the library is unloaded.
+// Makes the record's lock, when the library is loaded; false when the system
+// could not.
+bool startBlockTable();
+
+// Drops the record and its lock, when the library is unloaded.
 void releaseBlockTable();

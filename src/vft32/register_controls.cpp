@@ -50,6 +50,8 @@ void unregisterControlClasses(HINSTANCE library) {
 
 extern "C" HUE_ENTRY BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
+        if (!startBlockTable())
+            return FALSE;
         DisableThreadLibraryCalls(instance);
         // A class that exists already (another copy of the library) is used as it is.
         registerControlClasses(instance);

@@ -101,14 +101,20 @@ TEST(ModuleImports, TheHostLibrarysTenOperationsByName) {
     EXPECT_EQ(functions, expected);
 }
 
-TEST(ModuleImports, NothingWindowsXpLacks) {
-    const PeImports imports = importsOf("hue.vft");
+// Both take their memory from GlobalAlloc, which shows the table was read.
+void expectNothingXpLacks(const char* file) {
+    const PeImports imports = importsOf(file);
     const ImportedDll* kernel = dllNamed(imports, "KERNEL32.dll");
-    ASSERT_NE(kernel, nullptr);
-    EXPECT_NE(std::find(kernel->functions.begin(), kernel->functions.end(), "GlobalAlloc"), kernel->functions.end());
+    ASSERT_NE(kernel, nullptr) << file;
+    EXPECT_NE(std::find(kernel->functions.begin(), kernel->functions.end(), "GlobalAlloc"), kernel->functions.end())
+        << file;
     for (const std::string& function : kernel->functions)
-        EXPECT_FALSE(newerThanXp(function)) << "hue.vft imports KERNEL32.dll!" << function
+        EXPECT_FALSE(newerThanXp(function)) << file << " imports KERNEL32.dll!" << function
                                             << ", which Windows XP SP3 lacks";
+}
+
+TEST(ModuleImports, NothingWindowsXpLacks) {
+    expectNothingXpLacks("hue.vft");
 }
 
 TEST(ModuleImports, NothingThatActsOnTheWholeProcess) {
@@ -117,6 +123,11 @@ TEST(ModuleImports, NothingThatActsOnTheWholeProcess) {
 
 TEST(HostLibraryImports, NothingThatActsOnTheWholeProcess) {
     expectNothingProcessWide("Vft32.dll", importsOf("Vft32.dll"));
+}
+
+// The host library is loaded into the same hosts.
+TEST(HostLibraryImports, NothingWindowsXpLacks) {
+    expectNothingXpLacks("Vft32.dll");
 }
 
 TEST(ShippedFiles, AreStripped) {
