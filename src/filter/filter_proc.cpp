@@ -86,13 +86,12 @@ int32_t filterFrame(FrameJob& job) {
     if (job.width <= 0)
         return FILTER_DONE;
 
-    // Rows in memory order, whichever way up the frame is: no pixel depends
-    // on another, and the processor fetches ascending addresses ahead far
-    // better than descending ones.
-    for (int64_t i = 0; i < rows; ++i) {
-        const int64_t j = job.height < 0 ? i : rows - 1 - i;
+    // The picture's rows from the top, as the tables list them (in a
+    // bottom-up frame the last row in memory first): a host whose destination
+    // overlaps its source a few rows on gets every row filtered from its
+    // source as it was.
+    for (int64_t j = 0; j < rows; ++j)
         filterRow(job.srcRows[j], job.dstRows[j], job.width, job.bytesPerPixel, shift, ChannelOrder::Bgr);
-    }
     return FILTER_DONE;
 }
 

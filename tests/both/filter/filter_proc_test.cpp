@@ -180,6 +180,32 @@ TEST(FilterProc, InPlaceEqualsSeparateBuffers) {
                                  frame.dstBits() + row * frame.stride, 13 * 3)) << "row " << row;
 }
 
+// The rows go from the top of the picture, the last row in memory first, so
+// a bottom-up destination one row past its source in memory reads every
+// source row before it writes over it.
+TEST(FilterProc, RowsGoTopFirstOverADestinationOneRowOn) {
+    HueOption option = shifts(30, 20);
+    Frame frame(7, 4); // stride 24
+    {
+        FrameRun run(frame, &option);
+        ASSERT_EQ(hueFilterProc(&run.job), 1); // frame.dst: the rows filtered apart
+    }
+    const size_t rowsBytes = size_t(frame.stride) * 4;
+    std::vector<uint8_t> shared(rowsBytes + frame.stride, kGuard);
+    std::memcpy(shared.data(), frame.srcBits(), rowsBytes);
+    FrameJob job = frame.job(&option, FILTER_STAGE_BEGIN);
+    job.src = shared.data();
+    job.dst = shared.data() + frame.stride;
+    ASSERT_EQ(hueFilterProc(&job), 1);
+    job.stage = FILTER_STAGE_FRAME;
+    ASSERT_EQ(hueFilterProc(&job), 1);
+    job.stage = FILTER_STAGE_END;
+    hueFilterProc(&job);
+    for (int32_t row = 0; row < 4; ++row)
+        EXPECT_EQ(0, std::memcmp(shared.data() + (row + 1) * frame.stride, frame.dstBits() + row * frame.stride, 7 * 3))
+            << "memory row " << row;
+}
+
 TEST(FilterProc, SkipRule) {
     HueOption option = shifts(90, 90);
     struct Case { uint32_t gate; int32_t mode; bool skipped; };
