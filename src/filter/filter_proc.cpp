@@ -62,6 +62,15 @@ void fillRowTables(const FrameJob& job, int64_t rows, intptr_t stride) {
     }
 }
 
+// Whether the destination shares bytes with the source without being the
+// same buffer.
+bool overlapsOtherRows(const FrameJob& job, int64_t rows, intptr_t stride) {
+    const uintptr_t src = reinterpret_cast<uintptr_t>(job.src);
+    const uintptr_t dst = reinterpret_cast<uintptr_t>(job.dst);
+    const uintptr_t bytes = static_cast<uintptr_t>(rows) * static_cast<uintptr_t>(stride);
+    return src != dst && (src - dst < bytes || dst - src < bytes); // unsigned: no end address to wrap
+}
+
 int32_t filterFrame(FrameJob& job) {
     if (job.rowTables == nullptr)
         return FILTER_NOTHING_DONE;
@@ -87,11 +96,19 @@ int32_t filterFrame(FrameJob& job) {
         return FILTER_DONE;
 
     // The picture's rows from the top, as the tables list them (in a
-    // bottom-up frame the last row in memory first): a host whose destination
-    // overlaps its source a few rows on gets every row filtered from its
-    // source as it was.
-    for (int64_t j = 0; j < rows; ++j)
+    // bottom-up frame the last row in memory first): a destination that
+    // overlaps its source a few rows on is written in that order. Where the
+    // order cannot show (one buffer, or two apart) the rows go in memory
+    // order, which the processor fetches ahead far better.
+    if (overlapsOtherRows(job, rows, stride)) {
+        for (int64_t j = 0; j < rows; ++j)
+            filterRow(job.srcRows[j], job.dstRows[j], job.width, job.bytesPerPixel, shift, ChannelOrder::Bgr);
+        return FILTER_DONE;
+    }
+    for (int64_t i = 0; i < rows; ++i) {
+        const int64_t j = job.height < 0 ? i : rows - 1 - i;
         filterRow(job.srcRows[j], job.dstRows[j], job.width, job.bytesPerPixel, shift, ChannelOrder::Bgr);
+    }
     return FILTER_DONE;
 }
 
