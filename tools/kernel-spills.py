@@ -4,7 +4,7 @@
 Usage: kernel-spills.py OBJDUMP OBJECT...
 Disassembles each object with OBJDUMP (i686-w64-mingw32-objdump for the
 32-bit tree, objdump for a native one) and prints, for the loop over whole
-blocks of each pixel size and channel order (filterBlocks), its length and
+blocks of each pixel size (filterBlocks), its length and
 how many of its vector instructions store to or load from the stack: values
 the register allocator had no register for, and constants and the row's
 shift kept in the frame. Prints figures only.
@@ -17,8 +17,8 @@ LINE = re.compile(r"^\s*([0-9a-f]+):\s+(\S.*)$")
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 # Conditional jumps only: a backward jmp is shared code, not a loop.
 JUMP = re.compile(r"^j(?!mp)\w+\s+([0-9a-f]+)\b")
-# filterBlocks<V, PixelBytes, Order> as GCC and Clang mangle it.
-BLOCKS = re.compile(r"filterBlocksIN\w*?(Sse41|Avx2)ELi(\d)EL12ChannelOrder(\d)E")
+# filterBlocks<V, PixelBytes> as GCC and Clang mangle it.
+BLOCKS = re.compile(r"filterBlocksIN\w*?(Sse41|Avx2)ELi(\d)E")
 STACK = re.compile(r"\(%[er](?:sp|bp)(?:,[^)]*)?\)")
 VECTOR = re.compile(r"%[xyz]mm\d+")
 
@@ -63,13 +63,12 @@ def main():
             kernel = BLOCKS.search(name)
             if not kernel:
                 continue
-            order = "red first" if kernel.group(3) == "1" else "blue first"
             for start, end in plain_loops(code):
                 body = [text for address, text in code if start <= address <= end]
                 stack = [t for t in body if STACK.search(t) and VECTOR.search(t)]
                 # AT&T order: a memory operand last is the destination.
                 stores = [t for t in stack if STACK.search(t.split(",")[-1])]
-                print(f"  {kernel.group(1)}, {kernel.group(2)}-byte pixels, {order}: loop of {len(body)} "
+                print(f"  {kernel.group(1)}, {kernel.group(2)}-byte pixels: loop of {len(body)} "
                       f"instructions, {len(stores)} vector stores to the stack, {len(stack) - len(stores)} vector "
                       f"loads from it")
     return 0

@@ -10,7 +10,6 @@ namespace {
 
 struct Avx2 {
     typedef __m256i T;
-    typedef __m256 F;
     static constexpr int32_t lanes = 2;
 
     static T load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
@@ -37,7 +36,6 @@ struct Avx2 {
     static T zero() { return _mm256_setzero_si256(); }
     static T set8(int32_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
     static T set16(int32_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
-    static T set32(int32_t x) { return _mm256_set1_epi32(x); }
     static T bitAnd(T a, T b) { return _mm256_and_si256(a, b); }
     static T bitOr(T a, T b) { return _mm256_or_si256(a, b); }
     static T andNot(T mask, T b) { return _mm256_andnot_si256(mask, b); }
@@ -54,16 +52,13 @@ struct Avx2 {
     static T greaterSigned8(T a, T b) { return _mm256_cmpgt_epi8(a, b); }
 
     static T add16(T a, T b) { return _mm256_add_epi16(a, b); }
+    static T sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
+    static T equal16(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
+    static T minUnsigned16(T a, T b) { return _mm256_min_epu16(a, b); }
     static T mulLow16(T a, T b) { return _mm256_mullo_epi16(a, b); }
     static T mulHighUnsigned16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
     static T shiftLeft16(T a, int n) { return _mm256_slli_epi16(a, n); }
     static T shiftRight16(T a, int n) { return _mm256_srli_epi16(a, n); }
-    static T shiftLeft32(T a, int n) { return _mm256_slli_epi32(a, n); }
-    static T shiftRight32(T a, int n) { return _mm256_srli_epi32(a, n); }
-
-    // Within each 128-bit lane, a's then b's, narrowed with unsigned saturation.
-    static T packUnsigned32(T a, T b) { return _mm256_packus_epi32(a, b); }
-    static T packUnsigned16(T a, T b) { return _mm256_packus_epi16(a, b); }
 
     static T unpackLow8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
     static T unpackHigh8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
@@ -73,13 +68,6 @@ struct Avx2 {
     static T unpackHigh32(T a, T b) { return _mm256_unpackhi_epi32(a, b); }
     static T unpackLow64(T a, T b) { return _mm256_unpacklo_epi64(a, b); }
     static T unpackHigh64(T a, T b) { return _mm256_unpackhi_epi64(a, b); }
-
-    static F setF(float x) { return _mm256_set1_ps(x); }
-    static F toFloat(T a) { return _mm256_cvtepi32_ps(a); }
-    // Rounds as the control word says; the kernels set round-to-nearest.
-    static T roundToNearest(F a) { return _mm256_cvtps_epi32(a); }
-    static F multiply(F a, F b) { return _mm256_mul_ps(a, b); }
-    static F divide(F a, F b) { return _mm256_div_ps(a, b); }
 };
 
 } // namespace

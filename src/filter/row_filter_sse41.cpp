@@ -12,7 +12,6 @@ namespace {
 // One 128-bit lane.
 struct Sse41 {
     typedef __m128i T;
-    typedef __m128 F;
     static constexpr int32_t lanes = 1;
 
     static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const T*>(p)); }
@@ -33,7 +32,6 @@ struct Sse41 {
     static T zero() { return _mm_setzero_si128(); }
     static T set8(int32_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
     static T set16(int32_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
-    static T set32(int32_t x) { return _mm_set1_epi32(x); }
     static T bitAnd(T a, T b) { return _mm_and_si128(a, b); }
     static T bitOr(T a, T b) { return _mm_or_si128(a, b); }
     static T andNot(T mask, T b) { return _mm_andnot_si128(mask, b); }
@@ -50,16 +48,13 @@ struct Sse41 {
     static T greaterSigned8(T a, T b) { return _mm_cmpgt_epi8(a, b); }
 
     static T add16(T a, T b) { return _mm_add_epi16(a, b); }
+    static T sub16(T a, T b) { return _mm_sub_epi16(a, b); }
+    static T equal16(T a, T b) { return _mm_cmpeq_epi16(a, b); }
+    static T minUnsigned16(T a, T b) { return _mm_min_epu16(a, b); }
     static T mulLow16(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T mulHighUnsigned16(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T shiftLeft16(T a, int n) { return _mm_slli_epi16(a, n); }
     static T shiftRight16(T a, int n) { return _mm_srli_epi16(a, n); }
-    static T shiftLeft32(T a, int n) { return _mm_slli_epi32(a, n); }
-    static T shiftRight32(T a, int n) { return _mm_srli_epi32(a, n); }
-
-    // Within each 128-bit lane, a's then b's, narrowed with unsigned saturation.
-    static T packUnsigned32(T a, T b) { return _mm_packus_epi32(a, b); }
-    static T packUnsigned16(T a, T b) { return _mm_packus_epi16(a, b); }
 
     static T unpackLow8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
     static T unpackHigh8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
@@ -69,13 +64,6 @@ struct Sse41 {
     static T unpackHigh32(T a, T b) { return _mm_unpackhi_epi32(a, b); }
     static T unpackLow64(T a, T b) { return _mm_unpacklo_epi64(a, b); }
     static T unpackHigh64(T a, T b) { return _mm_unpackhi_epi64(a, b); }
-
-    static F setF(float x) { return _mm_set1_ps(x); }
-    static F toFloat(T a) { return _mm_cvtepi32_ps(a); }
-    // Rounds as the control word says; the kernels set round-to-nearest.
-    static T roundToNearest(F a) { return _mm_cvtps_epi32(a); }
-    static F multiply(F a, F b) { return _mm_mul_ps(a, b); }
-    static F divide(F a, F b) { return _mm_div_ps(a, b); }
 };
 
 } // namespace

@@ -7,24 +7,14 @@
 // Pixels travel as three byte planes, blue, green and red, each byte of a
 // plane one pixel. The order of the pixels within the planes is whatever is
 // cheapest to load and store, the same in all three planes. Red-first pixels
-// swap the planes of bytes 0 and 2 as they are loaded and stored, which costs
-// nothing: it only renames registers.
+// swap the planes of bytes 0 and 2 as they are loaded and stored.
 //
-// The arithmetic gives the scalar model's bytes exactly:
-// - hsvFromBgr's two divisions run in single precision, on 32-bit lanes that
-//   each hold one byte of a plane's 32-bit word scaled by 1, 2^8 or 2^16. The
-//   scale is the same for a quotient's numerator and divisor, so it cancels,
-//   and exactly.
-// - The hue's rounded sixth (60 n + d / 2) / d is 60 n / d rounded half up:
-//   the two differ only where 120 n + d is a multiple of 2 d, which needs an
-//   even d, where they agree. Likewise the saturation (v / 2 + 255 d) / v is
-//   255 d / v rounded half up. The kernels round to nearest after raising
-//   the quotients by 2^-10 n / d and 2^-10 d / v: a tie m / 2 (m odd) gains
-//   at least m 2^-10 / 510, over thirty times the rounding error of the
-//   product and the quotient (at most m 2^-23), and so rounds up; any other
-//   quotient lies at least 1 / 510 from a half, more than the nudge (at most
-//   2^-10) and the error together. The kernels set round-to-nearest for the
-//   row and give the caller's control word back.
+// The arithmetic is integer only, and gives the scalar model's bytes exactly:
+// - hsvFromBgr's two divisions, by d and by v, are long divisions in 16-bit
+//   lanes (the even bytes of each word, then the odd ones), one quotient bit
+//   a step: the rounded sixth (60 n + d / 2) / d in six steps, the saturation
+//   (v / 2 + 255 d) / v in eight. No floating point, so no control word of
+//   the host's can change a result or make the kernel trap.
 // - The divisions by 255 and 60 of bgrFromHsv are multiplications by a 16-bit
 //   reciprocal, exact for every numerator below 2^16.
 // - The hue is kept as a sextant (0..5) and an offset within it; a hue shift
@@ -40,14 +30,13 @@
 #include <cstring>
 
 #include "filter/pixel_loop.h"
-#include "keys/default_rounding.h"
 
 #define HUE_KERNEL_INLINE inline __attribute__((always_inline))
 
 namespace {
 
-// The kernels' constants, each filling a vector with one value in every 8-,
-// 16- or 32-bit unit. The 32-bit build reads them from one table where they
+// The kernels' constants, each filling a vector with one value in every 8-
+// or 16-bit unit. The 32-bit build reads them from one table where they
 // are used, its address hidden from the compiler: otherwise, short of
 // registers, it builds each constant from an immediate inside the loop, three
 // instructions where a memory operand costs none. The 64-bit build keeps
@@ -58,8 +47,8 @@ struct SplatValue {
 
 constexpr SplatValue kSplatValues[] = {
     {8, 1},       {8, 2},          {8, 4},         {8, 5},       {8, 59},    {8, 60},     {8, 0x40},
-    {16, 30},     {16, 127},       {16, 0x00FF},   {16, 0xFF00}, {16, 34953}, {16, 0x8081}, {32, 0xFF},
-    {32, 0xFF00}, {32, 0xFF0000},
+    {16, 1},      {16, 30},        {16, 60},       {16, 63},     {16, 127},   {16, 128},   {16, 0x00FF},
+    {16, 0xFF00}, {16, 34953},     {16, 0x8081},
 };
 constexpr int32_t kSplatCount = sizeof(kSplatValues) / sizeof(kSplatValues[0]);
 
@@ -97,10 +86,8 @@ HUE_KERNEL_INLINE typename V::T splat() {
 #else
     if constexpr (Bits == 8)
         return V::set8(X);
-    else if constexpr (Bits == 16)
-        return V::set16(X);
     else
-        return V::set32(X);
+        return V::set16(X);
 #endif
 }
 
@@ -111,10 +98,11 @@ struct KernelShift {
     typename V::T saturationDown; // minus the step when negative, else 0
     typename V::T hueOffset;      // the shift's part within a sextant: 0..59
     typename V::T hueSextant;     // whole sextants of the shift, modulo 6: 0..5
+    typename V::T redFirst;       // all ones for red-first pixels, else 0
 };
 
 template <class V>
-HUE_KERNEL_INLINE KernelShift<V> kernelShift(PixelShift shift) {
+HUE_KERNEL_INLINE KernelShift<V> kernelShift(PixelShift shift, ChannelOrder order) {
     int32_t sextants = shift.hue / 60, offset = shift.hue % 60;
     if (offset < 0) {
         offset += 60;
@@ -122,60 +110,63 @@ HUE_KERNEL_INLINE KernelShift<V> kernelShift(PixelShift shift) {
     }
     sextants = (sextants % 6 + 6) % 6;
     const int32_t step = shift.saturationStep;
-    return {V::set8(step > 0 ? step : 0), V::set8(step < 0 ? -step : 0), V::set8(offset), V::set8(sextants)};
+    return {V::set8(step > 0 ? step : 0), V::set8(step < 0 ? -step : 0), V::set8(offset), V::set8(sextants),
+            V::set8(order == ChannelOrder::Rgb ? -1 : 0)};
 }
 
-// The two quotients of hsvFromBgr for the pixels of one byte of every 32-bit
-// word, each in its word's low byte: the rounded sixth r(n) and the
-// saturation. `delta` and `value` at least 1; a gray pixel's saturation comes
-// out as garbage here and is cleared later.
+// floor(N / d) for N < 2^K d in 16-bit lanes, by long division: the
+// remainder and the quotient share each lane, the remainder above bit K and
+// the quotient's bits entering from below. With D = d 2^K, each step doubles
+// the lane and, where that reaches D, takes D away and sets the new bit:
+// 2 R - (D - 1). The smaller of that and 2 R (unsigned) is the one to keep:
+// where 2 R < D the difference wraps past 2 R, and it cannot be 0 there,
+// since 2 R and D are even. The doubled lane must fit: 2 D - 2 < 2^16.
+template <class V, int32_t K>
+HUE_KERNEL_INLINE typename V::T longDivide16(typename V::T numerator, typename V::T scaledDivisor) {
+    typedef typename V::T T;
+    const T takeAway = V::sub16(scaledDivisor, splat<V, 16, 1>());
+    T lane = numerator;
+    for (int32_t step = 0; step < K; ++step) {
+        const T doubled = V::add16(lane, lane);
+        lane = V::minUnsigned16(doubled, V::sub16(doubled, takeAway));
+    }
+    return lane;
+}
+
+// The two quotients for the pixels of one byte of every 16-bit word, each
+// in its word's low byte: the sixth (60 n + d / 2) / d, below 64 d, and
+// the saturation (v / 2 + 255 d) / v, below 256 v.
 template <class V>
-HUE_KERNEL_INLINE void hsvQuotients32(typename V::T value, typename V::T delta, typename V::T n,
+HUE_KERNEL_INLINE void hsvQuotients16(typename V::T value, typename V::T delta, typename V::T n,
                                       typename V::T& sixth, typename V::T& saturation) {
-    const typename V::F d = V::toFloat(delta);
-    sixth = V::roundToNearest(V::divide(V::multiply(V::toFloat(n), V::setF(60.0f + 1.0f / 1024)), d));
-    saturation = V::roundToNearest(V::divide(V::multiply(d, V::setF(255.0f + 1.0f / 1024)), V::toFloat(value)));
-}
-
-// The word-lane byte k of `x` scaled by 2^(8k) for k = 0, 1, 2 (a mask
-// keeps it in place), and moved down for k = 3, which would not stay
-// positive.
-template <class V, int32_t Byte>
-HUE_KERNEL_INLINE typename V::T wordByte(typename V::T x) {
-    if constexpr (Byte == 3)
-        return V::shiftRight32(x, 24);
-    else
-        return V::bitAnd(x, splat<V, 32, (0xFF << (8 * Byte))>());
-}
-
-// Four word-lane bytes back into one plane: packed into bytes, which puts
-// byte k of word j at 4 k + j in each lane, and that transposed.
-struct WordBytesOrder {
-    int8_t index[16];
-};
-constexpr WordBytesOrder kWordBytesOrder = {{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}};
-
-template <class V>
-HUE_KERNEL_INLINE typename V::T fromWordBytes(typename V::T byte0, typename V::T byte1, typename V::T byte2,
-                                              typename V::T byte3) {
-    const typename V::T packed =
-        V::packUnsigned16(V::packUnsigned32(byte0, byte1), V::packUnsigned32(byte2, byte3));
-    return V::shuffle8(packed, V::broadcastLane(kWordBytesOrder.index));
+    typedef typename V::T T;
+    const T sixthNumerator = V::add16(V::mulLow16(n, splat<V, 16, 60>()), V::shiftRight16(delta, 1));
+    sixth = V::bitAnd(longDivide16<V, 6>(sixthNumerator, V::shiftLeft16(delta, 6)), splat<V, 16, 63>());
+    // The saturation's eight bits: the top one apart, by the same smaller-of
+    // rule (v 2^7 is below 2^15, so the difference wraps past the numerator),
+    // then seven steps, where 2 v 2^7 - 2 fits.
+    const T numerator = V::add16(V::sub16(V::shiftLeft16(delta, 8), delta), V::shiftRight16(value, 1));
+    const T half = V::shiftLeft16(value, 7);
+    const T rest = V::minUnsigned16(numerator, V::sub16(numerator, half));
+    const T topBit = V::andNot(V::equal16(rest, numerator), splat<V, 16, 128>());
+    saturation = V::bitOr(V::bitAnd(longDivide16<V, 7>(rest, half), splat<V, 16, 127>()), topBit);
 }
 
 // hsvFromBgr's quotients for all pixels of the planes: the rounded sixth
-// r(n) (0..60) and the saturation (0..255, garbage for gray pixels).
+// r(n) (0..60) and the saturation (0..255, garbage for gray pixels). The
+// even bytes of each 16-bit word, then the odd ones.
 template <class V>
 HUE_KERNEL_INLINE void hsvQuotients(typename V::T value, typename V::T delta, typename V::T n, typename V::T& sixth,
                                     typename V::T& saturation) {
     typedef typename V::T T;
-    T sixth0, sixth1, sixth2, sixth3, saturation0, saturation1, saturation2, saturation3;
-    hsvQuotients32<V>(wordByte<V, 0>(value), wordByte<V, 0>(delta), wordByte<V, 0>(n), sixth0, saturation0);
-    hsvQuotients32<V>(wordByte<V, 1>(value), wordByte<V, 1>(delta), wordByte<V, 1>(n), sixth1, saturation1);
-    hsvQuotients32<V>(wordByte<V, 2>(value), wordByte<V, 2>(delta), wordByte<V, 2>(n), sixth2, saturation2);
-    hsvQuotients32<V>(wordByte<V, 3>(value), wordByte<V, 3>(delta), wordByte<V, 3>(n), sixth3, saturation3);
-    sixth = fromWordBytes<V>(sixth0, sixth1, sixth2, sixth3);
-    saturation = fromWordBytes<V>(saturation0, saturation1, saturation2, saturation3);
+    const T lowBytes = splat<V, 16, 0x00FF>();
+    T sixthEven, sixthOdd, saturationEven, saturationOdd;
+    hsvQuotients16<V>(V::bitAnd(value, lowBytes), V::bitAnd(delta, lowBytes), V::bitAnd(n, lowBytes), sixthEven,
+                      saturationEven);
+    hsvQuotients16<V>(V::shiftRight16(value, 8), V::shiftRight16(delta, 8), V::shiftRight16(n, 8), sixthOdd,
+                      saturationOdd);
+    sixth = V::bitOr(sixthEven, V::shiftLeft16(sixthOdd, 8));
+    saturation = V::bitOr(saturationEven, V::shiftLeft16(saturationOdd, 8));
 }
 
 // floor(a / 255) for a below 2^16.
@@ -296,8 +287,8 @@ struct ShiftedPlanes {
     typename V::T turned;     // 0..11: the shifted hue's sextant, modulo 6
 };
 
-// The divisions and the shifts, apart from the rest: the divisions' long
-// latency is best hidden behind other blocks' work.
+// The divisions and the shifts, apart from the rest: their long chain of
+// dependent steps is best hidden behind other blocks' work.
 template <class V>
 HUE_KERNEL_INLINE ShiftedPlanes<V> divideAndShift(const HsvPlanes<V>& hsv, const KernelShift<V>& shift) {
     typedef typename V::T T;
@@ -375,19 +366,19 @@ HUE_KERNEL_INLINE typename V::T laneConstant(const ByteShuffle& s) {
 }
 
 // The planes of bytes 0, 1 and 2 as blue, green and red, and back.
-template <class T, ChannelOrder Order>
-HUE_KERNEL_INLINE void swapForOrder(T& byte0, T& byte2) {
-    if (Order == ChannelOrder::Rgb) {
-        const T red = byte0;
-        byte0 = byte2;
-        byte2 = red;
-    }
+// (Two blends a block, where a loop compiled for each order would double
+// the kernels' code.)
+template <class V>
+HUE_KERNEL_INLINE void swapForOrder(typename V::T& byte0, typename V::T& byte2, typename V::T redFirst) {
+    const typename V::T first = V::blend(byte0, byte2, redFirst);
+    byte2 = V::blend(byte2, byte0, redFirst);
+    byte0 = first;
 }
 
 // A block is 16 pixels per lane. Loading one gives its planes converted
 // forward; storing one converts planes back and writes them.
-template <class V, ChannelOrder Order>
-HUE_KERNEL_INLINE HsvPlanes<V> loadBlockTriple(const uint8_t* in) {
+template <class V>
+HUE_KERNEL_INLINE HsvPlanes<V> loadBlockTriple(const uint8_t* in, const KernelShift<V>& shift) {
     typedef typename V::T T;
     T piece[3];
     V::loadPieces(in, piece);
@@ -398,16 +389,16 @@ HUE_KERNEL_INLINE HsvPlanes<V> loadBlockTriple(const uint8_t* in) {
     const T byte1 = V::blend(V::blend(piece[1], piece[0], residue1), piece[2], residue2);
     T byte2 = V::blend(V::blend(piece[2], piece[1], residue1), piece[0], residue2);
     byte2 = V::shuffle8(byte2, laneConstant<V>(kRedToBlueOrder));
-    swapForOrder<T, Order>(byte0, byte2);
+    swapForOrder<V>(byte0, byte2, shift.redFirst);
     return hsvFromPlanes<V>(byte0, V::shuffle8(byte1, laneConstant<V>(kGreenToBlueOrder)), byte2);
 }
 
-template <class V, ChannelOrder Order>
-HUE_KERNEL_INLINE void storeBlockTriple(uint8_t* out, const ShiftedPlanes<V>& hsv) {
+template <class V>
+HUE_KERNEL_INLINE void storeBlockTriple(uint8_t* out, const ShiftedPlanes<V>& hsv, const KernelShift<V>& shift) {
     typedef typename V::T T;
     T byte0, byte1, byte2;
     planesFromHsv<V>(hsv, byte0, byte1, byte2);
-    swapForOrder<T, Order>(byte0, byte2);
+    swapForOrder<V>(byte0, byte2, shift.redFirst);
     byte1 = V::shuffle8(byte1, laneConstant<V>(kBlueToGreenOrder));
     byte2 = V::shuffle8(byte2, laneConstant<V>(kBlueToRedOrder));
     const T residue1 = laneConstant<V>(kResidue1), residue2 = laneConstant<V>(kResidue2);
@@ -426,8 +417,8 @@ struct QuadBlock {
     typename V::T fourth;
 };
 
-template <class V, ChannelOrder Order>
-HUE_KERNEL_INLINE QuadBlock<V, HsvPlanes<V>> loadBlockQuad(const uint8_t* in) {
+template <class V>
+HUE_KERNEL_INLINE QuadBlock<V, HsvPlanes<V>> loadBlockQuad(const uint8_t* in, const KernelShift<V>& shift) {
     typedef typename V::T T;
     T quad[4];
     for (int q = 0; q < 4; ++q)
@@ -437,19 +428,20 @@ HUE_KERNEL_INLINE QuadBlock<V, HsvPlanes<V>> loadBlockQuad(const uint8_t* in) {
     const T blueGreen01 = V::unpackLow32(quad[0], quad[1]), redFourth01 = V::unpackHigh32(quad[0], quad[1]);
     const T blueGreen23 = V::unpackLow32(quad[2], quad[3]), redFourth23 = V::unpackHigh32(quad[2], quad[3]);
     T byte0 = V::unpackLow64(blueGreen01, blueGreen23), byte2 = V::unpackLow64(redFourth01, redFourth23);
-    swapForOrder<T, Order>(byte0, byte2);
+    swapForOrder<V>(byte0, byte2, shift.redFirst);
     QuadBlock<V, HsvPlanes<V>> block;
     block.hsv = hsvFromPlanes<V>(byte0, V::unpackHigh64(blueGreen01, blueGreen23), byte2);
     block.fourth = V::unpackHigh64(redFourth01, redFourth23);
     return block;
 }
 
-template <class V, ChannelOrder Order>
-HUE_KERNEL_INLINE void storeBlockQuad(uint8_t* out, const QuadBlock<V, ShiftedPlanes<V>>& block) {
+template <class V>
+HUE_KERNEL_INLINE void storeBlockQuad(uint8_t* out, const QuadBlock<V, ShiftedPlanes<V>>& block,
+                                      const KernelShift<V>& shift) {
     typedef typename V::T T;
     T byte0, byte1, byte2;
     planesFromHsv<V>(block.hsv, byte0, byte1, byte2);
-    swapForOrder<T, Order>(byte0, byte2);
+    swapForOrder<V>(byte0, byte2, shift.redFirst);
     const T blueGreenLow = V::unpackLow8(byte0, byte1), blueGreenHigh = V::unpackHigh8(byte0, byte1);
     const T redFourthLow = V::unpackLow8(byte2, block.fourth), redFourthHigh = V::unpackHigh8(byte2, block.fourth);
     V::store(out, V::unpackLow16(blueGreenLow, redFourthLow));
@@ -458,30 +450,38 @@ HUE_KERNEL_INLINE void storeBlockQuad(uint8_t* out, const QuadBlock<V, ShiftedPl
     V::store(out + 3 * sizeof(T), V::unpackHigh16(blueGreenHigh, redFourthHigh));
 }
 
-template <class V, int32_t PixelBytes, ChannelOrder Order>
+template <class V, int32_t PixelBytes>
 struct BlockFormat;
 
 // A block loaded (Loaded) and a block divided and shifted (Divided).
-template <class V, ChannelOrder Order>
-struct BlockFormat<V, 3, Order> {
+template <class V>
+struct BlockFormat<V, 3> {
     typedef HsvPlanes<V> Loaded;
     typedef ShiftedPlanes<V> Divided;
-    static HUE_KERNEL_INLINE Loaded load(const uint8_t* in) { return loadBlockTriple<V, Order>(in); }
+    static HUE_KERNEL_INLINE Loaded load(const uint8_t* in, const KernelShift<V>& s) {
+        return loadBlockTriple<V>(in, s);
+    }
     static HUE_KERNEL_INLINE Divided divide(const Loaded& b, const KernelShift<V>& s) {
         return divideAndShift<V>(b, s);
     }
-    static HUE_KERNEL_INLINE void store(uint8_t* out, const Divided& b) { storeBlockTriple<V, Order>(out, b); }
+    static HUE_KERNEL_INLINE void store(uint8_t* out, const Divided& b, const KernelShift<V>& s) {
+        storeBlockTriple<V>(out, b, s);
+    }
 };
 
-template <class V, ChannelOrder Order>
-struct BlockFormat<V, 4, Order> {
+template <class V>
+struct BlockFormat<V, 4> {
     typedef QuadBlock<V, HsvPlanes<V>> Loaded;
     typedef QuadBlock<V, ShiftedPlanes<V>> Divided;
-    static HUE_KERNEL_INLINE Loaded load(const uint8_t* in) { return loadBlockQuad<V, Order>(in); }
+    static HUE_KERNEL_INLINE Loaded load(const uint8_t* in, const KernelShift<V>& s) {
+        return loadBlockQuad<V>(in, s);
+    }
     static HUE_KERNEL_INLINE Divided divide(const Loaded& b, const KernelShift<V>& s) {
         return {divideAndShift<V>(b.hsv, s), b.fourth};
     }
-    static HUE_KERNEL_INLINE void store(uint8_t* out, const Divided& b) { storeBlockQuad<V, Order>(out, b); }
+    static HUE_KERNEL_INLINE void store(uint8_t* out, const Divided& b, const KernelShift<V>& s) {
+        storeBlockQuad<V>(out, b, s);
+    }
 };
 
 // Whole blocks. Each block's forward conversion runs beside the previous
@@ -490,45 +490,45 @@ struct BlockFormat<V, 4, Order> {
 // chain of dependent steps would leave it waiting. Each step is compiled
 // into the loop once (the module's size): the loop's last turn loads the
 // last block again, in vain, rather than have the steps after the loop.
-template <class V, int32_t PixelBytes, ChannelOrder Order>
+template <class V, int32_t PixelBytes>
 __attribute__((noinline)) void filterBlocks(const uint8_t* src, uint8_t* dst, int32_t blocks,
                                             const KernelShift<V>& shift) {
-    typedef BlockFormat<V, PixelBytes, Order> Format;
+    typedef BlockFormat<V, PixelBytes> Format;
     constexpr intptr_t blockBytes = 16 * V::lanes * PixelBytes;
     const auto block = [&](int32_t i) { return src + (i < blocks ? i : blocks - 1) * blockBytes; };
     // Three blocks in flight: one loaded and converted forward, one divided,
     // one converted back and stored.
-    typename Format::Divided older = Format::divide(Format::load(src), shift);
-    typename Format::Loaded newer = Format::load(block(1));
+    typename Format::Divided older = Format::divide(Format::load(src, shift), shift);
+    typename Format::Loaded newer = Format::load(block(1), shift);
     for (int32_t i = 2; i <= blocks; ++i) {
-        const typename Format::Loaded next = Format::load(block(i));
+        const typename Format::Loaded next = Format::load(block(i), shift);
         const typename Format::Divided divided = Format::divide(newer, shift);
-        Format::store(dst + (i - 2) * blockBytes, older);
+        Format::store(dst + (i - 2) * blockBytes, older, shift);
         older = divided;
         newer = next;
     }
-    Format::store(dst + (blocks - 1) * blockBytes, older);
+    Format::store(dst + (blocks - 1) * blockBytes, older, shift);
 }
 
 // A row: whole blocks straight from and to the row, the last few pixels
 // through a block on the stack, so that nothing past the row is touched. The
 // block on the stack goes through the same code (compiled once: the module's
 // size).
-template <class V, int32_t PixelBytes, ChannelOrder Order>
+template <class V, int32_t PixelBytes>
 HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width,
                                        const KernelShift<V>& shift) {
     constexpr int32_t blockPixels = 16 * V::lanes;
     constexpr intptr_t blockBytes = blockPixels * PixelBytes;
     const int32_t blocks = width / blockPixels;
     if (blocks > 0)
-        filterBlocks<V, PixelBytes, Order>(src, dst, blocks, shift);
+        filterBlocks<V, PixelBytes>(src, dst, blocks, shift);
     const int32_t done = blocks * blockPixels;
     if (done < width) {
         const intptr_t at = static_cast<intptr_t>(done) * PixelBytes;
         const size_t tailBytes = static_cast<size_t>(width - done) * PixelBytes;
         uint8_t block[blockBytes] = {};
         memcpy(block, src + at, tailBytes);
-        filterBlocks<V, PixelBytes, Order>(block, block, 1, shift);
+        filterBlocks<V, PixelBytes>(block, block, 1, shift);
         memcpy(dst + at, block, tailBytes);
     }
 }
@@ -536,19 +536,11 @@ HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t
 template <class V>
 void filterRowKernel(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
                      ChannelOrder order) {
-    // The quotients' exactness needs round to nearest, and a host's own
-    // settings must not make the kernel trap or flush.
-    const DefaultRounding rounding;
-    const KernelShift<V> vectorShift = kernelShift<V>(shift);
-    const bool redFirst = order == ChannelOrder::Rgb;
-    if (bytesPerPixel == 4 && redFirst)
-        filterRowBlocks<V, 4, ChannelOrder::Rgb>(src, dst, width, vectorShift);
-    else if (bytesPerPixel == 4)
-        filterRowBlocks<V, 4, ChannelOrder::Bgr>(src, dst, width, vectorShift);
-    else if (redFirst)
-        filterRowBlocks<V, 3, ChannelOrder::Rgb>(src, dst, width, vectorShift);
+    const KernelShift<V> vectorShift = kernelShift<V>(shift, order);
+    if (bytesPerPixel == 4)
+        filterRowBlocks<V, 4>(src, dst, width, vectorShift);
     else
-        filterRowBlocks<V, 3, ChannelOrder::Bgr>(src, dst, width, vectorShift);
+        filterRowBlocks<V, 3>(src, dst, width, vectorShift);
 }
 
 } // namespace
