@@ -59,6 +59,20 @@ struct FrameRun {
     }
 };
 
+// A whole run of one frame on `job` (its stage is set here): the frame's
+// result, or the begin's when that fails.
+int32_t filterOneFrame(FrameJob job) {
+    job.stage = FILTER_STAGE_BEGIN;
+    const int32_t begun = hueFilterProc(&job);
+    if (begun != 1)
+        return begun;
+    job.stage = FILTER_STAGE_FRAME;
+    const int32_t result = hueFilterProc(&job);
+    job.stage = FILTER_STAGE_END;
+    hueFilterProc(&job);
+    return result;
+}
+
 HueOption shifts(int32_t hue, int32_t sat) {
     HueOption o = {};
     o.hueShift = hue;
@@ -170,11 +184,7 @@ TEST(FilterProc, InPlaceEqualsSeparateBuffers) {
     std::vector<uint8_t> inPlace = frame.src;
     FrameJob job = frame.job(&option, FILTER_STAGE_BEGIN);
     job.src = job.dst = inPlace.data() + Frame::kPad;
-    ASSERT_EQ(hueFilterProc(&job), 1);
-    job.stage = FILTER_STAGE_FRAME;
-    ASSERT_EQ(hueFilterProc(&job), 1);
-    job.stage = FILTER_STAGE_END;
-    hueFilterProc(&job);
+    ASSERT_EQ(filterOneFrame(job), 1);
     for (int32_t row = 0; row < 6; ++row)
         EXPECT_EQ(0, std::memcmp(inPlace.data() + Frame::kPad + row * frame.stride,
                                  frame.dstBits() + row * frame.stride, 13 * 3)) << "row " << row;
@@ -196,11 +206,7 @@ TEST(FilterProc, RowsGoTopFirstOverADestinationOneRowOn) {
     FrameJob job = frame.job(&option, FILTER_STAGE_BEGIN);
     job.src = shared.data();
     job.dst = shared.data() + frame.stride;
-    ASSERT_EQ(hueFilterProc(&job), 1);
-    job.stage = FILTER_STAGE_FRAME;
-    ASSERT_EQ(hueFilterProc(&job), 1);
-    job.stage = FILTER_STAGE_END;
-    hueFilterProc(&job);
+    ASSERT_EQ(filterOneFrame(job), 1);
     for (int32_t row = 0; row < 4; ++row)
         EXPECT_EQ(0, std::memcmp(shared.data() + (row + 1) * frame.stride, frame.dstBits() + row * frame.stride, 7 * 3))
             << "memory row " << row;
