@@ -95,7 +95,7 @@ TEST(HostEdit, CancelChangesNothing) {
     EXPECT_EQ(run.exitCode, 3u);
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
-    EXPECT_TRUE(dir.files().empty()) << "no key file written";
+    EXPECT_EQ(dir.files(), std::vector<std::string>()) << "no key file written";
 }
 
 TEST(HostEdit, OverAFrameOfARawClipWritesTheKeyFile) {
