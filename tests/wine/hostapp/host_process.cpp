@@ -101,9 +101,13 @@ HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPa
 }
 
 ScratchDir::ScratchDir() {
+    // A folder of its own, never one left by an earlier process that had the
+    // same id and was ended before it could clear up.
     static int serial = 0;
-    dir_ = tempFolder() + "vfhost-scratch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-    CreateDirectoryW(wideFromUtf8(dir_).c_str(), nullptr);
+    const std::string stem = tempFolder() + "vfhost-scratch-" + std::to_string(GetCurrentProcessId()) + "-";
+    do
+        dir_ = stem + std::to_string(++serial);
+    while (!CreateDirectoryW(wideFromUtf8(dir_).c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
 ScratchDir::~ScratchDir() {
