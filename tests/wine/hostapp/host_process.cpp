@@ -75,6 +75,11 @@ HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPa
     startup.hStdInput = stdinPath.empty() ? inheritableFile("NUL", false) : inheritableFile(stdinPath, false);
     startup.hStdOutput = inheritableFile(outPath, true);
     startup.hStdError = inheritableFile(errPath, true);
+    // The host gets these three handles and no other of ours: our own
+    // standard handles (CTest's pipes) would stay open as long as any host
+    // process lives, and CTest waits for them to close.
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+        SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
     PROCESS_INFORMATION process = {};
     std::wstring line = wideFromUtf8(commandLine);
     const BOOL started =
