@@ -99,14 +99,11 @@ int32_t filterFrame(FrameJob& job) {
     // bottom-up frame the last row in memory first): a destination that
     // overlaps its source a few rows on is written in that order. Where the
     // order cannot show (one buffer, or two apart) the rows go in memory
-    // order, which the processor fetches ahead far better.
-    if (overlapsOtherRows(job, rows, stride)) {
-        for (int64_t j = 0; j < rows; ++j)
-            filterRow(job.srcRows[j], job.dstRows[j], job.width, job.bytesPerPixel, shift, ChannelOrder::Bgr);
-        return FILTER_DONE;
-    }
+    // order, which the processor fetches ahead far better; for a top-down
+    // frame the two orders are one.
+    const bool fromTheTop = job.height < 0 || overlapsOtherRows(job, rows, stride);
     for (int64_t i = 0; i < rows; ++i) {
-        const int64_t j = job.height < 0 ? i : rows - 1 - i;
+        const int64_t j = fromTheTop ? i : rows - 1 - i;
         filterRow(job.srcRows[j], job.dstRows[j], job.width, job.bytesPerPixel, shift, ChannelOrder::Bgr);
     }
     return FILTER_DONE;
