@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "frei0r/frei0r_api.h"
+#include "linux/huesatkeys/frei0r_api.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench_frames.h"
-#include "filter/filter_proc.h"
-#include "filter/row_filter_kernels.h"
+#include "core/filter/filter_proc.h"
+#include "core/filter/row_filter_kernels.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench_frames.h"
-#include "filter/row_filter_kernels.h"
+#include "core/filter/row_filter_kernels.h"
 
 namespace {
 

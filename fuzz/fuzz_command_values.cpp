@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/command_args.h"
-#include "hostapp/dib_frame.h"
-#include "hostapp/host_failure.h"
+#include "host/vfhost/command_args.h"
+#include "host/vfhost/dib_frame.h"
+#include "host/vfhost/host_failure.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/filter_proc.h"
-#include "filter/pixel_loop.h"
+#include "core/filter/filter_proc.h"
+#include "core/filter/pixel_loop.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "keys/key_proc.h"
+#include "core/keys/key_proc.h"
 
 namespace {
 

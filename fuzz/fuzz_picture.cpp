@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/dib_frame.h"
-#include "hostapp/host_failure.h"
-#include "hostapp/picture_check.h"
+#include "host/vfhost/dib_frame.h"
+#include "host/vfhost/host_failure.h"
+#include "host/vfhost/picture_check.h"
 
 #define STBI_NO_STDIO
 #include "stb_image.h"

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "filter/pixel_loop.h"
-#include "filter/row_filter_kernels.h"
-#include "abi/option.h"
+#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter_kernels.h"
+#include "core/abi/option.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/host_failure.h"
-#include "hostapp/image_io.h"
+#include "host/vfhost/host_failure.h"
+#include "host/vfhost/image_io.h"
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
     fail(path + ": cannot be read (no files while fuzzing)");

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "filter/pixel_loop.h"
-#include "keylist/key_list.h"
-#include "keys/interpolate.h"
+#include "core/filter/pixel_loop.h"
+#include "core/keylist/key_list.h"
+#include "core/keys/interpolate.h"
 
 namespace {
 

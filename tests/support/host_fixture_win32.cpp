@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "filter/pixel_loop.h"
-#include "abi/vft32_host.h"
+#include "core/filter/pixel_loop.h"
+#include "core/abi/vft32_host.h"
 
 MessageLog& messageLog() {
     static MessageLog log;

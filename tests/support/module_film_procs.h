@@ -4,9 +4,9 @@
 #pragma once
 #include <vector>
 
-#include "abi/frame_job.h"
+#include "core/abi/frame_job.h"
 #include "host_fixture.h"
-#include "abi/option.h"
+#include "core/abi/option.h"
 
 struct FilmProcs {
     KeyProc keyProc = nullptr;

@@ -1,10 +1,10 @@
 #include "module_film_procs.h"
 
 #include "filter_module.h"
-#include "abi/host_library.h"
+#include "core/abi/host_library.h"
 #include "import_redirect.h"
-#include "abi/film_request.h"
-#include "abi/vft32_host.h"
+#include "core/abi/film_request.h"
+#include "core/abi/vft32_host.h"
 
 namespace {
 

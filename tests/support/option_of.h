@@ -1,7 +1,7 @@
 // An option record with the two shifts set and every other byte zero, for
 // tests that build keys by hand.
 #pragma once
-#include "abi/option.h"
+#include "core/abi/option.h"
 
 inline HueOption optionOf(int32_t hue, int32_t sat) {
     HueOption o = {};

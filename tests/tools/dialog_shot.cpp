@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "abi/vft32_host.h"
-#include "dialog/resource_ids.h"
+#include "core/abi/vft32_host.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "host_fixture.h"
 #include "preview_driver.h"
 

@@ -1,0 +1,158 @@
+#include "host/vfhost/output_file.h"
+
+#include <mutex>
+#include <set>
+
+#include "host/vfhost/host_failure.h"
+#include "host/vfhost/path_names.h"
+
+namespace {
+
+// Temporary files not yet committed or dropped, for an interrupted program to
+// delete on its way out.
+std::mutex liveTempsLock;
+std::set<std::wstring>& liveTemps() {
+    static std::set<std::wstring> paths;
+    return paths;
+}
+
+BOOL WINAPI deleteTempsOnInterrupt(DWORD) {
+    {
+        std::lock_guard<std::mutex> hold(liveTempsLock);
+        for (const std::wstring& path : liveTemps())
+            DeleteFileW(path.c_str());
+        liveTemps().clear();
+    }
+    ExitProcess(130);
+}
+
+void keepTemp(const std::wstring& path) {
+    static const bool handlerSet = SetConsoleCtrlHandler(deleteTempsOnInterrupt, TRUE) != 0;
+    (void)handlerSet;
+    std::lock_guard<std::mutex> hold(liveTempsLock);
+    liveTemps().insert(path);
+}
+
+void forgetTemp(const std::wstring& path) {
+    std::lock_guard<std::mutex> hold(liveTempsLock);
+    liveTemps().erase(path);
+}
+
+// A folder or a read-only file at `path` is never replaced.
+void refuseToReplace(const std::string& path, const std::wstring& widePath) {
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        fail(path + ": is a folder, not a file to write");
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        fail(path + ": is read-only, and is left as it is");
+}
+
+// The temporary name for `path`, in its folder: ASCII but for the extension
+// it keeps, so that a library that takes only ANSI names can be handed it.
+std::string tempPathFor(const std::string& path, unsigned serial) {
+    const size_t slash = path.find_last_of("\\/:");
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameAt)
+        dot = path.size();
+    return path.substr(0, nameAt) + ".vfhost-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(serial) + path.substr(dot);
+}
+
+} // namespace
+
+std::string systemErrorText(DWORD error) {
+    // The program speaks English; so do its reports of the system's errors.
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr)
+        LocalFree(text);
+    for (char& c : message) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    const size_t insert = message.find("%1");
+    if (insert != std::string::npos)
+        message.replace(insert, 2, "the file");
+    while (!message.empty() && (message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    if (message.empty())
+        message = "system error " + std::to_string(error);
+    return message;
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path), widePath_(wideFromUtf8(path)) {
+    static unsigned serial = 0;
+    refuseToReplace(path_, widePath_);
+    for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
+        tempPath_ = tempPathFor(path, ++serial);
+        wideTempPath_ = wideFromUtf8(tempPath_);
+        // Shared for deletion, so that an interrupt can delete it while open.
+        handle_ = CreateFileW(wideTempPath_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            fail(path + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
+    }
+    if (handle_ == INVALID_HANDLE_VALUE)
+        fail(path + ": cannot be written (no free temporary name beside it)");
+    keepTemp(wideTempPath_);
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != INVALID_HANDLE_VALUE)
+        CloseHandle(handle_);
+    if (!committed_)
+        DeleteFileW(wideTempPath_.c_str());
+    forgetTemp(wideTempPath_);
+}
+
+void OutputFile::write(const void* bytes, size_t count) {
+    const char* at = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (handle_ == INVALID_HANDLE_VALUE || !WriteFile(handle_, at, chunk, &written, nullptr) || written == 0)
+            fail(path_ + ": write failed (" + systemErrorText(GetLastError()) + ")");
+        at += written;
+        count -= written;
+    }
+}
+
+const std::wstring& OutputFile::handOverTempPath() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    return wideTempPath_;
+}
+
+void OutputFile::commit() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        const bool flushed = FlushFileBuffers(handle_) != 0;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        if (!flushed || !closed)
+            fail(path_ + ": write failed (" + systemErrorText(GetLastError()) + ")");
+    }
+    // Checked again: the file may have been made read-only while we worked.
+    refuseToReplace(path_, widePath_);
+    if (!MoveFileExW(wideTempPath_.c_str(), widePath_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        fail(path_ + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
+    committed_ = true;
+}
+
+void checkOutputPath(const std::string& path) {
+    OutputFile probe(path); // made and dropped: the folder takes new files
+}
+
+void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    OutputFile file(path);
+    file.write(bytes.data(), bytes.size());
+    file.commit();
+}

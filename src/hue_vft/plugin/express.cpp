@@ -1,0 +1,11 @@
+#include <cstring>
+
+#include "hue_vft/plugin/descriptor.h"
+#include "core/abi/module_exports.h"
+
+extern "C" HUE_ENTRY int32_t HUE_CDECL vfExpress(void* buffer) {
+    if (buffer == nullptr)
+        return 1; // the number of descriptors
+    std::memcpy(buffer, hueFilterDescriptor, sizeof hueFilterDescriptor);
+    return 1;
+}

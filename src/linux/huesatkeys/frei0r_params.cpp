@@ -1,0 +1,58 @@
+#include "linux/huesatkeys/frei0r_params.h"
+
+#include <cmath>
+
+#include "linux/huesatkeys/frei0r_api.h"
+
+namespace {
+
+const Frei0rParamInfo kParams[PARAM_COUNT] = {
+    {"Hue shift", F0R_PARAM_DOUBLE,
+     "Hue shift, 0..1 for -180..180 degrees (round(v * 360 - 180)); 0.5 leaves the hue. Not used while Keys are set"},
+    {"Saturation shift", F0R_PARAM_DOUBLE,
+     "Saturation shift, 0..1 for -100..100 percent (round(v * 200 - 100)); 0.5 leaves the saturation. Not used "
+     "while Keys are set"},
+    {"Keys", F0R_PARAM_STRING,
+     "Key frames SECONDS:HUE,SAT separated by blanks or semicolons, such as \"0:-10,-10 1.5:120,40\" (hue -180..180 "
+     "degrees, saturation -100..100 percent); between keys the shifts glide, before the first and after the last "
+     "those keys hold. When set, they replace Hue shift and Saturation shift; a list that does not read is "
+     "reported once on standard error and left out"},
+    {"Time in milliseconds", F0R_PARAM_BOOL,
+     "Set when the host passes frame times in milliseconds rather than seconds (ffmpeg's frei0r filter does); "
+     "only the Keys use the time"},
+};
+
+// value * scale - offset, rounded to nearest with halves away from zero.
+int32_t roundedShift(double value, double scale, double offset) {
+    return static_cast<int32_t>(std::lround(clampedParam(value) * scale - offset));
+}
+
+} // namespace
+
+const Frei0rParamInfo* frei0rParamInfo(int32_t index) {
+    if (index < 0 || index >= PARAM_COUNT)
+        return nullptr;
+    return &kParams[index];
+}
+
+double clampedParam(double value) {
+    if (std::isnan(value))
+        return 0.5;
+    return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
+}
+
+int32_t hueShiftFromParam(double value) {
+    return roundedShift(value, 360.0, 180.0);
+}
+
+int32_t saturationShiftFromParam(double value) {
+    return roundedShift(value, 200.0, 100.0);
+}
+
+uint32_t millisecondsOfTime(double time, bool inMilliseconds) {
+    const double milliseconds = inMilliseconds ? time : time * 1000.0;
+    if (!(milliseconds > 0.0)) // also NaN
+        return 0;
+    const double rounded = std::round(milliseconds);
+    return rounded >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(rounded);
+}

@@ -1,0 +1,47 @@
+#include "linux/huesatkeys/hue_instance.h"
+
+#include <cstdio>
+
+#include "linux/huesatkeys/frei0r_params.h"
+#include "core/keylist/quoted_word.h"
+
+void setKeysText(HueInstance& instance, const char* text) {
+    const std::string newText = text != nullptr ? text : "";
+    // Hosts such as MLT set every parameter again before each frame.
+    if (newText == instance.keysText)
+        return;
+    instance.keysText = newText;
+    instance.haveKeys = false;
+    instance.keys = KeyTrack();
+    if (newText.find_first_not_of(" \t\r\n\v\f;") == std::string::npos)
+        return; // blank: no keys, and nothing wrong
+    const KeyListResult parsed = parseKeyListSeconds(newText);
+    if (!parsed.error.empty()) {
+        if (!instance.keysReported)
+            std::fprintf(stderr, "huesatkeys: parameter Keys %s: %s; frames follow Hue shift and Saturation shift\n",
+                         quotedWord(newText).c_str(), parsed.error.c_str());
+        instance.keysReported = true;
+        return;
+    }
+    instance.keys = keyTrackOf(parsed.keys);
+    instance.haveKeys = true;
+}
+
+HueOption frameOption(const HueInstance& instance, double time) {
+    if (instance.haveKeys)
+        return optionAtTime(instance.keys, millisecondsOfTime(time, instance.timeInMilliseconds));
+    HueOption option = {};
+    option.hueShift = hueShiftFromParam(instance.hueParam);
+    option.saturationShift = saturationShiftFromParam(instance.saturationParam);
+    return option;
+}
+
+void updateFrame(const HueInstance& instance, double time, const uint32_t* src, uint32_t* dst) {
+    const PixelShift shift = pixelShiftFromOption(frameOption(instance, time));
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+    // Rows lie without gaps: the whole frame is one row to the row filter
+    // (at most 8192 x 8192 pixels, within its int32_t width).
+    const size_t pixels = static_cast<size_t>(instance.width) * instance.height;
+    instance.rowFilter(in, out, static_cast<int32_t>(pixels), 4, shift, ChannelOrder::Rgb);
+}

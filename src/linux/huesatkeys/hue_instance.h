@@ -1,0 +1,34 @@
+// One instance of the frei0r filter: its frame size, its parameters and the
+// keys they hold, and the frame update. Hosts may run several instances at
+// once on different threads; an instance shares nothing with another.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/filter/pixel_loop.h"
+#include "linux/huesatkeys/key_track.h"
+
+struct HueInstance {
+    uint32_t width, height;
+    RowFilter rowFilter;          // the fastest this processor runs
+    double hueParam = 0.5;        // kept clamped to 0..1
+    double saturationParam = 0.5; // kept clamped to 0..1
+    bool timeInMilliseconds = false;
+    std::string keysText;         // as last set, what f0r_get_param_value gives back
+    bool haveKeys = false;        // keysText is a key list that reads
+    KeyTrack keys;                // with haveKeys: the list, times in milliseconds
+    bool keysReported = false;    // a bad list has been reported (once per instance)
+};
+
+// Takes a new Keys text. An empty text clears the keys; one that does not
+// read leaves the instance without keys and, the first time for this
+// instance, writes one line naming it to standard error.
+void setKeysText(HueInstance& instance, const char* text);
+
+// The options of the frame at `time` (the host's units): from the keys when
+// there are any, else from the two shift parameters.
+HueOption frameOption(const HueInstance& instance, double time);
+
+// Filters width x height RGBA pixels from `src` into `dst` (which may be
+// `src`); alpha is carried unchanged.
+void updateFrame(const HueInstance& instance, double time, const uint32_t* src, uint32_t* dst);

@@ -1,0 +1,52 @@
+#include "linux/huevideo/media_output.h"
+
+#include "linux/huevideo/interrupt.h"
+#include "linux/huevideo/job_failure.h"
+
+MediaOutput::MediaOutput(const std::string& shownPath, const std::string& writtenPath)
+    : shownPath_(shownPath), writtenPath_(writtenPath) {
+    const int made = avformat_alloc_output_context2(&context_, nullptr, nullptr, shownPath.c_str());
+    if (made < 0 || context_ == nullptr)
+        failAt(Stage::Mux, shownPath, "no container is known by this name (use .mp4, .mkv, .mov, .webm, ...)");
+    context_->interrupt_callback = interruptCallback();
+}
+
+MediaOutput::~MediaOutput() {
+    if (opened_)
+        avio_closep(&context_->pb);
+    avformat_free_context(context_);
+}
+
+AVStream& MediaOutput::addStream() {
+    AVStream* stream = avformat_new_stream(context_, nullptr);
+    if (stream == nullptr)
+        failAt(Stage::Mux, shownPath_, "no stream can be added");
+    return *stream;
+}
+
+void MediaOutput::begin() {
+    if (!(context_->oformat->flags & AVFMT_NOFILE)) {
+        checkAv(avio_open2(&context_->pb, writtenPath_.c_str(), AVIO_FLAG_WRITE, &context_->interrupt_callback,
+                           nullptr),
+                Stage::Output, shownPath_, "cannot be written");
+        opened_ = true;
+    }
+    checkAv(avformat_write_header(context_, nullptr), Stage::Mux, shownPath_, "the container's header cannot be written");
+}
+
+void MediaOutput::write(AVPacket& packet, AVRational from, int stream) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    packet.stream_index = stream;
+    av_packet_rescale_ts(&packet, from, context_->streams[stream]->time_base);
+    checkAv(av_interleaved_write_frame(context_, &packet), Stage::Mux, shownPath_,
+            "a packet of stream " + std::to_string(stream) + " cannot be written");
+}
+
+void MediaOutput::end() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    checkAv(av_write_trailer(context_), Stage::Mux, shownPath_, "the container cannot be finished");
+    if (opened_) {
+        checkAv(avio_closep(&context_->pb), Stage::Output, shownPath_, "cannot be written");
+        opened_ = false;
+    }
+}

@@ -1,0 +1,36 @@
+// The output side of a job: the container, opened on the temporary file,
+// written from two threads (the filtered video and the other streams) under
+// one lock.
+#pragma once
+#include <mutex>
+#include <string>
+
+#include "linux/huevideo/av_handles.h"
+
+class MediaOutput {
+public:
+    // The container is chosen by the name of `shownPath` (the output as the
+    // user named it); the bytes go to `writtenPath`. A failure at "mux" if no
+    // container goes by that name.
+    MediaOutput(const std::string& shownPath, const std::string& writtenPath);
+    ~MediaOutput();
+    MediaOutput(const MediaOutput&) = delete;
+    MediaOutput& operator=(const MediaOutput&) = delete;
+
+    AVFormatContext& context() { return *context_; }
+    const std::string& name() const { return shownPath_; }
+    // A new stream; a failure at "mux" if none can be made.
+    AVStream& addStream();
+    // Opens the file and writes the header.
+    void begin();
+    // `packet` of stream `stream`, its times in `from`; the packet is taken.
+    void write(AVPacket& packet, AVRational from, int stream);
+    // The trailer; the file is then complete.
+    void end();
+
+private:
+    std::string shownPath_, writtenPath_;
+    AVFormatContext* context_ = nullptr;
+    bool opened_ = false;
+    std::mutex mutex_;
+};

@@ -1,0 +1,177 @@
+#include "linux/huevideo/picture_job.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include "linux/huevideo/filter_process.h"
+#include "linux/huevideo/interrupt.h"
+#include "linux/huevideo/job_failure.h"
+#include "linux/huevideo/media_input.h"
+#include "linux/huevideo/orientation.h"
+#include "linux/huevideo/output_target.h"
+#include "linux/huevideo/packed_convert.h"
+
+namespace {
+
+bool hasAlpha(AVPixelFormat f) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return d != nullptr && (d->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+const AVCodec& pictureEncoder(const std::string& output) {
+    const AVOutputFormat* format = av_guess_format(nullptr, output.c_str(), nullptr);
+    const AVCodecID id = format ? av_guess_codec(format, nullptr, output.c_str(), nullptr, AVMEDIA_TYPE_VIDEO)
+                                : AV_CODEC_ID_NONE;
+    const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+    if (codec == nullptr)
+        failAt(Stage::Encode, output, "no picture encoder for this kind of file (use .png, .jpg or .bmp)");
+    return *codec;
+}
+
+// The first frame of the input's picture stream, with its orientation.
+FrameHandle decodeFirstFrame(const std::string& path, int& orientation) {
+    InputHandle media = openMedia(path);
+    const int stream = videoStreamOf(*media, path);
+    CodecHandle decoder = openDecoder(*media->streams[stream], path);
+    PacketHandle packet = newPacket();
+    FrameHandle scratch = newFrame(), first;
+    const auto keep = [&first](AVFrame& f) {
+        if (!first) {
+            first = newFrame();
+            av_frame_move_ref(first.get(), &f);
+        }
+    };
+    while (!first && readPacket(*media, *packet, path)) {
+        if (packet->stream_index == stream)
+            decodePacket(*decoder, packet.get(), *scratch, keep, path);
+        av_packet_unref(packet.get());
+    }
+    if (!first)
+        decodePacket(*decoder, nullptr, *scratch, keep, path);
+    if (!first)
+        failAt(Stage::Decode, path, "holds no picture");
+    orientation = 1;
+    const AVDictionaryEntry* exif = av_dict_get(first->metadata, "Orientation", nullptr, 0);
+    if (exif != nullptr) {
+        orientation = std::atoi(exif->value);
+    } else if (const AVFrameSideData* matrix = av_frame_get_side_data(first.get(), AV_FRAME_DATA_DISPLAYMATRIX)) {
+        if (matrix->size >= 9 * sizeof(int32_t))
+            orientation = orientationOfDisplayMatrix(reinterpret_cast<const int32_t*>(matrix->data));
+    }
+    return first;
+}
+
+std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& codec, const std::string& output) {
+    const AVPixelFormat packed = picture.bytesPerPixel == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    CodecHandle encoder(avcodec_alloc_context3(&codec));
+    if (!encoder)
+        throw std::bad_alloc();
+    AVCodecContext& e = *encoder;
+    e.width = picture.width;
+    e.height = picture.height;
+    e.time_base = AVRational{1, 25};
+    e.pix_fmt = codec.pix_fmts ? avcodec_find_best_pix_fmt_of_list(codec.pix_fmts, packed, 1, nullptr) : packed;
+    if (codec.id == AV_CODEC_ID_MJPEG) {
+        // Full-range 4:4:4 at a fine quantiser: the filter's colours, sharp.
+        e.pix_fmt = AV_PIX_FMT_YUVJ444P;
+        e.color_range = AVCOL_RANGE_JPEG;
+        e.flags |= AV_CODEC_FLAG_QSCALE;
+        e.global_quality = FF_QP2LAMBDA * 2;
+    }
+    if (picture.bytesPerPixel == 4 && !hasAlpha(e.pix_fmt))
+        std::fprintf(stderr, "huevideo: %s: the picture's alpha is left out, since a %s file holds none\n",
+                     output.c_str(), codec.name);
+    checkAv(avcodec_open2(&e, &codec, nullptr), Stage::Encode, output,
+            std::string("the ") + codec.name + " encoder cannot be opened");
+    FrameHandle frame = newFrame();
+    frame->format = e.pix_fmt;
+    frame->width = e.width;
+    frame->height = e.height;
+    frame->color_range = e.color_range;
+    frame->pts = 0;
+    checkAv(av_frame_get_buffer(frame.get(), 0), Stage::Encode, output, "no memory for the picture");
+    PackedConverter converter;
+    converter.fromPacked(picture.pixels.data(), packed, *frame, output.c_str());
+    std::vector<uint8_t> bytes;
+    PacketHandle packet = newPacket();
+    const auto collect = [&] {
+        for (;;) {
+            const int got = avcodec_receive_packet(&e, packet.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return;
+            checkAv(got, Stage::Encode, output, "the picture cannot be encoded");
+            bytes.insert(bytes.end(), packet->data, packet->data + packet->size);
+            av_packet_unref(packet.get());
+        }
+    };
+    checkAv(avcodec_send_frame(&e, frame.get()), Stage::Encode, output, "the picture cannot be encoded");
+    collect();
+    checkAv(avcodec_send_frame(&e, nullptr), Stage::Encode, output, "the picture cannot be encoded");
+    collect();
+    return bytes;
+}
+
+void writeFile(const std::string& path, const std::string& shown, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        failAt(Stage::Output, shown, std::string("cannot be written (") + std::strerror(errno) + ")");
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written)
+        failAt(Stage::Output, shown, std::string("cannot be written (") + std::strerror(errno) + ")");
+}
+
+} // namespace
+
+bool isPictureOutput(const std::string& output) {
+    const AVOutputFormat* format = av_guess_format(nullptr, output.c_str(), nullptr);
+    return format != nullptr && std::strcmp(format->name, "image2") == 0;
+}
+
+void runPictureJob(const JobOptions& options) {
+    OutputTarget target(options.output, options.input);
+    const AVCodec& codec = pictureEncoder(options.output);
+    int orientation = 1;
+    FrameHandle frame = decodeFirstFrame(options.input, orientation);
+
+    PackedPicture picture;
+    picture.width = frame->width;
+    picture.height = frame->height;
+    picture.bytesPerPixel = hasAlpha(AVPixelFormat(frame->format)) ? 4 : 3;
+    const AVPixelFormat packed = picture.bytesPerPixel == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    try {
+        picture.pixels.resize(size_t(picture.width) * size_t(picture.height) * size_t(picture.bytesPerPixel));
+    } catch (const std::bad_alloc&) {
+        failAt(Stage::Decode, options.input,
+               "a picture of " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                   " does not fit in memory");
+    }
+    PackedConverter converter;
+    converter.toPacked(*frame, packed, picture.pixels.data(), options.input.c_str());
+    frame.reset();
+
+    FilterRequest request;
+    request.hostBuild = options.hostBuild;
+    request.keys = options.keys;
+    request.width = picture.width;
+    request.height = picture.height;
+    request.bitsPerPixel = picture.bytesPerPixel * 8;
+    request.timed = true;
+    FilterProcess filter(request, options.input);
+    filter.send(options.pictureTime, picture.pixels.data());
+    filter.finishInput();
+    const bool got = filter.receive(picture.pixels.data());
+    filter.wait();
+    if (!got)
+        failAt(Stage::Filter, options.input, "the host program gave no picture back");
+
+    const std::vector<uint8_t> bytes = encodePicture(orientPicture(picture, orientation), codec, options.output);
+    throwIfInterrupted();
+    writeFile(target.temporaryPath(), options.output, bytes);
+    target.commit();
+}

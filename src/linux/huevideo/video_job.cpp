@@ -1,0 +1,319 @@
+#include "linux/huevideo/video_job.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "linux/huevideo/filter_process.h"
+#include "linux/huevideo/interrupt.h"
+#include "linux/huevideo/job_failure.h"
+#include "linux/huevideo/media_input.h"
+#include "linux/huevideo/media_output.h"
+#include "linux/huevideo/output_target.h"
+#include "linux/huevideo/packed_convert.h"
+#include "linux/huevideo/progress_bar.h"
+#include "linux/huevideo/side_streams.h"
+#include "linux/huevideo/video_encoder.h"
+
+namespace {
+
+// What a frame in the filter carries beside its pixels.
+struct FrameTiming {
+    int64_t pts;
+    int64_t duration;
+};
+
+// Frames sent to the filter whose results have not come back, in order.
+class TimingQueue {
+public:
+    void push(FrameTiming t) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(t);
+    }
+    bool pop(FrameTiming& t) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty())
+            return false;
+        t = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<FrameTiming> queue_;
+};
+
+const AVPacketSideDataType kPictureSideData[] = {AV_PKT_DATA_DISPLAYMATRIX, AV_PKT_DATA_STEREO3D,
+                                                 AV_PKT_DATA_SPHERICAL, AV_PKT_DATA_MASTERING_DISPLAY_METADATA,
+                                                 AV_PKT_DATA_CONTENT_LIGHT_LEVEL};
+
+// The video stream's facts that hold for the filtered pictures too: its
+// rotation and what it says about the display, its language and title.
+void carryPictureFacts(const AVStream& input, AVStream& output) {
+    av_dict_copy(&output.metadata, input.metadata, 0);
+    av_dict_set(&output.metadata, "encoder", nullptr, 0);
+    output.disposition = input.disposition;
+    output.sample_aspect_ratio = input.sample_aspect_ratio;
+    for (AVPacketSideDataType type : kPictureSideData) {
+        size_t size = 0;
+        const uint8_t* data = av_stream_get_side_data(&input, type, &size);
+        if (data == nullptr)
+            continue;
+        uint8_t* copy = av_stream_new_side_data(&output, type, size);
+        if (copy != nullptr)
+            std::memcpy(copy, data, size);
+    }
+}
+
+void copyChapters(const AVFormatContext& input, AVFormatContext& output) {
+    av_dict_copy(&output.metadata, input.metadata, 0);
+    av_dict_set(&output.metadata, "encoder", nullptr, 0);
+    if (input.nb_chapters == 0)
+        return;
+    output.chapters = static_cast<AVChapter**>(av_calloc(input.nb_chapters, sizeof(AVChapter*)));
+    if (output.chapters == nullptr)
+        return;
+    for (unsigned i = 0; i < input.nb_chapters; ++i) {
+        AVChapter* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (chapter == nullptr)
+            break;
+        const AVChapter& from = *input.chapters[i];
+        chapter->id = from.id;
+        chapter->time_base = from.time_base;
+        chapter->start = from.start;
+        chapter->end = from.end;
+        av_dict_copy(&chapter->metadata, from.metadata, 0);
+        output.chapters[output.nb_chapters++] = chapter;
+    }
+}
+
+// The filtered pictures from the filter process to the muxer.
+class ResultWriter {
+public:
+    ResultWriter(FilterProcess& filter, TimingQueue& timings, AVCodecContext& encoder, MediaOutput& output,
+                 int stream, ProgressBar& progress)
+        : filter_(filter), timings_(timings), encoder_(encoder), output_(output), stream_(stream),
+          progress_(progress), packed_(filter.frameBytes()), frame_(newFrame()), packet_(newPacket()) {}
+
+    // The thread's body: results until the filter's output ends, then the
+    // encoder's last packets.
+    void run() {
+        blockInterruptsOnThisThread();
+        try {
+            while (filter_.receive(packed_.data())) {
+                FrameTiming timing;
+                if (!timings_.pop(timing))
+                    failAt(Stage::Filter, output_.name(), "the host program gave more frames than it was sent");
+                encodeResult(timing);
+                progress_.update(++done_);
+            }
+            encode(nullptr);
+        } catch (...) {
+            failure_ = std::current_exception();
+            filter_.terminate();
+        }
+    }
+
+    uint64_t done() const { return done_; }
+    std::exception_ptr failure() const { return failure_; }
+
+private:
+    void encodeResult(const FrameTiming& timing) {
+        AVFrame& f = *frame_;
+        av_frame_unref(&f);
+        f.format = encoder_.pix_fmt;
+        f.width = encoder_.width;
+        f.height = encoder_.height;
+        f.color_range = encoder_.color_range;
+        f.colorspace = encoder_.colorspace;
+        f.color_primaries = encoder_.color_primaries;
+        f.color_trc = encoder_.color_trc;
+        f.sample_aspect_ratio = encoder_.sample_aspect_ratio;
+        checkAv(av_frame_get_buffer(&f, 0), Stage::Encode, output_.name(), "no memory for a frame");
+        converter_.fromPacked(packed_.data(), AV_PIX_FMT_BGR24, f, output_.name().c_str());
+        f.pts = timing.pts;
+        durations_[timing.pts] = timing.duration;
+        encode(&f);
+    }
+
+    void encode(AVFrame* frame) {
+        checkAv(avcodec_send_frame(&encoder_, frame), Stage::Encode, output_.name(), "a frame cannot be encoded");
+        for (;;) {
+            const int got = avcodec_receive_packet(&encoder_, packet_.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return;
+            checkAv(got, Stage::Encode, output_.name(), "a frame cannot be encoded");
+            // Each packet lasts as long as the frame it came from did.
+            const auto known = durations_.find(packet_->pts);
+            if (known != durations_.end()) {
+                if (known->second > 0)
+                    packet_->duration = known->second;
+                durations_.erase(known);
+            }
+            output_.write(*packet_, encoder_.time_base, stream_);
+        }
+    }
+
+    FilterProcess& filter_;
+    TimingQueue& timings_;
+    AVCodecContext& encoder_;
+    MediaOutput& output_;
+    int stream_;
+    ProgressBar& progress_;
+    std::vector<uint8_t> packed_;
+    FrameHandle frame_;
+    PacketHandle packet_;
+    PackedConverter converter_;
+    std::map<int64_t, int64_t> durations_;
+    uint64_t done_ = 0;
+    std::exception_ptr failure_;
+};
+
+// Decoded frames into the filter, each at its index on the clip, with
+// timestamps that only rise.
+class FrameFeeder {
+public:
+    FrameFeeder(FilterProcess& filter, TimingQueue& timings, const AVStream& stream, const std::string& subject)
+        : filter_(filter), timings_(timings), stream_(stream), subject_(subject), packed_(filter.frameBytes()) {}
+
+    void take(AVFrame& frame) {
+        throwIfInterrupted();
+        if (frame.width != stream_.codecpar->width || frame.height != stream_.codecpar->height)
+            failAt(Stage::Decode, subject_,
+                   "frame " + std::to_string(sent_) + " is " + std::to_string(frame.width) + "x" +
+                       std::to_string(frame.height) + ", the stream " + std::to_string(stream_.codecpar->width) +
+                       "x" + std::to_string(stream_.codecpar->height) + " (a change of size is not supported)");
+        if (sent_ > UINT32_MAX)
+            failAt(Stage::Decode, subject_, "more frames than the filter's times can count");
+        int64_t pts = frame.best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE)
+            pts = lastPts_ == AV_NOPTS_VALUE ? 0 : lastPts_ + std::max<int64_t>(lastDuration_, 1);
+        if (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_)
+            pts = lastPts_ + 1;
+        lastPts_ = pts;
+        lastDuration_ = frame.pkt_duration;
+        converter_.toPacked(frame, AV_PIX_FMT_BGR24, packed_.data(), subject_.c_str());
+        timings_.push(FrameTiming{pts, frame.pkt_duration});
+        filter_.send(uint32_t(sent_), packed_.data());
+        ++sent_;
+    }
+
+    uint64_t sent() const { return sent_; }
+
+private:
+    FilterProcess& filter_;
+    TimingQueue& timings_;
+    const AVStream& stream_;
+    std::string subject_;
+    std::vector<uint8_t> packed_;
+    PackedConverter converter_;
+    int64_t lastPts_ = AV_NOPTS_VALUE, lastDuration_ = 0;
+    uint64_t sent_ = 0;
+};
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "huevideo: %s\n", line.c_str());
+}
+
+} // namespace
+
+void runVideoJob(const JobOptions& options) {
+    OutputTarget target(options.output, options.input);
+    const std::string& subject = options.input;
+    InputHandle media = openMedia(subject);
+    const int videoIndex = videoStreamOf(*media, subject);
+    const AVStream& video = *media->streams[videoIndex];
+
+    // The clip's length as it plays: it places the filter's own keys.
+    const uint64_t frames = countDecodedFrames(subject, videoIndex);
+    if (frames == 0)
+        failAt(Stage::Decode, subject, "its video stream holds no frames");
+    if (frames > UINT32_MAX)
+        failAt(Stage::Decode, subject, "more frames than the filter's times can count");
+
+    MediaOutput output(options.output, target.temporaryPath());
+    const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar, options.output);
+    CodecHandle encoder =
+        openVideoEncoder(choice, video, av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr),
+                         options.quality, (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0,
+                         options.output);
+    AVStream& videoOut = output.addStream();
+    checkAv(avcodec_parameters_from_context(videoOut.codecpar, encoder.get()), Stage::Encode, options.output,
+            "the video's parameters cannot be set");
+    videoOut.time_base = encoder->time_base;
+    carryPictureFacts(video, videoOut);
+
+    std::vector<std::unique_ptr<SideStream>> sides(media->nb_streams);
+    for (unsigned i = 0; i < media->nb_streams; ++i) {
+        if (int(i) == videoIndex)
+            continue;
+        std::string line;
+        sides[i] = planSideStream(*media->streams[i], int(i), subject, output, line);
+        if (!line.empty())
+            say(line);
+    }
+    copyChapters(*media, output.context());
+    output.begin();
+
+    FilterRequest request;
+    request.hostBuild = options.hostBuild;
+    request.keys = options.keys;
+    request.clipFrames = uint32_t(frames);
+    request.width = video.codecpar->width;
+    request.height = video.codecpar->height;
+    request.timed = true;
+    FilterProcess filter(request, subject);
+    TimingQueue timings;
+    ProgressBar progress(frames);
+    ResultWriter writer(filter, timings, *encoder, output, videoOut.index, progress);
+    std::thread results([&writer] { writer.run(); });
+
+    FrameFeeder feeder(filter, timings, video, subject);
+    std::exception_ptr feedFailure;
+    try {
+        CodecHandle decoder = openDecoder(video, subject);
+        PacketHandle packet = newPacket();
+        FrameHandle frame = newFrame();
+        const auto feed = [&feeder](AVFrame& f) { feeder.take(f); };
+        while (readPacket(*media, *packet, subject)) {
+            const int index = packet->stream_index;
+            if (index == videoIndex)
+                decodePacket(*decoder, packet.get(), *frame, feed, subject);
+            else if (index >= 0 && unsigned(index) < sides.size() && sides[index])
+                sides[index]->take(*packet);
+            av_packet_unref(packet.get());
+        }
+        decodePacket(*decoder, nullptr, *frame, feed, subject);
+        for (auto& side : sides)
+            if (side)
+                side->finish();
+        filter.finishInput();
+    } catch (...) {
+        feedFailure = std::current_exception();
+        filter.stop();
+    }
+    results.join();
+    progress.finish();
+    // The first fault is the one to tell: a writer that failed made the
+    // feeder's pipe break.
+    if (writer.failure() && !interrupted())
+        std::rethrow_exception(writer.failure());
+    if (feedFailure)
+        std::rethrow_exception(feedFailure);
+    filter.wait();
+    if (writer.done() != feeder.sent())
+        failAt(Stage::Filter, subject,
+               "the host program gave " + std::to_string(writer.done()) + " frames for " +
+                   std::to_string(feeder.sent()));
+    output.end();
+    throwIfInterrupted();
+    target.commit();
+}

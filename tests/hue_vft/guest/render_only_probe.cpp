@@ -1,0 +1,71 @@
+// A host program that does not link the common controls itself: it loads
+// hue.vft, renders, and only then opens the settings dialog. Its exit status
+// names the first stage that went wrong (0: none); see kRenderOnlyStages.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "core/abi/action_request.h"
+#include "hue_vft/dialog/resource_ids.h"
+#include "host_fixture.h"
+#include "module_run.h"
+#include "render_only_probe.h"
+
+namespace {
+
+bool commonControlsLoaded() {
+    return GetModuleHandleA("comctl32.dll") != nullptr;
+}
+
+HWND shownDialog = nullptr;
+
+BOOL CALLBACK findDialog(HWND window, LPARAM) {
+    if (GetDlgItem(window, IDC_HUE_SLIDER) == nullptr)
+        return TRUE;
+    shownDialog = window;
+    return FALSE;
+}
+
+// Runs inside the dialog's modal loop: the dialog, with its trackbar made,
+// is cancelled.
+void CALLBACK cancelShownDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), findDialog, 0);
+    if (shownDialog == nullptr)
+        return;
+    KillTimer(nullptr, timer);
+    PostMessageA(shownDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+int stage(RenderOnlyStage failed) {
+    std::fprintf(stderr, "render-only probe: %s\n", kRenderOnlyStages[failed]);
+    return failed;
+}
+
+} // namespace
+
+int main() {
+    if (commonControlsLoaded())
+        return stage(COMMON_CONTROLS_AT_START);
+    HMODULE module = LoadLibraryA("hue.vft");
+    if (module == nullptr || !renderOneRun(module))
+        return stage(RENDER_FAILED);
+    if (commonControlsLoaded())
+        return stage(COMMON_CONTROLS_AFTER_RENDER);
+
+    KeySeq* seq = newKeySeq({{0, 45, -30}, {9, 10, 10}});
+    if (seq == nullptr)
+        return stage(DIALOG_FAILED);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, cancelShownDialog);
+    ActionRequest request = editRequest(seq);
+    const auto vfAction = reinterpret_cast<int32_t(__cdecl*)(int32_t, ActionRequest*)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "vfAction")));
+    const int32_t result = vfAction(0, &request);
+    KillTimer(nullptr, timer);
+    deleteKeySeq(seq);
+    if (shownDialog == nullptr || result != 0)
+        return stage(DIALOG_FAILED);
+    if (!commonControlsLoaded())
+        return stage(COMMON_CONTROLS_NOT_LOADED);
+    FreeLibrary(module);
+    return RENDER_ONLY_PASSED;
+}

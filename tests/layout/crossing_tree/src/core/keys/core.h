@@ -1,0 +1,3 @@
+// The core reaching into a product.
+#pragma once
+#include "module/plugin/local.h"

@@ -1,0 +1,2 @@
+// A front end on the core only.
+#include "core/abi/shared.h"

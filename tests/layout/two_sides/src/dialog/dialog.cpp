@@ -1,2 +1,0 @@
-// One side: the dialog is the module too.
-#include "plugin/local.h"

@@ -1,2 +1,0 @@
-// Shared by design: the pure core.
-#pragma once

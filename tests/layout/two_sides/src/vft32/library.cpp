@@ -1,3 +1,0 @@
-#include "vft32/library.h"
-#include "abi/shared.h"
-#include "keys/core.h"
