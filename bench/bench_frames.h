@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 
 constexpr int32_t kBenchBuffers = 16;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/filter/filter_proc.h"
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 
 namespace {
 

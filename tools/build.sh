@@ -1,11 +1,13 @@
 #!/bin/sh
-# Configures and builds both trees: build/win32 (hue.vft, Vft32.dll, the host
-# program and the Wine tests) and build/native (the pure code, sanitized).
+# Configures and builds the trees the tests run, each from its preset
+# (CMakePresets.json): build/win32 (hue.vft, Vft32.dll, the host program and
+# the Wine tests), build/native (the core and the Linux front ends with their
+# tests, sanitized) and build/release (the Linux front ends as shipped, whose
+# plug-in the real hosts load).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=$(nproc)
-GEN=""
-command -v ninja >/dev/null 2>&1 && GEN="-G Ninja"
+cd "$ROOT"
 
 # A tree first configured before its compiler was installed keeps the empty
 # optimisation flags of that failed run in its cache: start it again.
@@ -16,13 +18,14 @@ forget_failed_configure() {
 }
 
 forget_failed_configure "$ROOT/build/win32" RELEASE
-cmake -S "$ROOT" -B "$ROOT/build/win32" $GEN -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" >/dev/null
-cmake --build "$ROOT/build/win32" -j "$JOBS"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$JOBS"
 
 if [ "${HUE_WIN32_ONLY:-0}" != 1 ]; then
   forget_failed_configure "$ROOT/build/native" RELWITHDEBINFO
-  cmake -S "$ROOT" -B "$ROOT/build/native" $GEN -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
-  cmake --build "$ROOT/build/native" -j "$JOBS"
+  cmake --preset native >/dev/null
+  cmake --build --preset native -j "$JOBS"
+  forget_failed_configure "$ROOT/build/release" RELEASE
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$JOBS"
 fi

@@ -14,14 +14,9 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build/fuzz"
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${FUZZ_JOBS:-2}
-GEN=""
-command -v ninja >/dev/null 2>&1 && GEN="-G Ninja"
-
-cmake -S "$ROOT" -B "$BUILD" $GEN -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-  -DHUE_FUZZ=ON -DHUE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+cd "$ROOT"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 TARGETS=$(cd "$ROOT/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
 mkdir -p "$BUILD/findings" "$BUILD/logs"
@@ -63,11 +58,7 @@ done
 for pid in $pids; do wait "$pid" || status=1; done
 
 MEMORY="$ROOT/build/fuzz-memory"
-MSAN="-fsanitize=memory -fsanitize-memory-track-origins -fsanitize-ignorelist=$ROOT/fuzz/memory_sanitizer_ignore.txt"
-cmake -S "$ROOT" -B "$MEMORY" $GEN -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHUE_SANITIZE=OFF \
-  -DCMAKE_C_FLAGS="$MSAN -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$MSAN -fsanitize=fuzzer-no-link" \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=memory -DHUE_FUZZ=ON -DHUE_TESTS=OFF -DHUE_BENCH=OFF >/dev/null
-cmake --build "$MEMORY" -j "$(nproc)" --target fuzz_picture
+cmake --preset fuzz-memory >/dev/null
+cmake --build --preset fuzz-memory -j "$(nproc)" --target fuzz_picture
 run_one fuzz_picture "$MEMORY/bin/fuzz_picture" fuzz_picture-memory || status=1
 exit $status

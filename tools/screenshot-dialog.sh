@@ -35,8 +35,7 @@ fi
 mkdir -p "$BUILD" || fail "cannot make $BUILD"
 BUILD=$(cd "$BUILD" && pwd)
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" >/dev/null || fail "cannot configure $BUILD"
+  cmake -S "$ROOT" -B "$BUILD" --preset win32 >/dev/null || fail "cannot configure $BUILD"
 fi
 cmake --build "$BUILD" --target dialog_shot >/dev/null || fail "cannot build dialog_shot in $BUILD"
 PROGRAM="$BUILD/bin/dialog_shot.exe"

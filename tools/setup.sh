@@ -8,7 +8,7 @@ SUDO=""
 PACKAGES="cmake g++ clang make ninja-build git python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386 xvfb xauth x11-utils
-  googletest libbenchmark-dev libclang-rt-14-dev libstb-dev
+  googletest libgtest-dev libbenchmark-dev libclang-rt-14-dev libstb-dev
   ffmpeg imagemagick fonts-wqy-microhei valgrind
   pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   frei0r-plugins-dev frei0r-plugins melt

@@ -18,44 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "core/filter/pixel_loop.h"
 #include "core/keylist/key_list.h"
-#include "core/keys/interpolate.h"
+#include "core/track/shift_track.h"
 
 namespace {
-
-struct OptionRecords {
-    std::vector<HueOption> options;
-    std::vector<Key> keys;
-};
-
-OptionRecords recordsOf(const std::vector<KeyEntry>& entries) {
-    OptionRecords r;
-    r.options.resize(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        r.options[i] = HueOption{};
-        r.options[i].hueShift = entries[i].hueShift;
-        r.options[i].saturationShift = entries[i].saturationShift;
-    }
-    for (size_t i = 0; i < entries.size(); ++i)
-        r.keys.push_back(Key{entries[i].time, &r.options[i]});
-    return r;
-}
-
-HueOption optionAt(const OptionRecords& r, uint32_t time) {
-    const std::vector<Key>& keys = r.keys;
-    if (time < keys.front().time)
-        return *keys.front().option;
-    if (time >= keys.back().time)
-        return *keys.back().option;
-    size_t later = 1;
-    while (keys[later].time <= time)
-        ++later;
-    HueOption out{};
-    if (interpolateOption(time, keys[later - 1], keys[later], out) == 0)
-        return *keys[later].option;
-    return out;
-}
 
 std::vector<uint8_t> readAll(const char* path) {
     std::vector<uint8_t> bytes;
@@ -96,7 +62,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "native_reference: %s\n", parsed.error.c_str());
         return 2;
     }
-    const OptionRecords records = recordsOf(parsed.keys);
+    const ShiftTrack track{parsed.keys};
     const std::vector<uint8_t> source = readAll(argv[3]), rendered = readAll(argv[4]);
     const size_t rowBytes = size_t(width) * pixelBytes, frameBytes = rowBytes * height;
     if (source.empty() || source.size() % frameBytes != 0) {
@@ -112,8 +78,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> expected(rowBytes);
     double worst = 0;
     for (size_t k = 0; k < frames; ++k) {
-        const HueOption option = optionAt(records, static_cast<uint32_t>(k));
-        const PixelShift shift = pixelShiftFromOption(option);
+        const Shifts shifts = shiftsAtTime(track, static_cast<uint32_t>(k));
+        const PixelShift shift = pixelShiftOf(shifts);
         uint64_t difference = 0;
         for (int y = 0; y < height; ++y) {
             const size_t at = k * frameBytes + y * rowBytes;
@@ -134,7 +100,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "FAIL: frame %zu (options %d, %d), pixel (%d, %d) from the top: source %u,%u,%u "
                          "expected %u,%u,%u, rendered %u,%u,%u (bgr)\n",
-                         k, option.hueShift, option.saturationShift, x, y, s[0], s[1], s[2], e[0], e[1], e[2], g[0],
+                         k, shifts.hue, shifts.saturation, x, y, s[0], s[1], s[2], e[0], e[1], e[2], g[0],
                          g[1], g[2]);
             return 1;
         }
@@ -142,7 +108,7 @@ int main(int argc, char** argv) {
         worst = mean > worst ? mean : worst;
         if (within >= 0 && mean > within) {
             std::fprintf(stderr, "FAIL: frame %zu (options %d, %d) is %.2f from the model on average (allowed %.2f)\n",
-                         k, option.hueShift, option.saturationShift, mean, within);
+                         k, shifts.hue, shifts.saturation, mean, within);
             return 1;
         }
     }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "core/abi/vft32_host.h"
 
 MessageLog& messageLog() {

@@ -1,7 +1,7 @@
 #include "module_film_procs.h"
 
 #include "filter_module.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "import_redirect.h"
 #include "core/abi/film_request.h"
 #include "core/abi/vft32_host.h"

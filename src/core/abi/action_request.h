@@ -18,25 +18,25 @@ enum : int32_t {
 };
 
 struct ActionRequest {
-    int32_t action;                 // 0x00 action code
-    int32_t frameMode;              // 0x04 copied into the job
-    HWND parent;                    // 0x08 owner of the settings dialog
-    uint32_t frameModeGate;         // 0x0C copied into the job
-    uint32_t word16;                // 0x10 host's
-    uint32_t word20;                // 0x14 host's
-    uint32_t span;                  // 0x18 above 1: interpolate
+    int32_t action;                 // action code
+    int32_t frameMode;              // copied into the job
+    HWND parent;                    // owner of the settings dialog
+    uint32_t frameModeGate;         // copied into the job
+    uint32_t word16;                // host's
+    uint32_t word20;                // host's
+    uint32_t span;                  // above 1: interpolate
     uint32_t frameTime;             // 0x1C
     uint32_t compareTime;           // 0x20
     KeySeq* keySeq;                 // 0x24
     MessageProc messageProc;        // 0x28
-    uint32_t word44;                // 0x2C host's
+    uint32_t word44;                // host's
     const BITMAPINFOHEADER* format; // 0x30
     uint8_t* srcBits;               // 0x34
-    uint32_t word56;                // 0x38 host's
+    uint32_t word56;                // host's
     uint8_t* dstBits;               // 0x3C
-    void* instanceData;             // 0x40 the run's RowTables block
-    uint32_t word68;                // 0x44 host's
-    uint32_t word72;                // 0x48 host's
+    void* instanceData;             // the run's RowTables block
+    uint32_t word68;                // host's
+    uint32_t word72;                // host's
 };
 
 static_assert(sizeof(ActionRequest) == 76, "ActionRequest size");

@@ -13,8 +13,8 @@ enum : int32_t {
 struct FilmRequest {
     uint32_t word0;   // host's
     uint32_t word4;   // host's
-    KeySeq* filmSeq;  // 0x08 the film's sequence, or null
-    // The host library's own fields follow (see abi/host_library.h).
+    KeySeq* filmSeq;  // the film's sequence, or null
+    // The host library's own fields follow (see abi/module_imports.h).
 };
 
 HUE_ASSERT_LAYOUT(FilmRequest, filmSeq, 8);

@@ -5,9 +5,9 @@
 #include "core/abi/option.h"
 
 struct KeySelection {
-    uint32_t word0;      // host's
-    HueOption* option;   // 0x04 the option of the key that became current
-    int32_t keyIndex;    // 0x08 -1 when no key is current
+    uint32_t pickedTime; // not read by the module; our host library puts the picked time here
+    HueOption* option;   // the option of the key that became current
+    int32_t keyIndex;    // -1 when no key is current
 };
 
 #if HUE_HOST_LAYOUT

@@ -8,23 +8,23 @@
 #include "core/abi/filter_descriptor.h"
 
 struct PreviewContext {
-    ActionRequest request;          // 0x00 keySeq names the working copy while editing
+    ActionRequest request;          // keySeq names the working copy while editing
     HINSTANCE module;               // 0x4C
-    int32_t optionSize;             // 0x50 28
-    Key* currentKey;                // 0x54 kept current by the host
-    HueOption* workOption;          // 0x58 &optionBuffer
+    int32_t optionSize;             // 28
+    Key* currentKey;                // kept current by the host
+    HueOption* workOption;          // &optionBuffer
     FilterDescriptor* descriptor;   // 0x5C
-    uint32_t extra;                 // 0x60 0
+    uint32_t extra;                 // 0
     KeyProc keyProc;                // 0x64
     FilterProc filterProc;          // 0x68
-    DLGPROC dialogProc;             // 0x6C called by the host's preview dialog
-    uint32_t hostWord112;           // 0x70 host's
-    HWND previewWindow;             // 0x74 host's: the preview picture
-    FrameJob previewJob;            // 0x78 host's: the preview's frame job
-    uint32_t hostWord172;           // 0xAC host's
-    uint32_t previewTime;           // 0xB0 host's: the time shown in the preview
-    uint32_t hostWord180;           // 0xB4 host's
-    HueOption optionBuffer;         // 0xB8 copy of the first key's option
+    DLGPROC dialogProc;             // called by the host's preview dialog
+    uint32_t hostWord112;           // host's
+    HWND previewWindow;             // host's: the preview picture
+    FrameJob previewJob;            // host's: the preview's frame job
+    uint32_t hostWord172;           // host's
+    uint32_t previewTime;           // host's: the time shown in the preview
+    uint32_t hostWord180;           // host's
+    HueOption optionBuffer;         // copy of the first key's option
 };
 
 static_assert(sizeof(PreviewContext) == 212, "PreviewContext size");

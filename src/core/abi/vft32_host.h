@@ -1,5 +1,5 @@
 // Vft32.dll as our host program and its tests see it: the ten operations a
-// filter module imports (abi/host_library.h) plus what a host needs around them:
+// filter module imports (abi/module_imports.h) plus what a host needs around them:
 // making and deleting key sequences, the full film request, and counts of
 // what the library holds.
 //
@@ -32,7 +32,7 @@
 #include <cstdint>
 
 #include "core/abi/frame_job.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "core/abi/option.h"
 #include "core/abi/film_request.h"
 
@@ -50,7 +50,7 @@ VFT32_API KeySeq* HUE_CDECL vft32NewKeySeq(int32_t count, const uint32_t* times,
 // 1 when done; 0, touching nothing, for a header the library did not make.
 VFT32_API int32_t HUE_CDECL vft32DeleteKeySeq(KeySeq* seq);
 
-// The operations of abi/host_library.h, as this library does them:
+// The operations of abi/module_imports.h, as this library does them:
 //
 // vft32DupKeySeq(source, copy, optionSize): 1 when `copy` holds a complete
 //   copy: reserved0, endTime, count and keyProc of the source, a key array of
@@ -132,16 +132,16 @@ typedef int32_t(HUE_CDECL* FilmFrameProc)(void* user, uint32_t time, const HueOp
 // sequence, its keys, their option records and the picture are left as they
 // were, and nothing of the request is kept after the call.
 struct Vft32FilmRequest {
-    uint32_t size;                  // 0x00 sizeof(Vft32FilmRequest), 40
-    uint32_t reserved4;             // 0x04 0
-    KeySeq* filmSeq;                // 0x08 the film's sequence
-    const BITMAPINFOHEADER* format; // 0x0C the picture: 24-bit, bottom-up
-    const uint8_t* srcBits;         // 0x10 the picture's pixels, rows 4-byte aligned
-    uint8_t* frames;                // 0x14 null, or frameCapacity frames, one after the other
-    uint32_t frameCapacity;         // 0x18 frames that `frames` has room for
-    FilmFrameProc frameProc;        // 0x1C null, or called with every frame
-    void* frameUser;                // 0x20 handed to frameProc
-    uint32_t framesMade;            // 0x24 written: frames handed out
+    uint32_t size;                  // sizeof(Vft32FilmRequest), 40
+    uint32_t reserved4;             // 0
+    KeySeq* filmSeq;                // the film's sequence
+    const BITMAPINFOHEADER* format; // the picture: 24-bit, bottom-up
+    const uint8_t* srcBits;         // the picture's pixels, rows 4-byte aligned
+    uint8_t* frames;                // null, or frameCapacity frames, one after the other
+    uint32_t frameCapacity;         // frames that `frames` has room for
+    FilmFrameProc frameProc;        // null, or called with every frame
+    void* frameUser;                // handed to frameProc
+    uint32_t framesMade;            // written: frames handed out
 };
 
 // The bytes of one film frame of `format`: rows of 3 bytes a pixel, each

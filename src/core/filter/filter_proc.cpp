@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/filter/pixel_loop.h"
-#include "core/keys/global_memory.h"
+#include "core/filter/row_filter.h"
+#include "core/keys/record_memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <array>
 
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 
 // 16 pixels at a time with SSSE3 and SSE4.1.
 void filterRowSse41(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,

@@ -1,4 +1,4 @@
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "core/filter/processor_features.h"
 #include "core/filter/row_filter_kernels.h"
 

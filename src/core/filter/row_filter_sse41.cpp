@@ -5,7 +5,7 @@
 #include <tmmintrin.h>
 
 #include "core/filter/row_filter_kernels.h"
-#include "core/filter/row_kernel.h"
+#include "core/filter/vector_pixel_model.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-// Out of line, and built without the vector kernels' target flags, so that
-// the kernels can share it.
 #include "core/keys/default_rounding.h"
 
 #include <xmmintrin.h>

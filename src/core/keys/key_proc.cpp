@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/keys/global_memory.h"
+#include "core/keys/record_memory.h"
 #include "core/keys/interpolate.h"
 
 namespace {

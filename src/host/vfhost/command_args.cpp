@@ -4,7 +4,7 @@
 
 #include "host/vfhost/dib_frame.h"
 #include "host/vfhost/host_failure.h"
-#include "host/vfhost/image_io.h"
+#include "host/vfhost/whole_file.h"
 
 bool parseUnsigned(const std::string& text, uint64_t low, uint64_t high, uint64_t& value) {
     if (text.empty() || text.size() > 19)

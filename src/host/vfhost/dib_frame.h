@@ -1,11 +1,11 @@
 // A frame as the filter gets it: 24-bit, bottom-up (the first row in memory is
 // the picture's bottom row), each row padded to a multiple of 4 bytes.
 #pragma once
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "host/vfhost/bitmap_header.h"
 
 struct DibFrame {
     BITMAPINFOHEADER header = {};

@@ -12,6 +12,7 @@
 #include "host/vfhost/path_names.h"
 #include "host/vfhost/output_file.h"
 #include "host/vfhost/raw_stream.h"
+#include "host/vfhost/system_error_text.h"
 
 namespace {
 

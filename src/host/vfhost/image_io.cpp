@@ -10,6 +10,7 @@
 #include "host/vfhost/output_file.h"
 #include "host/vfhost/path_names.h"
 #include "host/vfhost/picture_check.h"
+#include "host/vfhost/whole_file.h"
 
 #define STBI_NO_STDIO
 #include "stb_image.h"
@@ -48,31 +49,6 @@ PictureFormat pictureFormatForPath(const std::string& path) {
     if (ext == ".jpg" || ext == ".jpeg")
         return PictureFormat::Jpeg;
     fail(path + ": unknown picture type \"" + ext + "\" (use .png, .bmp, .jpg or .jpeg)");
-}
-
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
-    std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size))
-        fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
-    if (size.QuadPart > 0x7FFFFFFF)
-        fail(path + ": too large to be a picture");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD got = 0;
-        if (!ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr))
-            fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
-        if (got == 0)
-            break;
-        done += got;
-    }
-    bytes.resize(done);
-    return bytes;
 }
 
 DibFrame decodePicture(const std::vector<uint8_t>& file, const std::string& name) {

@@ -22,5 +22,3 @@ DibFrame loadPicture(const std::string& path);
 // The file bytes of `frame` in `format`; JPEG at quality 95.
 std::vector<uint8_t> encodePicture(const DibFrame& frame, PictureFormat format);
 
-// Reads a whole file. Fails, naming the path, when it cannot.
-std::vector<uint8_t> readWholeFile(const std::string& path);

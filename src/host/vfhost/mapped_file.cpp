@@ -2,6 +2,7 @@
 
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/path_names.h"
+#include "host/vfhost/system_error_text.h"
 
 namespace {
 

@@ -39,8 +39,6 @@ private:
     bool committed_ = false;
 };
 
-// The last system error as text, for messages.
-std::string systemErrorText(DWORD error);
 
 // Fails as OutputFile does when nothing can be written at `path`; for
 // commands to find out before they start their work.

@@ -4,6 +4,7 @@
 
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/path_names.h"
+#include "host/vfhost/system_error_text.h"
 
 size_t RawFormat::frameBytes() const {
     return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bitsPerPixel / 8);

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ enum : UINT {
     KEYSTRIP_GETKEYX,                // wParam: a key's index; returns the x of its mark, or -1
 };
 // A click tells the parent with WM_COMMAND, MAKEWPARAM(id, KEYSTRIP_PICKED)
-// and lParam the strip's KeySelection: word0 the time under the click, option
+// and lParam the strip's KeySelection: pickedTime the time under the click, option
 // the clicked key's option record (null when none), keyIndex the clicked key
 // or -1 for a click away from every key. The strip itself changes nothing.
 constexpr WORD KEYSTRIP_PICKED = 1;

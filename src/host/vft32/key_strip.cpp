@@ -114,10 +114,10 @@ void reportClick(HWND window, KeyStrip& strip, int x) {
     strip.pick = KeySelection{};
     strip.pick.keyIndex = index;
     if (index >= 0) {
-        strip.pick.word0 = strip.seq->keys[index].time;
+        strip.pick.pickedTime = strip.seq->keys[index].time;
         strip.pick.option = strip.seq->keys[index].option;
     } else {
-        strip.pick.word0 = axisXToTime(x, sequenceLastTime(strip.seq), layout.left, layout.right);
+        strip.pick.pickedTime = axisXToTime(x, sequenceLastTime(strip.seq), layout.left, layout.right);
     }
     SendMessageA(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), KEYSTRIP_PICKED),
                  reinterpret_cast<LPARAM>(&strip.pick));

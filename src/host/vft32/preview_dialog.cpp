@@ -13,7 +13,7 @@
 #include <new>
 
 #include "core/abi/dialog_items.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "host/vft32/common_controls.h"
 #include "host/vft32/controls.h"
 #include "host/vft32/key_insert.h"
@@ -238,7 +238,7 @@ INT_PTR makeKeyCurrent(PreviewDialog& preview, int32_t index, uint32_t time) {
     showPreviewTime(preview, nullptr);
     renderPreview(preview);
     preview.selection = KeySelection{};
-    preview.selection.word0 = context.previewTime;
+    preview.selection.pickedTime = context.previewTime;
     preview.selection.keyIndex = isKey ? index : -1;
     // With no key current the rows show, disabled, the options at that time.
     preview.selection.option = isKey ? seq->keys[index].option : context.previewJob.option;
@@ -250,9 +250,9 @@ INT_PTR keyStripPicked(PreviewDialog& preview, const KeySelection* pick) {
     if (pick == nullptr)
         return FALSE;
     if (!preview.keysLocked)
-        return makeKeyCurrent(preview, pick->keyIndex, pick->word0);
+        return makeKeyCurrent(preview, pick->keyIndex, pick->pickedTime);
     const uint32_t last = sequenceLastTime(workSeq(preview));
-    preview.context->previewTime = pick->word0 > last ? last : pick->word0;
+    preview.context->previewTime = pick->pickedTime > last ? last : pick->pickedTime;
     showPreviewTime(preview, nullptr);
     renderPreview(preview);
     return FALSE;

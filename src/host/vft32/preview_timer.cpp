@@ -1,7 +1,7 @@
 // The preview's play timer. It runs while a play button is down; the filter
 // stops it around its own re-rendering (vft32CloseTimer, vft32OpenTimer), and
 // it does not move the preview while the user drags the mover.
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "host/vft32/controls.h"
 #include "host/vft32/preview_dialog.h"
 #include "host/vft32/time_code.h"

@@ -14,7 +14,7 @@
 #include "hue_vft/dialog/refresh_controls.h"
 #include "hue_vft/dialog/resource_ids.h"
 #include "core/filter/filter_proc.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "core/keys/key_proc.h"
 #include "core/abi/preview_context.h"
 

@@ -2,7 +2,7 @@
 
 #include "hue_vft/dialog/dialog_state.h"
 #include "hue_vft/dialog/param_rows.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "core/filter/filter_proc.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "core/keys/key_proc.h"
 #include "core/abi/module_exports.h"
 #include "core/abi/film_request.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "linux/huesatkeys/frei0r_params.h"
 #include "core/keylist/quoted_word.h"
+#include "linux/huesatkeys/frei0r_params.h"
 
 void setKeysText(HueInstance& instance, const char* text) {
     const std::string newText = text != nullptr ? text : "";
@@ -12,7 +12,7 @@ void setKeysText(HueInstance& instance, const char* text) {
         return;
     instance.keysText = newText;
     instance.haveKeys = false;
-    instance.keys = KeyTrack();
+    instance.keys = ShiftTrack();
     if (newText.find_first_not_of(" \t\r\n\v\f;") == std::string::npos)
         return; // blank: no keys, and nothing wrong
     const KeyListResult parsed = parseKeyListSeconds(newText);
@@ -23,21 +23,18 @@ void setKeysText(HueInstance& instance, const char* text) {
         instance.keysReported = true;
         return;
     }
-    instance.keys = keyTrackOf(parsed.keys);
+    instance.keys = ShiftTrack{parsed.keys};
     instance.haveKeys = true;
 }
 
-HueOption frameOption(const HueInstance& instance, double time) {
+Shifts frameShifts(const HueInstance& instance, double time) {
     if (instance.haveKeys)
-        return optionAtTime(instance.keys, millisecondsOfTime(time, instance.timeInMilliseconds));
-    HueOption option = {};
-    option.hueShift = hueShiftFromParam(instance.hueParam);
-    option.saturationShift = saturationShiftFromParam(instance.saturationParam);
-    return option;
+        return shiftsAtTime(instance.keys, millisecondsOfTime(time, instance.timeInMilliseconds));
+    return Shifts{hueShiftFromParam(instance.hueParam), saturationShiftFromParam(instance.saturationParam)};
 }
 
 void updateFrame(const HueInstance& instance, double time, const uint32_t* src, uint32_t* dst) {
-    const PixelShift shift = pixelShiftFromOption(frameOption(instance, time));
+    const PixelShift shift = pixelShiftOf(frameShifts(instance, time));
     const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
     uint8_t* out = reinterpret_cast<uint8_t*>(dst);
     // Rows lie without gaps: the whole frame is one row to the row filter

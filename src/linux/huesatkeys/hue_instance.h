@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/filter/pixel_loop.h"
-#include "linux/huesatkeys/key_track.h"
+#include "core/filter/row_filter.h"
+#include "core/track/shift_track.h"
 
 struct HueInstance {
     uint32_t width, height;
@@ -16,7 +16,7 @@ struct HueInstance {
     bool timeInMilliseconds = false;
     std::string keysText;         // as last set, what f0r_get_param_value gives back
     bool haveKeys = false;        // keysText is a key list that reads
-    KeyTrack keys;                // with haveKeys: the list, times in milliseconds
+    ShiftTrack keys;              // with haveKeys: the list, times in milliseconds
     bool keysReported = false;    // a bad list has been reported (once per instance)
 };
 
@@ -25,9 +25,9 @@ struct HueInstance {
 // instance, writes one line naming it to standard error.
 void setKeysText(HueInstance& instance, const char* text);
 
-// The options of the frame at `time` (the host's units): from the keys when
+// The shifts of the frame at `time` (the host's units): from the keys when
 // there are any, else from the two shift parameters.
-HueOption frameOption(const HueInstance& instance, double time);
+Shifts frameShifts(const HueInstance& instance, double time);
 
 // Filters width x height RGBA pixels from `src` into `dst` (which may be
 // `src`); alpha is carried unchanged.

@@ -19,7 +19,7 @@ struct FilterRequest {
     bool timed = false;     // every frame preceded by its key time
 };
 
-// The command line the process is started with, for messages and tests.
+// The command line the process is started with, for messages.
 std::vector<std::string> filterCommand(const FilterRequest& request);
 
 class FilterProcess {

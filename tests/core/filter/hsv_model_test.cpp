@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/filter/hsv.h"
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "worked_cases.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "core/filter/row_filter_kernels.h"
 #include "guarded_pages.h"
 

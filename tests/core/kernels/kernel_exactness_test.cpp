@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "core/filter/row_filter_kernels.h"
 
 namespace {

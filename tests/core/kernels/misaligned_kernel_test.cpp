@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/filter/filter_proc.h"
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "core/filter/row_filter_kernels.h"
 #include "filter_module.h"
 #include "host_fixture.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "host_process.h"
 #include "core/keys/interpolate.h"
 #include "option_of.h"

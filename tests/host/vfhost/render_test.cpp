@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "host_process.h"
 #include "host/vfhost/image_io.h"
 #include "core/keys/interpolate.h"

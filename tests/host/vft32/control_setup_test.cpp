@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 
 namespace {
 

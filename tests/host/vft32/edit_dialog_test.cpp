@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hue_vft/dialog/resource_ids.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "preview_driver.h"
 #include "host/vft32/controls.h"
 #include "core/abi/vft32_host.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "hue_vft/dialog/resource_ids.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "preview_driver.h"
 #include "host/vft32/controls.h"
 #include "core/abi/vft32_host.h"
@@ -161,7 +161,7 @@ TEST_F(PreviewDialogTest, KeyStripMakesTheClickedKeyCurrentAndTellsTheDialog) {
     EXPECT_EQ(picks[1].currentKey, &seq->keys[2]); // still a key of the sequence
     EXPECT_GT(picks[1].previewTime, 0u);
     EXPECT_LT(picks[1].previewTime, 15u);
-    EXPECT_EQ(picks[1].selection.word0, picks[1].previewTime);
+    EXPECT_EQ(picks[1].selection.pickedTime, picks[1].previewTime);
     EXPECT_EQ(keyTimeAway, "--:--:--:--");
 }
 

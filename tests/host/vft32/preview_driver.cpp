@@ -4,7 +4,7 @@
 
 #include "hue_vft/dialog/resource_ids.h"
 #include "filter_module.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "host_fixture.h"
 #include "host/vft32/controls.h"
 #include "core/abi/vft32_host.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "filter_module.h"
-#include "core/abi/host_library.h"
+#include "core/abi/module_imports.h"
 #include "import_redirect.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "hue_vft/dialog/resource_ids.h"
 #include "edit_session.h"
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 #include "host_fixture.h"
 #include "module_calls.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/filter/pixel_loop.h"
+#include "core/track/shift_track.h"
 #include "linux/huesatkeys/frei0r_api.h"
 #include "worked_cases.h"
 
@@ -68,11 +68,8 @@ std::vector<uint32_t> modelFrame(const std::vector<uint32_t>& rgba, int32_t hueS
         bgr[3 * i + 1] = p[1];
         bgr[3 * i + 2] = p[0];
     }
-    HueOption option = {};
-    option.hueShift = hueShift;
-    option.saturationShift = saturationShift;
-    filterRowScalar(bgr.data(), out.data(), static_cast<int32_t>(pixels), 3, pixelShiftFromOption(option),
-                    ChannelOrder::Bgr);
+    filterRowScalar(bgr.data(), out.data(), static_cast<int32_t>(pixels), 3,
+                    pixelShiftOf(Shifts{hueShift, saturationShift}), ChannelOrder::Bgr);
     std::vector<uint32_t> expected(pixels);
     for (size_t i = 0; i < pixels; ++i) {
         uint8_t* q = reinterpret_cast<uint8_t*>(&expected[i]);

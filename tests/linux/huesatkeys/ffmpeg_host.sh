@@ -2,7 +2,7 @@
 # The frei0r plug-in in ffmpeg's frei0r filter against the real hue.vft in
 # the host program under Wine, on the same frames of ffmpeg's test source:
 # constant parameters, and key lists (in seconds here, in frames there).
-#   ffmpeg_host.sh WIN32_BUILD NATIVE_BUILD
+#   ffmpeg_host.sh WIN32_BUILD RELEASE_BUILD
 set -eu
 . "$(cd "$(dirname "$0")" && pwd)/host_test.sh"
 host_test_start ffmpeg_host "$1" "$2"

@@ -2,14 +2,14 @@
 # bgr24 clips compared frame by frame, the first differing pixel named on
 # failure.
 
-# host_test_start NAME WIN32_BUILD NATIVE_BUILD: checks that the native tree
+# host_test_start NAME WIN32_BUILD RELEASE_BUILD: checks that the release tree
 # has built the plug-in, puts it on FREI0R_PATH and moves into an empty
 # working folder of the win32 tree's; sets WIN32 and NATIVE.
 host_test_start() {
   WIN32=$2
-  NATIVE=$3
+  NATIVE=$3 # the tree that built the plug-in
   if [ ! -f "$NATIVE/frei0r/huesatkeys.so" ]; then
-    echo "$1: $NATIVE/frei0r/huesatkeys.so is missing: build the native tree (tools/build.sh) first" >&2
+    echo "$1: $NATIVE/frei0r/huesatkeys.so is missing: build the release tree (tools/build.sh) first" >&2
     exit 1
   fi
   export FREI0R_PATH="$NATIVE/frei0r"

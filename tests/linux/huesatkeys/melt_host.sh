@@ -3,7 +3,7 @@
 # program under Wine, on a lossless RGB clip of ffmpeg's test source:
 # constant parameters, MLT's own key-framed parameters at their keys, and
 # the plug-in's key list (seconds) against the same keys in frames.
-#   melt_host.sh WIN32_BUILD NATIVE_BUILD
+#   melt_host.sh WIN32_BUILD RELEASE_BUILD
 set -eu
 . "$(cd "$(dirname "$0")" && pwd)/host_test.sh"
 host_test_start melt_host "$1" "$2"

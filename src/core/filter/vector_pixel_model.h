@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 
 #define HUE_KERNEL_INLINE inline __attribute__((always_inline))
 

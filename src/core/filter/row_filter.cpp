@@ -1,4 +1,4 @@
-#include "core/filter/pixel_loop.h"
+#include "core/filter/row_filter.h"
 
 #include "core/filter/hsv.h"
 

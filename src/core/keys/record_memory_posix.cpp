@@ -2,7 +2,7 @@
 // blocks, so that the same key and filter code runs under the sanitizers.
 #include <cstdlib>
 
-#include "core/keys/global_memory.h"
+#include "core/keys/record_memory.h"
 
 void* globalAllocLocked(size_t bytes) {
     return std::calloc(1, bytes == 0 ? 1 : bytes);

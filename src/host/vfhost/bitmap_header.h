@@ -1,7 +1,10 @@
-// The few Windows declarations that the host program's frame and argument
-// code uses, for building that (otherwise portable) code natively for the
-// fuzz targets. Layout as in the platform's own header.
+// The frame record's header. The host program has the system's; the native
+// build of its portable parts (frames, pictures' checks, command words) has
+// the same record, laid out as the system's.
 #pragma once
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cstdint>
 
 typedef uint32_t DWORD;
@@ -21,6 +24,8 @@ struct BITMAPINFOHEADER {
     DWORD biClrUsed;
     DWORD biClrImportant;
 };
-static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER size");
 
 #define BI_RGB 0
+#endif
+
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is the system's 40-byte record");
