@@ -120,9 +120,10 @@ HUE_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t handle, f0r_param_t pa
 }
 
 HUE_FREI0R_EXPORT void f0r_update(f0r_instance_t handle, double time, const uint32_t* inframe, uint32_t* outframe) {
-    const HueInstance* instance = instanceOf(handle);
+    HueInstance* instance = instanceOf(handle);
     if (instance == nullptr || inframe == nullptr || outframe == nullptr)
         return;
+    noteFrameTime(*instance, time);
     updateFrame(*instance, time, inframe, outframe);
 }
 

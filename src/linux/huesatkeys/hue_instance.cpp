@@ -27,6 +27,18 @@ void setKeysText(HueInstance& instance, const char* text) {
     instance.haveKeys = true;
 }
 
+void noteFrameTime(HueInstance& instance, double time) {
+    if (!instance.haveKeys || instance.timeInMilliseconds)
+        return;
+    const double previous = instance.timeWatch.last;
+    if (hostTimeLooksLikeMilliseconds(instance.timeWatch, time))
+        std::fprintf(stderr,
+                     "huesatkeys: parameter Keys: frame times step by %g, too far apart for seconds; the host seems to "
+                     "pass milliseconds (ffmpeg's frei0r filter does): set Time in milliseconds (in ffmpeg, end "
+                     "filter_params with |y), or nearly every frame gets the last key's options\n",
+                     time - previous);
+}
+
 Shifts frameShifts(const HueInstance& instance, double time) {
     if (instance.haveKeys)
         return shiftsAtTime(instance.keys, millisecondsOfTime(time, instance.timeInMilliseconds));

@@ -7,6 +7,7 @@
 
 #include "core/filter/row_filter.h"
 #include "core/track/shift_track.h"
+#include "linux/huesatkeys/host_time_watch.h"
 
 struct HueInstance {
     uint32_t width, height;
@@ -18,12 +19,18 @@ struct HueInstance {
     bool haveKeys = false;        // keysText is a key list that reads
     ShiftTrack keys;              // with haveKeys: the list, times in milliseconds
     bool keysReported = false;    // a bad list has been reported (once per instance)
+    HostTimeWatch timeWatch;      // the frame times, while Keys read them as seconds
 };
 
 // Takes a new Keys text. An empty text clears the keys; one that does not
 // read leaves the instance without keys and, the first time for this
 // instance, writes one line naming it to standard error.
 void setKeysText(HueInstance& instance, const char* text);
+
+// Takes the time of the frame about to be filtered. While Keys are set and
+// read the time as seconds, frame times that step like milliseconds are
+// named in one line on standard error, once for the instance.
+void noteFrameTime(HueInstance& instance, double time);
 
 // The shifts of the frame at `time` (the host's units): from the keys when
 // there are any, else from the two shift parameters.

@@ -280,6 +280,58 @@ TEST(Frei0rContract, BadKeysReportedOnceAndLeftOut) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// ffmpeg passes milliseconds; read as seconds they put nearly every frame
+// after the last key. Hosts' frame times, with Keys set: how many lines each
+// run of times gives on standard error, and after which frame.
+TEST(Frei0rContract, MillisecondsReadAsSecondsNamedOnce) {
+    struct Case {
+        const char* what;
+        bool inMilliseconds;
+        std::vector<double> times;
+        int lineAfterFrame; // -1: no line
+    };
+    const Case cases[] = {
+        {"ffmpeg at 25 fps", false, {0, 40, 80, 120, 160, 200}, 2},
+        {"ffmpeg at 240 fps", false, {0, 4.1667, 8.3333, 12.5}, 2},
+        {"ffmpeg with the switch set", true, {0, 40, 80, 120, 160}, -1},
+        {"ffmpeg from a later start", false, {1000, 1040, 1080}, 2},
+        {"MLT at 25 fps", false, {0, 0.04, 0.08, 0.12, 0.16}, -1},
+        {"MLT seeking back and forth", false, {0, 0.04, 100, 100.04, 3, 500, 500.04, 0, 900}, -1},
+        {"MLT shuttling at 32 times", false, {0, 1.28, 2.56, 3.84, 5.12}, -1},
+        {"a frame every 5 s", false, {0, 5, 10, 15}, 2},
+    };
+    const unsigned width = 4, height = 2;
+    const std::vector<uint32_t> input = randomFrame(width * height, 5);
+    std::vector<uint32_t> out(input.size());
+    for (const Case& c : cases) {
+        Instance instance(width, height);
+        instance.setKeys("0:-10,-10 1.5:120,40");
+        f0r_param_bool inMilliseconds = c.inMilliseconds ? 1.0 : 0.0;
+        f0r_set_param_value(instance.handle, &inMilliseconds, 3);
+        int lineAfter = -1;
+        std::string lines;
+        for (size_t frame = 0; frame < c.times.size(); ++frame) {
+            testing::internal::CaptureStderr();
+            f0r_update(instance.handle, c.times[frame], input.data(), out.data());
+            const std::string line = testing::internal::GetCapturedStderr();
+            if (!line.empty() && lineAfter < 0)
+                lineAfter = int(frame);
+            lines += line;
+        }
+        EXPECT_EQ(lineAfter, c.lineAfterFrame) << c.what << ": " << lines;
+        if (c.lineAfterFrame >= 0) {
+            EXPECT_EQ(lines.find('\n'), lines.size() - 1) << c.what << ": one line, once: " << lines;
+            EXPECT_NE(lines.find("seems to pass milliseconds"), std::string::npos) << lines;
+        }
+    }
+    // Without Keys the time is not used, and nothing is said.
+    Instance plain(width, height);
+    testing::internal::CaptureStderr();
+    for (double time : {0.0, 40.0, 80.0, 120.0})
+        f0r_update(plain.handle, time, input.data(), out.data());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no keys";
+}
+
 TEST(Frei0rContract, InstancesOnThreadsGiveTheBytesOfOneAlone) {
     const unsigned width = 333, height = 41;
     const std::vector<uint32_t> input = randomFrame(width * height, 3);

@@ -23,7 +23,12 @@ run_case() {
   name=$1 size=$2 frames=$3 params=$4 keys=$5
   ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=$size:rate=25" -frames:v "$frames" \
     -f rawvideo -pix_fmt bgr24 "$name-in.bgr"
-  through_ffmpeg "$size" "$name-in.bgr" "$name-ffmpeg.bgr" "$params"
+  through_ffmpeg "$size" "$name-in.bgr" "$name-ffmpeg.bgr" "$params" 2>"$name-stderr.txt"
+  if [ -s "$name-stderr.txt" ]; then
+    echo "$name: the plug-in said something:" >&2
+    cat "$name-stderr.txt" >&2
+    exit 1
+  fi
   through_vfhost "$size" "$keys" "$name-in.bgr" "$name-vfhost.bgr"
   same_frames "$name" "$name-ffmpeg.bgr" "$name-vfhost.bgr" "${size%x*}" "${size#*x}"
 }
@@ -47,3 +52,13 @@ if [ "$(grep -c 'huesatkeys: parameter Keys "0:0,0 1.5:200,0": key "1.5:200,0"' 
   exit 1
 fi
 same_frames bad_keys bad-ffmpeg.bgr constant-vfhost.bgr 64 48
+
+# Keys without the milliseconds switch: ffmpeg's milliseconds read as
+# seconds are named in one line, once, however many frames follow.
+through_ffmpeg 64x48 keys-in.bgr no-switch-ffmpeg.bgr "0.5|0.5|0.2\:-10,-10 0.6\:120,40" 2>no-switch-stderr.txt
+if [ "$(grep -c 'huesatkeys: parameter Keys: frame times step by 40, too far apart for seconds' no-switch-stderr.txt)" != 1 ] ||
+  [ "$(wc -l <no-switch-stderr.txt)" != 1 ]; then
+  echo "keys without the switch: expected one line about milliseconds on standard error, got:" >&2
+  cat no-switch-stderr.txt >&2
+  exit 1
+fi

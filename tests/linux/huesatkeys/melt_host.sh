@@ -54,3 +54,8 @@ same_frames "animated after frame 9" animated-15.bgr constant-15.bgr $WIDTH $HEI
 through_melt keys "2=0.12:-10,-10 0.4:120,40 0.4:-60,-20 0.68:-90,-100"
 through_vfhost "3:-10,-10 10:120,40 10:-60,-20 17:-90,-100" keys-vfhost.bgr
 same_frames keys keys.bgr keys-vfhost.bgr $WIDTH $HEIGHT
+# MLT's seconds are seconds: the plug-in has nothing to say about them.
+if grep 'huesatkeys' keys-melt.txt >&2; then
+  echo "keys: the plug-in took MLT's time for milliseconds" >&2
+  exit 1
+fi
