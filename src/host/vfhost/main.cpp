@@ -10,6 +10,7 @@
 #include "host/vfhost/console_text.h"
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/path_names.h"
+#include "hue_version.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const Command kCommands[] = {
 };
 
 void printUsage() {
-    printLine("usage: vfhost COMMAND ...");
+    printLine("usage: vfhost COMMAND ...   (vfhost --version: its version)");
     for (const Command& command : kCommands)
         printLine(std::string("  vfhost ") + command.usage);
     printLine("KEYS: \"TIME:HUE,SAT TIME:HUE,SAT ...\", times in frames (0 is the first), hue -180..180,");
@@ -75,6 +76,10 @@ int wmain(int argc, wchar_t** wideArgv) {
     pointers.push_back(nullptr);
     char** argv = pointers.data();
 
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        printLine("vfhost " HUE_VERSION);
+        return 0;
+    }
     if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
         printUsage();
         return argc < 2 ? 2 : 0;

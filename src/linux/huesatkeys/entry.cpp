@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "hue_version.h"
 #include "linux/huesatkeys/frei0r_api.h"
 #include "linux/huesatkeys/frei0r_params.h"
 #include "linux/huesatkeys/hue_instance.h"
@@ -33,8 +34,8 @@ HUE_FREI0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
     info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
     info->color_model = F0R_COLOR_MODEL_RGBA8888;
     info->frei0r_version = FREI0R_MAJOR_VERSION;
-    info->major_version = 1;
-    info->minor_version = 0;
+    info->major_version = HUE_VERSION_MAJOR;
+    info->minor_version = HUE_VERSION_MINOR;
     info->num_params = PARAM_COUNT;
     info->explanation =
         "Turns every pixel's hue and raises or lowers its saturation in an integer HSV model that keeps each "

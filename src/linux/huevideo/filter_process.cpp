@@ -33,9 +33,16 @@ std::string lastLineOf(const std::string& text) {
 
 } // namespace
 
+std::string hostProgramIn(const std::string& hostBuild) {
+    const std::string inBuildTree = hostBuild + "/bin/vfhost.exe";
+    if (access(inBuildTree.c_str(), F_OK) == 0)
+        return inBuildTree;
+    return hostBuild + "/vfhost.exe";
+}
+
 std::vector<std::string> filterCommand(const FilterRequest& request) {
-    std::vector<std::string> command = {request.hostBuild + "/wine-run", request.hostBuild + "/bin/vfhost.exe",
-                                        "render", "hue.vft"};
+    std::vector<std::string> command = {request.hostBuild + "/wine-run", hostProgramIn(request.hostBuild), "render",
+                                        "hue.vft"};
     if (!request.keys.empty()) {
         command.push_back("--keys");
         command.push_back(request.keys);
@@ -63,7 +70,7 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
       timed_(request.timed) {
     const std::vector<std::string> command = filterCommand(request);
     if (access(command[0].c_str(), X_OK) != 0 || access(command[1].c_str(), R_OK) != 0)
-        failAt(Stage::Filter, request.hostBuild, "the host program is not built there (run tools/build.sh)");
+        failAt(Stage::Filter, request.hostBuild, "the host program is neither built nor installed there (run tools/build.sh)");
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         failAt(Stage::Filter, subject, std::string("no pipe for the host program (") + std::strerror(errno) + ")");

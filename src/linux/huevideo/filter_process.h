@@ -11,13 +11,17 @@
 #include <vector>
 
 struct FilterRequest {
-    std::string hostBuild;  // the win32 tree: wine-run and bin/vfhost.exe
+    std::string hostBuild;  // wine-run beside bin/vfhost.exe (a win32 tree) or vfhost.exe (installed)
     std::string keys;       // as the user typed them; empty for the filter's own
     uint32_t clipFrames = 0; // the clip's length, which places the filter's own keys (0: not given)
     int width = 0, height = 0;
     int bitsPerPixel = 24;  // 24: bgr24; 32: bgra, the fourth byte carried
     bool timed = false;     // every frame preceded by its key time
 };
+
+// The host program of a win32 build tree (bin/vfhost.exe) or of an
+// installed tree (vfhost.exe, beside wine-run).
+std::string hostProgramIn(const std::string& hostBuild);
 
 // The command line the process is started with, for messages.
 std::vector<std::string> filterCommand(const FilterRequest& request);

@@ -16,8 +16,9 @@ const char* const kUsage =
     "                             keys span the clip\n"
     "  --time TIME   the key time a picture is rendered at (default 0)\n"
     "  --crf N       the video encoder's quality, 0 (lossless) to 51 (default 18)\n"
-    "  --host-build DIR  the win32 build tree with the host program (default $VFHOST_BUILD,\n"
-    "                    else build/win32 beside this program's tree)";
+    "  --host-build DIR  the win32 build tree, or the installed folder, with the host program\n"
+    "                    (default $VFHOST_BUILD, else the installed one beside this program, else\n"
+    "                    build/win32 beside this program's build tree)";
 
 namespace {
 
@@ -31,7 +32,8 @@ long numberOf(const std::string& option, const char* text, long low, long high) 
     return value;
 }
 
-// build/native/bin/huevideo -> build/win32
+// Installed, bin/huevideo -> <libdir>/hue (the same relative path wherever
+// the tree is put); in a build tree, build/native/bin/huevideo -> build/win32.
 std::string defaultHostBuild() {
     const char* told = std::getenv("VFHOST_BUILD");
     if (told != nullptr && *told != '\0')
@@ -41,7 +43,13 @@ std::string defaultHostBuild() {
     if (n <= 0)
         return "build/win32";
     std::string path(self, size_t(n));
-    for (int up = 0; up < 3; ++up)
+    path = path.substr(0, path.find_last_of('/'));
+#ifdef HUE_PRIVATE_FROM_BIN
+    const std::string installed = path + "/" HUE_PRIVATE_FROM_BIN;
+    if (access((installed + "/vfhost.exe").c_str(), F_OK) == 0)
+        return installed;
+#endif
+    for (int up = 0; up < 2; ++up)
         path = path.substr(0, path.find_last_of('/'));
     return path + "/win32";
 }

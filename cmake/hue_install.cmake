@@ -1,0 +1,58 @@
+# What `cmake --install` puts where, for the native tree (--prefix and
+# DESTDIR as usual). The Windows side that huevideo drives comes from the
+# win32 tree (HUE_WIN32_BUILD) and is kept private, beside the host
+# program's runner, in HUE_INSTALL_PRIVATEDIR:
+#
+#   bin/huevideo
+#   <libdir>/hue/{wine-run,vfhost.exe,hue.vft,Vft32.dll}
+#   lib/frei0r-1/huesatkeys.so
+#   share/kdenlive/effects/frei0r_huesatkeys.xml
+#   share/shotcut/qml/filters/huesatkeys/{meta.qml,ui.qml}
+#   share/mlt-7/frei0r/filter_frei0r.huesatkeys.yml
+include(GNUInstallDirs)
+
+set(HUE_WIN32_BUILD ${CMAKE_SOURCE_DIR}/build/win32 CACHE PATH
+    "The built win32 tree whose hue.vft, vfhost.exe and Vft32.dll are installed")
+set(HUE_INSTALL_PRIVATEDIR ${CMAKE_INSTALL_LIBDIR}/hue CACHE STRING
+    "Where huevideo's Windows side goes, relative to the prefix")
+# frei0r hosts search PREFIX/lib/frei0r-1 (MLT: /usr/lib/frei0r-1 and
+# /usr/local/lib/frei0r-1 among others), never a multiarch folder.
+set(HUE_INSTALL_FREI0RDIR lib/frei0r-1 CACHE STRING "Where huesatkeys.so goes, relative to the prefix")
+foreach(dir HUE_INSTALL_PRIVATEDIR HUE_INSTALL_FREI0RDIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    message(FATAL_ERROR "${dir} must be relative to the prefix, so that the installed tree can move")
+  endif()
+endforeach()
+
+# huevideo finds its Windows side from where it runs, by this relative
+# path, so that the tree works wherever it is put.
+file(RELATIVE_PATH HUE_PRIVATE_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${HUE_INSTALL_PRIVATEDIR})
+target_compile_definitions(huevideo_parts PRIVATE HUE_PRIVATE_FROM_BIN="${HUE_PRIVATE_FROM_BIN}")
+
+install(TARGETS huevideo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS huesatkeys LIBRARY DESTINATION ${HUE_INSTALL_FREI0RDIR})
+
+# The runner of the installed host program: its Wine prefix is the user's,
+# in the cache folder, never inside the installed tree.
+set(HUE_WINE_PREFIX [[${XDG_CACHE_HOME:-$HOME/.cache}/hue/wineprefix]])
+configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.in ${CMAKE_BINARY_DIR}/install/wine-run @ONLY)
+set(HUE_WINDOWS_SIDE ${HUE_WIN32_BUILD}/bin/vfhost.exe ${HUE_WIN32_BUILD}/bin/hue.vft ${HUE_WIN32_BUILD}/bin/Vft32.dll)
+install(CODE "
+  foreach(file ${HUE_WINDOWS_SIDE})
+    if(NOT EXISTS \"\${file}\")
+      message(FATAL_ERROR \"\${file} is not built: build the win32 tree (tools/build.sh) or set HUE_WIN32_BUILD\")
+    endif()
+  endforeach()")
+install(PROGRAMS ${CMAKE_BINARY_DIR}/install/wine-run DESTINATION ${HUE_INSTALL_PRIVATEDIR})
+install(FILES ${HUE_WINDOWS_SIDE} DESTINATION ${HUE_INSTALL_PRIVATEDIR})
+
+# The editors' descriptions of the plug-in, where Debian's Kdenlive,
+# Shotcut and MLT read them (under the prefix's share/).
+set(HUE_FREI0R_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+configure_file(${CMAKE_SOURCE_DIR}/editors/mlt/filter_frei0r.huesatkeys.yml.in
+               ${CMAKE_BINARY_DIR}/install/filter_frei0r.huesatkeys.yml @ONLY)
+install(FILES ${CMAKE_SOURCE_DIR}/editors/kdenlive/frei0r_huesatkeys.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kdenlive/effects)
+install(FILES ${CMAKE_SOURCE_DIR}/editors/shotcut/huesatkeys/meta.qml ${CMAKE_SOURCE_DIR}/editors/shotcut/huesatkeys/ui.qml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/shotcut/qml/filters/huesatkeys)
+install(FILES ${CMAKE_BINARY_DIR}/install/filter_frei0r.huesatkeys.yml DESTINATION ${CMAKE_INSTALL_DATADIR}/mlt-7/frei0r)
