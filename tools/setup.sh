@@ -12,7 +12,8 @@ PACKAGES="cmake g++ clang make ninja-build git python3
   ffmpeg imagemagick fonts-wqy-microhei valgrind
   pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   frei0r-plugins-dev frei0r-plugins melt
-  locales python3-matplotlib hyperfine"
+  locales python3-matplotlib hyperfine
+  dpkg-dev fakeroot lintian zip unzip"
 
 missing=""
 for p in $PACKAGES; do
