@@ -42,7 +42,7 @@ command -v ninja >/dev/null 2>&1 && GEN="-G Ninja"
 # shellcheck disable=SC2086
 CFLAGS=$(dpkg-buildflags --get CFLAGS) CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS) \
   LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
-  cmake -S "$ROOT" -B "$NATIVE" $GEN -DCMAKE_BUILD_TYPE=Release -DHUE_SANITIZE=OFF -DHUE_TESTS=OFF \
+  cmake -S "$ROOT" -B "$NATIVE" $GEN -DCMAKE_BUILD_TYPE=Release -DHUE_TESTS=OFF \
   -DHUE_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr -DHUE_WIN32_BUILD="$WIN32" >/dev/null
 cmake --build "$NATIVE" -j "$JOBS" >"$NATIVE/package-build.log" 2>&1 || {
   tail -n 30 "$NATIVE/package-build.log" >&2
