@@ -62,3 +62,27 @@ if [ "$(grep -c 'huesatkeys: parameter Keys: frame times step by 40, too far apa
   cat no-switch-stderr.txt >&2
   exit 1
 fi
+
+# The README's ffmpeg line, as it stands there: a 4:2:0 H.264 file (High
+# profile, which players take), its frames those of the same filter
+# through a lossless encoder, but for the 4:2:0 encoding's loss.
+line=$(grep -m 1 '^    ffmpeg -i in.mp4 -vf "frei0r=filter_name=huesatkeys' "$(dirname "$0")/../../../README.md" || true)
+[ -n "$line" ] || { echo "README: no ffmpeg line for the plug-in" >&2; exit 1; }
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -c:v libx264 -pix_fmt yuv420p in.mp4
+sh -c "$line" </dev/null >readme-ffmpeg.txt 2>&1 || { cat readme-ffmpeg.txt >&2; exit 1; }
+if grep huesatkeys readme-ffmpeg.txt >&2; then
+  echo "README's ffmpeg line: the plug-in had something to say" >&2
+  exit 1
+fi
+stream=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt -of csv=p=0 out.mp4)
+[ "$stream" = "h264,High,yuv420p" ] || { echo "README's ffmpeg line writes $stream, not h264,High,yuv420p" >&2; exit 1; }
+params=$(printf '%s\n' "$line" | sed "s/.*filter_params='\([^']*\)'.*/\1/")
+ffmpeg -nostdin -v error -i in.mp4 -vf "frei0r=filter_name=huesatkeys:filter_params='$params'" -c:v libx264rgb -qp 0 \
+  lossless.mkv
+psnr=$(ffmpeg -nostdin -i out.mp4 -i lossless.mkv -lavfi "[0][1]psnr" -f null - 2>&1 |
+  sed -n 's/.*PSNR .* average:\([0-9.]*\).*/\1/p')
+if ! awk -v p="$psnr" 'BEGIN { exit !(p > 35) }'; then
+  echo "README's ffmpeg line: its frames are ${psnr:-?} dB from the filter's own, not above 35" >&2
+  exit 1
+fi
+echo "README's ffmpeg line: h264 High 4:2:0, $psnr dB from the lossless frames"
