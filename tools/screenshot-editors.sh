@@ -100,7 +100,7 @@ shot() {
 }
 
 say "Shotcut"
-start_editor shotcut "Shotcut" shotcut "$WORK/clip.mp4"
+start_editor shotcut "Untitled - Shotcut" shotcut "$WORK/clip.mp4"
 click 689 45 2     # Filters
 click 18 250 2     # + (add a filter)
 xdotool type --delay 80 "hue"
@@ -121,26 +121,26 @@ shot "$ROOT/docs/shotcut-filter.png"
 stop_editor
 
 say "Kdenlive"
-start_editor kdenlive "Kdenlive" dbus-run-session kdenlive
+start_editor kdenlive "Untitled /" dbus-run-session kdenlive -qwindowgeometry 1600x1000+0+0
 click 13 46 3      # add a clip
 xdotool type --delay 30 "$WORK/clip.mp4"
 xdotool key Return
 sleep 4
 click 757 423 2    # switch to the clip's profile (640x360, 25 fps)
-drag 50 100 150 545  # the clip onto the first video track, at 0
-click 185 340 1.5  # the effects list
-click 190 66 0.5   # its search field
+drag 50 100 158 610  # the clip onto the first video track, at 0
+click 205 404 1.5  # the effects list
+click 200 66 0.5   # its search field
 xdotool type --delay 80 "hue"
 sleep 2
-drag 110 131 160 550  # Hue and Saturation Shift onto the clip
-type_value 1358 488 90 2   # first key: hue 90 (a shift of -90)
-type_value 1358 514 60 2   # saturation 60 (-40)
-click 900 600 1    # the timeline, to move the playhead
-xdotool key End
-sleep 1
-click 1074 461 1.5 # a key frame here
-type_value 1358 488 270 2  # second key: hue 270 (+90)
-type_value 1358 514 160 2  # saturation 160 (+60)
-click 160 430 2    # the playhead between the keys
+drag 110 131 168 610  # Hue and Saturation Shift onto the clip
+click 168 625      # the clip, for its effect stack
+click 1182 826 1.5 # the effect stack
+type_value 1358 552 90 2   # the first key, at 0: hue 90 (a shift of -90)
+type_value 1358 578 60 2   # saturation 60 % (-40)
+click 1300 497 1.5 # the effect's own time line, at 3 s
+click 1095 526 1.5 # a key frame there
+type_value 1358 552 270 2  # the second key: hue 270 (+90)
+type_value 1358 578 160 2  # saturation 160 % (+60)
+click 1160 497 2   # a frame between the keys
 shot "$ROOT/docs/kdenlive-effect.png"
 stop_editor
