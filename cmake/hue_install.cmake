@@ -3,7 +3,7 @@
 # win32 tree (HUE_WIN32_BUILD) and is kept private, beside the host
 # program's runner, in HUE_INSTALL_PRIVATEDIR:
 #
-#   bin/huevideo
+#   bin/huevideo, share/man/man1/huevideo.1
 #   <libdir>/hue/{wine-run,vfhost.exe,hue.vft,Vft32.dll}
 #   lib/frei0r-1/huesatkeys.so
 #   share/kdenlive/effects/frei0r_huesatkeys.xml
@@ -30,6 +30,7 @@ file(RELATIVE_PATH HUE_PRIVATE_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${HUE_INSTALL_
 target_compile_definitions(huevideo_parts PRIVATE HUE_PRIVATE_FROM_BIN="${HUE_PRIVATE_FROM_BIN}")
 
 install(TARGETS huevideo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/huevideo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(TARGETS huesatkeys LIBRARY DESTINATION ${HUE_INSTALL_FREI0RDIR})
 
 # The runner of the installed host program: its Wine prefix is the user's,

@@ -39,11 +39,17 @@ done
 say "building the native programs in $NATIVE"
 GEN=""
 command -v ninja >/dev/null 2>&1 && GEN="-G Ninja"
+# Debian's hardening flags, all of them (bind now, PIE, fortified calls),
+# given on every configure so that an older cache cannot keep others.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 # shellcheck disable=SC2086
-CFLAGS=$(dpkg-buildflags --get CFLAGS) CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS) \
-  LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
-  cmake -S "$ROOT" -B "$NATIVE" $GEN -DCMAKE_BUILD_TYPE=Release -DHUE_TESTS=OFF \
-  -DHUE_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr -DHUE_WIN32_BUILD="$WIN32" >/dev/null
+cmake -S "$ROOT" -B "$NATIVE" $GEN -DCMAKE_BUILD_TYPE=Release -DHUE_TESTS=OFF -DHUE_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$CPPFLAGS $(dpkg-buildflags --get CFLAGS)" \
+  -DCMAKE_CXX_FLAGS="$CPPFLAGS $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" \
+  -DCMAKE_INSTALL_PREFIX=/usr -DHUE_WIN32_BUILD="$WIN32" >/dev/null
 cmake --build "$NATIVE" -j "$JOBS" >"$NATIVE/package-build.log" 2>&1 || {
   tail -n 30 "$NATIVE/package-build.log" >&2
   die "the native build failed"
@@ -65,6 +71,10 @@ trap 'rm -rf "$WORK"' EXIT INT TERM
 say "the .deb"
 STAGE=$WORK/deb
 DESTDIR=$STAGE cmake --install "$NATIVE" --strip >/dev/null
+# The compilers' notes are no use in a shipped binary.
+strip --remove-section=.comment --remove-section=.note "$STAGE/usr/bin/huevideo" \
+  "$STAGE/usr/lib/frei0r-1/huesatkeys.so"
+gzip -9n "$STAGE/usr/share/man/man1/huevideo.1"
 DOC=$STAGE/usr/share/doc/hue-vft
 mkdir -p "$DOC" "$STAGE/DEBIAN"
 cp "$ROOT/packaging/copyright" "$DOC/copyright"
@@ -101,6 +111,7 @@ SHLIBS=$(cd "$WORK/shlibs" && dpkg-shlibdeps -O "$STAGE/usr/bin/huevideo" \
   echo " that show it in Kdenlive and Shotcut with key frames in degrees and"
   echo " percent."
 } >"$STAGE/DEBIAN/control"
+(cd "$STAGE" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$STAGE/DEBIAN/md5sums"
 DEB=hue-vft_${VERSION}_$ARCH.deb
 fakeroot dpkg-deb --build -Zxz "$STAGE" "$WORK/$DEB" >/dev/null
 

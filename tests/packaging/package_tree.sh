@@ -42,6 +42,7 @@ LC_ALL=C sort >expected-deb.txt <<EOF
 ./usr/share/doc/hue-vft/changelog.gz
 ./usr/share/doc/hue-vft/copyright
 ./usr/share/kdenlive/effects/frei0r_huesatkeys.xml
+./usr/share/man/man1/huevideo.1.gz
 ./usr/share/mlt-7/frei0r/filter_frei0r.huesatkeys.yml
 ./usr/share/shotcut/qml/filters/huesatkeys/meta.qml
 ./usr/share/shotcut/qml/filters/huesatkeys/ui.qml
@@ -71,7 +72,7 @@ unzip -p "$ZIP" LICENSE.txt | tr -d '\r' | cmp - "$ROOT/LICENSE" || fail "the .z
 # twice over DESTDIR, then moved away from where it was installed.
 DESTDIR=$WORK/dest cmake --install "$ROOT/build/package" --prefix /opt/hue-test >/dev/null
 (cd dest && find . -type f | LC_ALL=C sort) >installed.txt
-sed -e "s#^\./usr/#./opt/hue-test/#" -e '/\/share\/doc\//d' expected-deb.txt | LC_ALL=C sort >expected-installed.txt
+sed -e "s#^\./usr/#./opt/hue-test/#" -e '/\/share\/doc\//d' -e 's/huevideo\.1\.gz$/huevideo.1/' expected-deb.txt | LC_ALL=C sort >expected-installed.txt
 diff -u expected-installed.txt installed.txt || fail "cmake --install gives another tree (above)"
 mv dest/opt/hue-test moved
 (cd moved && find . -type f -printf '%p %s %T@\n' | LC_ALL=C sort) >moved-before.txt
