@@ -4,6 +4,7 @@
 #include <smmintrin.h>
 #include <tmmintrin.h>
 
+#include "core/filter/lane_planes.h"
 #include "core/filter/row_filter_kernels.h"
 #include "core/filter/vector_pixel_model.h"
 
@@ -12,7 +13,7 @@ namespace {
 // One 128-bit lane.
 struct Sse41 {
     typedef __m128i T;
-    static constexpr int32_t lanes = 1;
+    typedef LanePlanes<Sse41> Planes;
 
     static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const T*>(p)); }
     // 16-byte aligned bytes: an operand straight from memory.
@@ -35,7 +36,6 @@ struct Sse41 {
     static T bitAnd(T a, T b) { return _mm_and_si128(a, b); }
     static T bitOr(T a, T b) { return _mm_or_si128(a, b); }
     static T andNot(T mask, T b) { return _mm_andnot_si128(mask, b); }
-    static T blend(T a, T b, T takeB) { return _mm_blendv_epi8(a, b, takeB); }
     static T shuffle8(T x, T control) { return _mm_shuffle_epi8(x, control); }
 
     static T max8(T a, T b) { return _mm_max_epu8(a, b); }
@@ -45,16 +45,27 @@ struct Sse41 {
     static T addSaturated8(T a, T b) { return _mm_adds_epu8(a, b); }
     static T subSaturated8(T a, T b) { return _mm_subs_epu8(a, b); }
     static T equal8(T a, T b) { return _mm_cmpeq_epi8(a, b); }
-    static T greaterSigned8(T a, T b) { return _mm_cmpgt_epi8(a, b); }
 
     static T add16(T a, T b) { return _mm_add_epi16(a, b); }
     static T sub16(T a, T b) { return _mm_sub_epi16(a, b); }
-    static T equal16(T a, T b) { return _mm_cmpeq_epi16(a, b); }
     static T minUnsigned16(T a, T b) { return _mm_min_epu16(a, b); }
     static T mulLow16(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T mulHighUnsigned16(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T shiftLeft16(T a, int n) { return _mm_slli_epi16(a, n); }
     static T shiftRight16(T a, int n) { return _mm_srli_epi16(a, n); }
+
+    // Comparisons as all-ones bytes; a blend looks at each byte's top bit.
+    typedef T M;
+    static M atLeast8(T a, T b) { return equal8(max8(a, b), a); }
+    static M greaterSigned8(T a, T b) { return _mm_cmpgt_epi8(a, b); }
+    static M maskXor(M a, M b) { return _mm_xor_si128(a, b); }
+    static T vectorOf(M m) { return m; }
+    // Only for a blend, which reads the top bit alone.
+    static M lowBitSet8(T a) { return shiftLeft16(a, 7); }
+    static T blend(T a, T b, M takeB) { return _mm_blendv_epi8(a, b, takeB); }
+    static T keepWhereNonZero(T test, T a) { return andNot(equal8(test, zero()), a); }
+    static T subtractWhere(M m, T a, T b) { return sub8(a, bitAnd(m, b)); }
+    static T incrementWhere(M m, T a) { return sub8(a, m); }
 
     static T unpackLow8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
     static T unpackHigh8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
