@@ -6,7 +6,8 @@
 struct ProcessorFeatures {
     bool ssse3;
     bool sse41;
-    bool avx2;  // with the 256-bit registers saved by the system
+    bool avx2;   // with the 256-bit registers saved by the system
+    bool avx512; // BW, VL and VBMI, with the 512-bit and mask registers saved
 };
 
 ProcessorFeatures processorFeatures();

@@ -10,7 +10,10 @@ void filterRowSse41(const uint8_t* src, uint8_t* dst, int32_t width, int32_t byt
                     ChannelOrder order);
 // 32 pixels at a time with AVX2.
 void filterRowAvx2(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
-                    ChannelOrder order);
+                   ChannelOrder order);
+// 64 pixels at a time with AVX-512 BW, VL and VBMI.
+void filterRowAvx512(const uint8_t* src, uint8_t* dst, int32_t width, int32_t bytesPerPixel, PixelShift shift,
+                     ChannelOrder order);
 
 struct RowFilterKernel {
     const char* name;
@@ -18,7 +21,7 @@ struct RowFilterKernel {
     bool supported; // this processor (and its system) runs it
 };
 
-constexpr size_t ROW_FILTER_KERNEL_COUNT = 3;
+constexpr size_t ROW_FILTER_KERNEL_COUNT = 4;
 
 // The reference first, then the vector kernels from the narrowest to the
 // widest; selectRowFilter() takes the last one supported.

@@ -5,13 +5,13 @@
 std::array<RowFilterKernel, ROW_FILTER_KERNEL_COUNT> rowFilterKernels() {
     const ProcessorFeatures cpu = processorFeatures();
     // Each kernel's file is built with exactly these instruction sets; AVX2
-    // counts only where the system also saves the 256-bit registers.
+    // and AVX-512 count only where the system also saves their registers.
     const bool sse41 = cpu.ssse3 && cpu.sse41;
-    const bool avx2 = cpu.avx2;
     return {{
         {"scalar", filterRowScalar, true},
         {"sse4.1", filterRowSse41, sse41},
-        {"avx2", filterRowAvx2, avx2},
+        {"avx2", filterRowAvx2, cpu.avx2},
+        {"avx512", filterRowAvx512, cpu.avx512},
     }};
 }
 

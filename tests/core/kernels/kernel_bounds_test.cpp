@@ -31,13 +31,13 @@ void fillPattern(uint8_t* bytes, size_t size, uint32_t seed) {
     }
 }
 
-// Widths 1..100 leave every tail of the 16- and 32-pixel blocks after none,
-// one and more whole blocks; the last few are a picture's widths.
+// Widths 1..200 leave every tail of the 16-, 32- and 64-pixel blocks after
+// none, one and more whole blocks; the last few are a picture's widths.
 std::vector<int32_t> rowWidths() {
     std::vector<int32_t> widths;
-    for (int32_t w = 1; w <= 100; ++w)
+    for (int32_t w = 1; w <= 200; ++w)
         widths.push_back(w);
-    for (int32_t w : {127, 129, 1919, 1920, 1921, 1950})
+    for (int32_t w : {1919, 1920, 1921, 1950})
         widths.push_back(w);
     return widths;
 }
@@ -104,7 +104,7 @@ TEST(KernelBounds, PaddedFrames) {
     constexpr int32_t kHeight = 5;
     for (const RowFilterKernel& kernel : supportedKernels()) {
         for (auto [bytesPerPixel, order] : kFormats) {
-            for (int32_t width : {1, 5, 31, 33, 70}) {
+            for (int32_t width : {1, 5, 31, 33, 70, 130}) {
                 for (int32_t padding : {1, 3, 64}) {
                     const int32_t rowBytes = width * bytesPerPixel;
                     const int32_t stride = ((rowBytes + 3) & ~3) + padding;
@@ -133,44 +133,62 @@ TEST(KernelBounds, PaddedFrames) {
 // What the processor and the system report, read here straight from CPUID
 // and XGETBV rather than through the runtime the dispatch asks.
 struct ProcessorReport {
-    bool sse41; // SSSE3 and SSE4.1
-    bool avx2;  // AVX2, and the system saves the SSE and AVX register state
+    bool sse41;  // SSSE3 and SSE4.1
+    bool avx2;   // AVX2, and the system saves the SSE and AVX register state
+    bool avx512; // AVX-512 F, BW, VL and VBMI, and the system saves the mask
+                 // registers and all of the 512-bit ones as well
 };
 
 ProcessorReport processorReport() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        return {false, false};
+        return {false, false, false};
     const bool ssse3 = (ecx & (1u << 9)) != 0, sse41 = (ecx & (1u << 19)) != 0;
     const bool osxsave = (ecx & (1u << 27)) != 0, avx = (ecx & (1u << 28)) != 0;
-    bool ymmSaved = false;
+    unsigned xcr0 = 0;
     if (osxsave) {
-        unsigned xcr0Low = 0, xcr0High = 0;
-        __asm__ volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-        ymmSaved = (xcr0Low & 6u) == 6u;
+        unsigned xcr0High = 0;
+        __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
     }
-    bool avx2 = false;
+    const bool ymmSaved = (xcr0 & 6u) == 6u;
+    // Bits 5, 6 and 7: the mask registers, the upper halves of zmm0..15, zmm16..31.
+    const bool zmmSaved = ymmSaved && (xcr0 & 0xE0u) == 0xE0u;
+    bool avx2 = false, avx512 = false;
     if (__get_cpuid_max(0, nullptr) >= 7) {
         __cpuid_count(7, 0, eax, ebx, ecx, edx);
         avx2 = (ebx & (1u << 5)) != 0;
+        const bool f = (ebx & (1u << 16)) != 0, bw = (ebx & (1u << 30)) != 0, vl = (ebx & (1u << 31)) != 0;
+        const bool vbmi = (ecx & (1u << 1)) != 0;
+        avx512 = f && bw && vl && vbmi;
     }
-    return {ssse3 && sse41, avx2 && avx && ymmSaved};
+    return {ssse3 && sse41, avx2 && avx && ymmSaved, avx512 && avx && zmmSaved};
 }
 
 TEST(KernelDispatch, FollowsWhatTheProcessorReports) {
     const ProcessorReport report = processorReport();
     const auto kernels = rowFilterKernels();
-    ASSERT_STREQ(kernels[0].name, "scalar");
-    EXPECT_EQ(kernels[0].filter, filterRowScalar);
-    EXPECT_TRUE(kernels[0].supported);
-    ASSERT_STREQ(kernels[1].name, "sse4.1");
-    EXPECT_EQ(kernels[1].filter, filterRowSse41);
-    EXPECT_EQ(kernels[1].supported, report.sse41);
-    ASSERT_STREQ(kernels[2].name, "avx2");
-    EXPECT_EQ(kernels[2].filter, filterRowAvx2);
-    EXPECT_EQ(kernels[2].supported, report.avx2);
-    const RowFilter expected = report.avx2 ? filterRowAvx2 : report.sse41 ? filterRowSse41 : filterRowScalar;
-    EXPECT_EQ(selectRowFilter(), expected) << "SSE4.1 " << report.sse41 << ", AVX2 " << report.avx2;
+    const struct {
+        const char* name;
+        RowFilter filter;
+        bool supported;
+    } expected[] = {
+        {"scalar", filterRowScalar, true},
+        {"sse4.1", filterRowSse41, report.sse41},
+        {"avx2", filterRowAvx2, report.avx2},
+        {"avx512", filterRowAvx512, report.avx512},
+    };
+    ASSERT_EQ(kernels.size(), sizeof(expected) / sizeof(expected[0]));
+    for (size_t i = 0; i < kernels.size(); ++i) {
+        ASSERT_STREQ(kernels[i].name, expected[i].name);
+        EXPECT_EQ(kernels[i].filter, expected[i].filter) << expected[i].name;
+        EXPECT_EQ(kernels[i].supported, expected[i].supported) << expected[i].name;
+    }
+    const RowFilter widest = report.avx512 ? filterRowAvx512
+                             : report.avx2 ? filterRowAvx2
+                             : report.sse41 ? filterRowSse41
+                                            : filterRowScalar;
+    EXPECT_EQ(selectRowFilter(), widest) << "SSE4.1 " << report.sse41 << ", AVX2 " << report.avx2 << ", AVX-512 "
+                                         << report.avx512;
 }
 
 } // namespace

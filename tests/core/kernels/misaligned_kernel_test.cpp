@@ -1,9 +1,8 @@
 // The kernels entered as a foreign host enters the module: with the stack
-// aligned to 4 bytes only. The AVX2 kernel keeps 32-byte values on the stack,
-// which the compiler must realign for.
+// aligned to 4 bytes only. The AVX2 and AVX-512 kernels keep 32- and 64-byte
+// values on the stack, which the compiler must realign for.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -17,19 +16,22 @@
 
 namespace {
 
-bool avx2Supported() {
+// The last supported kernel, which the dispatch chooses.
+RowFilterKernel widestKernel() {
+    RowFilterKernel widest = rowFilterKernels()[0];
     for (const RowFilterKernel& kernel : rowFilterKernels())
-        if (std::strcmp(kernel.name, "avx2") == 0)
-            return kernel.supported;
-    return false;
+        if (kernel.supported)
+            widest = kernel;
+    return widest;
 }
 
 uint32_t word(const void* p) {
     return reinterpret_cast<uint32_t>(p);
 }
 
-// 77 pixels: two whole AVX2 blocks, four SSE4.1 blocks and a tail.
-constexpr int32_t kWidth = 77;
+// 141 pixels: two whole AVX-512 blocks, four AVX2 blocks, eight SSE4.1
+// blocks, and a tail.
+constexpr int32_t kWidth = 141;
 
 TEST(MisalignedKernels, EachKernelOnAFourByteAlignedStack) {
     const PixelShift shift = {-100, 204};
@@ -58,10 +60,11 @@ TEST(MisalignedKernels, EachKernelOnAFourByteAlignedStack) {
     }
 }
 
-TEST(MisalignedKernels, FilterProcWithTheAvx2Kernel) {
-    if (!avx2Supported())
-        GTEST_SKIP() << "this processor has no AVX2";
-    ASSERT_EQ(selectRowFilter(), filterRowAvx2);
+TEST(MisalignedKernels, FilterProcWithTheWidestKernel) {
+    const RowFilterKernel widest = widestKernel();
+    if (widest.filter == filterRowScalar)
+        GTEST_SKIP() << "this processor runs no vector kernel";
+    ASSERT_EQ(selectRowFilter(), widest.filter) << widest.name;
     HueOption option = {};
     option.hueShift = 77;
     option.saturationShift = -31;

@@ -12,6 +12,8 @@ TEST(ProcessorFeatures, AgreeWithTheCompilersDetection) {
     EXPECT_EQ(cpu.ssse3, __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(cpu.sse41, __builtin_cpu_supports("sse4.1") != 0);
     EXPECT_EQ(cpu.avx2, __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(cpu.avx512, __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                              __builtin_cpu_supports("avx512vbmi"));
 }
 
 } // namespace
