@@ -18,7 +18,7 @@ FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 # Conditional jumps only: a backward jmp is shared code, not a loop.
 JUMP = re.compile(r"^j(?!mp)\w+\s+([0-9a-f]+)\b")
 # filterBlocks<V, PixelBytes> as GCC and Clang mangle it.
-BLOCKS = re.compile(r"filterBlocksIN\w*?(Sse41|Avx2)ELi(\d)E")
+BLOCKS = re.compile(r"filterBlock\w*?IN\w*?(Sse41|Avx2|Avx512)ELi(\d)E")
 STACK = re.compile(r"\(%[er](?:sp|bp)(?:,[^)]*)?\)")
 VECTOR = re.compile(r"%[xyz]mm\d+")
 

@@ -12,6 +12,7 @@ namespace {
 struct Avx2 {
     typedef __m256i T;
     typedef LanePlanes<Avx2> Planes;
+    static constexpr bool pairedBlocks = false;
 
     static T load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
     // 32-byte aligned bytes: an operand straight from memory.

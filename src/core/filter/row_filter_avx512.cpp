@@ -135,6 +135,7 @@ struct Avx512 {
     typedef __m512i T;
     typedef __mmask64 M;
     typedef PermutePlanes Planes;
+    static constexpr bool pairedBlocks = true;
 
     static T loadAligned(const uint8_t* p) { return _mm512_load_si512(p); }
 

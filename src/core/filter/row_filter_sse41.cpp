@@ -14,6 +14,7 @@ namespace {
 struct Sse41 {
     typedef __m128i T;
     typedef LanePlanes<Sse41> Planes;
+    static constexpr bool pairedBlocks = false;
 
     static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const T*>(p)); }
     // 16-byte aligned bytes: an operand straight from memory.

@@ -394,7 +394,7 @@ struct BlockFormat<V, 4> {
 // into the loop once (the module's size): the loop's last turn loads the
 // last block again, in vain, rather than have the steps after the loop.
 template <class V, int32_t PixelBytes>
-__attribute__((noinline)) void filterBlocks(const uint8_t* src, uint8_t* dst, int32_t blocks,
+__attribute__((noinline)) void filterBlocksPipelined(const uint8_t* src, uint8_t* dst, int32_t blocks,
                                             const KernelShift<V>& shift) {
     typedef BlockFormat<V, PixelBytes> Format;
     constexpr intptr_t blockBytes = sizeof(typename V::T) * PixelBytes;
@@ -411,6 +411,35 @@ __attribute__((noinline)) void filterBlocks(const uint8_t* src, uint8_t* dst, in
         newer = next;
     }
     Format::store(dst + (blocks - 1) * blockBytes, older, shift);
+}
+
+// Whole blocks, two independent ones a turn, each loaded, divided and stored
+// within it: nothing but the row's pointers passes from one turn to the
+// next, which suits a register file too small to carry blocks across. An
+// odd last block is filtered twice in one turn; both loads come before
+// either store, so that is right in place too.
+template <class V, int32_t PixelBytes>
+__attribute__((noinline)) void filterBlockPairs(const uint8_t* src, uint8_t* dst, int32_t blocks,
+                                                const KernelShift<V>& shift) {
+    typedef BlockFormat<V, PixelBytes> Format;
+    constexpr intptr_t blockBytes = sizeof(typename V::T) * PixelBytes;
+    for (int32_t i = 0; i < blocks; i += 2) {
+        const intptr_t first = i * blockBytes, second = (i + 1 < blocks ? i + 1 : i) * blockBytes;
+        const typename Format::Loaded a = Format::load(src + first, shift);
+        const typename Format::Loaded b = Format::load(src + second, shift);
+        const typename Format::Divided dividedA = Format::divide(a, shift);
+        const typename Format::Divided dividedB = Format::divide(b, shift);
+        Format::store(dst + first, dividedA, shift);
+        Format::store(dst + second, dividedB, shift);
+    }
+}
+
+template <class V, int32_t PixelBytes>
+HUE_KERNEL_INLINE void filterBlocks(const uint8_t* src, uint8_t* dst, int32_t blocks, const KernelShift<V>& shift) {
+    if constexpr (V::pairedBlocks)
+        filterBlockPairs<V, PixelBytes>(src, dst, blocks, shift);
+    else
+        filterBlocksPipelined<V, PixelBytes>(src, dst, blocks, shift);
 }
 
 // A row: whole blocks straight from and to the row, the last few pixels
