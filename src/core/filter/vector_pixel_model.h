@@ -147,7 +147,8 @@ HUE_KERNEL_INLINE typename V::T longDivide16(typename V::T numerator, typename V
 
 // The two quotients for the pixels of one byte of every 16-bit word, each
 // in its word's low byte: the sixth (60 n + d / 2) / d, below 64 d, and
-// the saturation (v / 2 + 255 d) / v, below 256 v.
+// the saturation (v / 2 + 255 d) / v, below 256 v. A zero divisor gives
+// garbage, not a trap.
 template <class V>
 HUE_KERNEL_INLINE void hsvQuotients16(typename V::T value, typename V::T delta, typename V::T n,
                                       typename V::T& sixth, typename V::T& saturation) {
@@ -157,7 +158,7 @@ HUE_KERNEL_INLINE void hsvQuotients16(typename V::T value, typename V::T delta, 
     // The saturation's eight bits: the top one apart, by the same smaller-of
     // rule (v 2^7 is below 2^15, so the difference wraps past the numerator),
     // then seven steps, where 2 v 2^7 - 2 fits. What the first step took
-    // away is 0 or v 2^7, at least 128 since v is at least 1.
+    // away is 0 or v 2^7, at least 128 where v is at least 1.
     const T numerator = V::add16(V::sub16(V::shiftLeft16(delta, 8), delta), V::shiftRight16(value, 1));
     const T half = V::shiftLeft16(value, 7);
     const T rest = V::minUnsigned16(numerator, V::sub16(numerator, half));
@@ -166,8 +167,9 @@ HUE_KERNEL_INLINE void hsvQuotients16(typename V::T value, typename V::T delta, 
 }
 
 // hsvFromBgr's quotients for all pixels of the planes: the rounded sixth
-// r(n) (0..60) and the saturation (0..255, garbage for gray pixels). The
-// even bytes of each 16-bit word, then the odd ones.
+// r(n) (0..60) and the saturation (0..255), both garbage for gray pixels,
+// whose divisor d is 0 (and v too, for black). The even bytes of each 16-bit
+// word, then the odd ones.
 template <class V>
 HUE_KERNEL_INLINE void hsvQuotients(typename V::T value, typename V::T delta, typename V::T n, typename V::T& sixth,
                                     typename V::T& saturation) {
@@ -271,9 +273,8 @@ struct ShiftedPlanes {
 template <class V>
 HUE_KERNEL_INLINE ShiftedPlanes<V> divideAndShift(const HsvPlanes<V>& hsv, const KernelShift<V>& shift) {
     typedef typename V::T T;
-    const T one = splat<V, 8, 1>();
     T sixth, saturation;
-    hsvQuotients<V>(V::max8(hsv.value, one), V::max8(hsv.delta, one), hsv.n, sixth, saturation);
+    hsvQuotients<V>(hsv.value, hsv.delta, hsv.n, sixth, saturation);
     ShiftedPlanes<V> shifted;
     shifted.value = hsv.value;
     // Saturating byte arithmetic is the clamp to 0..255.
