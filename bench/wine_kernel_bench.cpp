@@ -19,6 +19,9 @@
 //   kernel-cache avx2 1920x1080 ms=1.050 best=1.011 build=win32
 //   memcpy memory 1920x1080 ms=0.402 best=0.377 build=win32
 //   ratio avx2/memcpy-memory 1920x1080 x=3.51 best=3.66 build=win32
+//   ratio avx2/avx512 1920x1080 x=1.93 best=1.95 build=win32
+// (a ratio a/b is a's time over b's: each vector kernel against memcpy, the
+// scalar model against each, and each against the next narrower one).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -132,6 +135,8 @@ void benchSize(int32_t width, int32_t height, double seconds) {
         if (c.kind == "kernel")
             std::printf(" %7.1fx faster than scalar %6.2fx the time of memcpy from memory", scalar / ms[k],
                         ms[k] / copy);
+        if (c.kind == "kernel" && k >= 2)
+            std::printf(" %5.2fx faster than %s", ms[k - 1] / ms[k], contenders[k - 1].name.c_str());
         std::printf("\n");
     }
     for (size_t k = 0; k < contenders.size(); ++k)
@@ -143,6 +148,9 @@ void benchSize(int32_t width, int32_t height, double seconds) {
                     fastest[k] / fastest[copyAt], kBuild);
         std::printf("ratio scalar/%s %s x=%.1f best=%.1f build=%s\n", name, size.c_str(), scalar / ms[k],
                     fastest[0] / fastest[k], kBuild);
+        if (k >= 2)
+            std::printf("ratio %s/%s %s x=%.2f best=%.2f build=%s\n", contenders[k - 1].name.c_str(), name,
+                        size.c_str(), ms[k - 1] / ms[k], fastest[k - 1] / fastest[k], kBuild);
     }
 }
 

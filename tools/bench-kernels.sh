@@ -2,11 +2,13 @@
 # Builds the kernel benchmarks unsanitized and runs them: the native ones from
 # their own Release tree (build/bench), the 32-bit one from build/win32 under
 # Wine. Prints, for 1280x720, 1920x1080 and 3840x2160, the milliseconds per
-# frame of the scalar model, each vector kernel this processor runs (also on a
-# frame in cache), memcpy from memory and memcpy in cache, and the ratios: a
-# table for people, then one line per figure for scripts, e.g.
-#   kernel avx2 1920x1080 ms=1.412 best=1.380 build=win32
-#   ratio avx2/memcpy-memory 1920x1080 x=3.51 best=3.66 build=win32
+# frame of the scalar model, each vector kernel this processor runs (SSE4.1,
+# AVX2, AVX-512; also on a frame in cache), memcpy from memory and memcpy in
+# cache, and the ratios, each kernel against the next narrower one among
+# them: a table for people, then one line per figure for scripts, e.g.
+#   kernel avx512 1920x1080 ms=0.952 best=0.901 build=win32
+#   ratio avx512/memcpy-memory 1920x1080 x=1.95 best=2.10 build=win32
+#   ratio avx2/avx512 1920x1080 x=1.93 best=1.95 build=win32
 # BENCH_SECONDS sets the measuring time per frame size and build (default 2).
 # The machine is shared: compare figures from one run, never across runs.
 set -eu
