@@ -4,10 +4,10 @@
 Usage: kernel-spills.py OBJDUMP OBJECT...
 Disassembles each object with OBJDUMP (i686-w64-mingw32-objdump for the
 32-bit tree, objdump for a native one) and prints, for the loop over whole
-blocks of each pixel size (filterBlocks), its length and
-how many of its vector instructions store to or load from the stack: values
-the register allocator had no register for, and constants and the row's
-shift kept in the frame. Prints figures only.
+blocks of each pixel size (filterBlocksPipelined or filterBlockPairs), its
+length and how many of its vector instructions store to or load from the
+stack: values the register allocator had no register for, and constants and
+the row's shift kept in the frame. Prints figures only.
 """
 import re
 import subprocess
@@ -17,7 +17,7 @@ LINE = re.compile(r"^\s*([0-9a-f]+):\s+(\S.*)$")
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 # Conditional jumps only: a backward jmp is shared code, not a loop.
 JUMP = re.compile(r"^j(?!mp)\w+\s+([0-9a-f]+)\b")
-# filterBlocks<V, PixelBytes> as GCC and Clang mangle it.
+# Either loop over whole blocks, <V, PixelBytes>, as GCC and Clang mangle it.
 BLOCKS = re.compile(r"filterBlock\w*?IN\w*?(Sse41|Avx2|Avx512)ELi(\d)E")
 STACK = re.compile(r"\(%[er](?:sp|bp)(?:,[^)]*)?\)")
 VECTOR = re.compile(r"%[xyz]mm\d+")

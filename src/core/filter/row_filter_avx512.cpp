@@ -56,7 +56,7 @@ constexpr PermuteIndices permuteIndices(bool redFirst) {
     for (int32_t i = 0; i < kVectorBytes; ++i) {
         const int32_t half = i / 32, pixel = i % 32;
         const int32_t from = kVectorBytes * (pixel / 16) + 4 * (pixel % 16);
-        // The positions of blue, green, red and the fourth bytes.
+        // Where blue and red sit in a pixel (green is byte 1, the fourth byte 3).
         const int32_t blueAt = redFirst ? 2 : 0, redAt = redFirst ? 0 : 2;
         x.quadLoad[0][i] = static_cast<uint8_t>(from + (half == 0 ? blueAt : 1));
         x.quadLoad[1][i] = static_cast<uint8_t>(from + (half == 0 ? redAt : 3));
