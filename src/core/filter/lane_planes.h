@@ -1,13 +1,13 @@
 // Byte planes from and to pixels within 128-bit lanes, for the kernels whose
 // byte shuffles stay within a lane (SSE4.1, AVX2): each lane holds 16 whole
-// pixels. Included by those kernel files only, after row_kernel.h's
+// pixels. Included by those kernel files only, after vector_pixel_model.h's
 // conventions: V supplies the lane operations, everything has internal
 // linkage.
 #pragma once
 #include <cstdint>
 
-#include "core/filter/pixel_loop.h"
-#include "core/filter/row_kernel.h"
+#include "core/filter/row_filter.h"
+#include "core/filter/vector_pixel_model.h"
 
 namespace {
 

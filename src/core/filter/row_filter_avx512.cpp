@@ -10,7 +10,7 @@
 #include <immintrin.h>
 
 #include "core/filter/row_filter_kernels.h"
-#include "core/filter/row_kernel.h"
+#include "core/filter/vector_pixel_model.h"
 
 namespace {
 
