@@ -114,8 +114,7 @@ struct LanePlanes {
         fourth = V::unpackHigh64(redFourth01, redFourth23);
     }
 
-    static HUE_KERNEL_INLINE void storeQuad(uint8_t* out, const Order& order, T byte0, T byte1, T byte2,
-                                            T fourth) {
+    static HUE_KERNEL_INLINE void storeQuad(uint8_t* out, const Order& order, T byte0, T byte1, T byte2, T fourth) {
         swapForOrder(byte0, byte2, order);
         const T blueGreenLow = V::unpackLow8(byte0, byte1), blueGreenHigh = V::unpackHigh8(byte0, byte1);
         const T redFourthLow = V::unpackLow8(byte2, fourth), redFourthHigh = V::unpackHigh8(byte2, fourth);

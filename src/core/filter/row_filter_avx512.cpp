@@ -103,8 +103,8 @@ struct PermutePlanes {
 
     static HUE_KERNEL_INLINE void storeTriple(uint8_t* out, Order order, T blue, T green, T red) {
         for (int32_t j = 0; j < 3; ++j)
-            _mm512_storeu_si512(out + kVectorBytes * j, permute(permute(blue, order->tripleStore[j][0], green),
-                                                                order->tripleStore[j][1], red));
+            _mm512_storeu_si512(out + kVectorBytes * j,
+                                permute(permute(blue, order->tripleStore[j][0], green), order->tripleStore[j][1], red));
     }
 
     static HUE_KERNEL_INLINE void loadQuad(const uint8_t* in, Order order, T& blue, T& green, T& red, T& fourth) {

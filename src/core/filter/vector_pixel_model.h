@@ -55,8 +55,8 @@ struct SplatValue {
 };
 
 constexpr SplatValue kSplatValues[] = {
-    {8, 1},      {8, 2},     {8, 3},     {8, 6},      {8, 59},      {8, 60},     {16, 1},     {16, 30},
-    {16, 60},    {16, 63},   {16, 127},  {16, 128},   {16, 0x00FF}, {16, 0xFF00}, {16, 34953}, {16, 0x8081},
+    {8, 1},   {8, 2},   {8, 3},    {8, 6},    {8, 59},      {8, 60},      {16, 1},     {16, 30},
+    {16, 60}, {16, 63}, {16, 127}, {16, 128}, {16, 0x00FF}, {16, 0xFF00}, {16, 34953}, {16, 0x8081},
 };
 constexpr int32_t kSplatCount = sizeof(kSplatValues) / sizeof(kSplatValues[0]);
 
@@ -249,8 +249,8 @@ HUE_KERNEL_INLINE HsvPlanes<V> hsvFromPlanes(typename V::T blue, typename V::T g
     const M redAtLeastGreen = V::atLeast8(red, green);
     const M redAtLeastBlue = V::atLeast8(red, blue);
     const T minusCount = V::add8(V::vectorOf(redAtLeastGreen), V::vectorOf(redAtLeastBlue));
-    hsv.sextant = V::blend(V::sub8(splat<V, 8, 3>(), minusCount), V::add8(splat<V, 8, 2>(), minusCount),
-                           greenAtLeastBlue);
+    hsv.sextant =
+        V::blend(V::sub8(splat<V, 8, 3>(), minusCount), V::add8(splat<V, 8, 2>(), minusCount), greenAtLeastBlue);
     const M evenSextant = V::maskXor(V::maskXor(greenAtLeastBlue, redAtLeastGreen), redAtLeastBlue);
     // Odd sextants take the largest byte minus the middle one, even ones the
     // middle byte minus the smallest.
@@ -396,7 +396,7 @@ struct BlockFormat<V, 4> {
 // last block again, in vain, rather than have the steps after the loop.
 template <class V, int32_t PixelBytes>
 __attribute__((noinline)) void filterBlocksPipelined(const uint8_t* src, uint8_t* dst, int32_t blocks,
-                                            const KernelShift<V>& shift) {
+                                                     const KernelShift<V>& shift) {
     typedef BlockFormat<V, PixelBytes> Format;
     constexpr intptr_t blockBytes = sizeof(typename V::T) * PixelBytes;
     const auto block = [&](int32_t i) { return src + (i < blocks ? i : blocks - 1) * blockBytes; };

@@ -183,8 +183,8 @@ TEST(KernelDispatch, FollowsWhatTheProcessorReports) {
         EXPECT_EQ(kernels[i].filter, expected[i].filter) << expected[i].name;
         EXPECT_EQ(kernels[i].supported, expected[i].supported) << expected[i].name;
     }
-    const RowFilter widest = report.avx512 ? filterRowAvx512
-                             : report.avx2 ? filterRowAvx2
+    const RowFilter widest = report.avx512  ? filterRowAvx512
+                             : report.avx2  ? filterRowAvx2
                              : report.sse41 ? filterRowSse41
                                             : filterRowScalar;
     EXPECT_EQ(selectRowFilter(), widest) << "SSE4.1 " << report.sse41 << ", AVX2 " << report.avx2 << ", AVX-512 "
