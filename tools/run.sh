@@ -16,7 +16,13 @@ OWN_TREE=1
 [ -z "${VFHOST_BUILD:-}" ] || OWN_TREE=0
 BUILD=${VFHOST_BUILD:-$ROOT/build/win32}
 HUEVIDEO=${HUEVIDEO:-$ROOT/build/release/bin/huevideo}
+# Where the sample job writes (RUN_OUT names another folder, as the tests do).
+OUT=${RUN_OUT:-$ROOT/out}
 SAMPLE_KEYS="0:-10,-10 45:120,40 89:-90,-100"
+# The sample job's scratch folder; a global, so that the EXIT trap still
+# names it after the function that made it has returned.
+STILLS=""
+trap '[ -z "$STILLS" ] || rm -rf "$STILLS"' EXIT
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "run.sh: $*"; exit 1; }
@@ -40,22 +46,24 @@ prepare() {
 huevideo() { "$HUEVIDEO" --host-build "$BUILD" "$@"; }
 
 sample() {
-  local out="$ROOT/out" stills
+  local out="$OUT"
   mkdir -p "$out"
   say "run.sh: making a sample clip with ffmpeg's test source"
   ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=30:duration=3 \
     -c:v libx264 -crf 18 -pix_fmt yuv420p "$out/sample.mp4"
   say "run.sh: rendering it through hue.vft with the keys $SAMPLE_KEYS"
-  huevideo "$out/sample.mp4" "$out/sample-hue.mp4" --keys "$SAMPLE_KEYS"
+  # The sample's files are this job's own: each run replaces them.
+  huevideo -y "$out/sample.mp4" "$out/sample-hue.mp4" --keys "$SAMPLE_KEYS"
 
   # Frame 45 before and after, side by side.
-  stills=$(mktemp -d "$out/.stills.XXXXXX")
-  trap 'rm -rf "$stills"' EXIT
-  ffmpeg -nostdin -v error -y -i "$out/sample.mp4" -vf 'select=eq(n\,45)' -frames:v 1 "$stills/before.png"
-  huevideo "$stills/before.png" "$stills/after.png" --keys "$SAMPLE_KEYS" --time 45
-  ffmpeg -nostdin -v error -y -i "$stills/before.png" -i "$stills/after.png" \
-    -filter_complex '[0][1]hstack=inputs=2' "$stills/before-after.png"
-  mv -f "$stills/before-after.png" "$out/before-after.png"
+  STILLS=$(mktemp -d "$out/.stills.XXXXXX")
+  ffmpeg -nostdin -v error -y -i "$out/sample.mp4" -vf 'select=eq(n\,45)' -frames:v 1 "$STILLS/before.png"
+  huevideo "$STILLS/before.png" "$STILLS/after.png" --keys "$SAMPLE_KEYS" --time 45
+  ffmpeg -nostdin -v error -y -i "$STILLS/before.png" -i "$STILLS/after.png" \
+    -filter_complex '[0][1]hstack=inputs=2' "$STILLS/before-after.png"
+  mv -f "$STILLS/before-after.png" "$out/before-after.png"
+  rm -rf "$STILLS"
+  STILLS=""
 
   say ""
   say "sample clip:         $out/sample.mp4 (320x240, 30 fps, 90 frames)"

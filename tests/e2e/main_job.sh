@@ -1,7 +1,8 @@
 #!/bin/sh
-# The main job with a user's own input: tools/run.sh INPUT OUTPUT [KEYS [TIME]]
-# on a video with sound and on a picture, and a refused key list that leaves
-# nothing behind.
+# The main job as a new user runs it, tools/run.sh with no arguments (twice:
+# the second run replaces the first one's files), and with a user's own
+# input, tools/run.sh INPUT OUTPUT [KEYS [TIME]], on a video with sound and
+# on a picture, and a refused key list that leaves nothing behind.
 #   main_job.sh WIN32_BUILD NATIVE_BUILD
 set -eu
 WIN32=$1
@@ -16,7 +17,22 @@ WORK="$WIN32/e2e/main_job"
 rm -rf "$WORK"
 mkdir -p "$WORK"
 cd "$WORK"
-export VFHOST_BUILD="$WIN32" HUEVIDEO="$NATIVE/bin/huevideo"
+export VFHOST_BUILD="$WIN32" HUEVIDEO="$NATIVE/bin/huevideo" RUN_OUT="$WORK/out"
+
+# The sample job: its three files, and no scratch folder left behind.
+for run in first second; do
+  if ! "$ROOT/tools/run.sh" </dev/null 2>sample.log; then
+    cat sample.log >&2
+    echo "main_job: tools/run.sh with no arguments failed ($run run)" >&2
+    exit 1
+  fi
+done
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 out/sample-hue.mp4)
+[ "$frames" = 90 ] || { echo "main_job: the sample has $frames frames of 90" >&2; exit 1; }
+size=$(ffprobe -v error -show_entries stream=width,height -of csv=p=0 out/before-after.png)
+[ "$size" = 640,240 ] || { echo "main_job: the before/after still is $size, not 640,240" >&2; exit 1; }
+left=$(ls -A out | sort | tr '\n' ' ')
+[ "$left" = "before-after.png sample-hue.mp4 sample.mp4 " ] || { echo "main_job: out/ holds $left" >&2; exit 1; }
 
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=96x64:rate=25:duration=2 \
   -f lavfi -i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest clip.mkv
@@ -44,4 +60,4 @@ fi
 grep -q 'key "49:120"' refused.log || { cat refused.log >&2; echo "main_job: the key was not named" >&2; exit 1; }
 after=$(ls -A | grep -v '^refused.log$' | sort)
 [ "$before" = "$after" ] || { echo "main_job: left behind: $after" >&2; exit 1; }
-echo "main_job: video, picture and refusal as expected"
+echo "main_job: sample job, video, picture and refusal as expected"

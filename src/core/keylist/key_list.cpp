@@ -1,6 +1,7 @@
 #include "core/keylist/key_list.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/abi/option.h"
@@ -127,6 +128,103 @@ std::string writeSeconds(uint32_t milliseconds) {
 constexpr TimeForm kFrames = {readFrame, writeFrame, "the time must be a frame number 0..4294967295"};
 constexpr TimeForm kSeconds = {readSeconds, writeSeconds, "the time must be seconds 0..4294967.295 (such as 1.5)"};
 
+// The time of a clip key: the key's text before its last colon.
+bool readClipTime(const std::string& text, int64_t& time, KeyTimeUnit& unit, std::string& why) {
+    static const char kForms[] = "the time must be a frame number (45), seconds (1.5, 2s, 1500ms) or a "
+                                 "timestamp (01:30, 00:00:01.500)";
+    size_t pos = 0;
+    if (text.find(':') != std::string::npos) {
+        // [HH:]MM:SS[.fff]: minutes and seconds below 60 under a field above them.
+        std::vector<std::string> fields;
+        for (size_t start = 0;;) {
+            const size_t colon = text.find(':', start);
+            fields.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+            if (colon == std::string::npos)
+                break;
+            start = colon + 1;
+        }
+        if (fields.size() > 3) {
+            why = "a timecode with frames (HH:MM:SS:FF) is not taken; write HH:MM:SS.sss";
+            return false;
+        }
+        int64_t milliseconds = 0;
+        size_t at = 0;
+        if (!readSeconds(fields.back(), at, milliseconds) || at != fields.back().size() || milliseconds >= 60000) {
+            why = kForms;
+            return false;
+        }
+        int64_t factor = 60000;
+        for (size_t i = fields.size() - 1; i-- > 0;) {
+            int64_t value = 0;
+            at = 0;
+            const bool top = i == 0;
+            if (!readNumber(fields[i], at, false, 0, top ? kBeyondEveryRange : 59, value) || at != fields[i].size()) {
+                why = kForms;
+                return false;
+            }
+            milliseconds += value * factor;
+            factor *= 60;
+        }
+        if (milliseconds > UINT32_MAX) {
+            why = "the time must be at most 4294967.295 seconds (1193:02:47.295)";
+            return false;
+        }
+        time = milliseconds;
+        unit = KeyTimeUnit::Millisecond;
+        return true;
+    }
+    const bool inMilliseconds = text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0;
+    const bool inSeconds = !inMilliseconds && text.size() > 1 && text.back() == 's';
+    const std::string number = text.substr(0, text.size() - (inMilliseconds ? 2 : inSeconds ? 1 : 0));
+    if (inMilliseconds) {
+        if (!readNumber(number, pos, false, 0, UINT32_MAX, time) || pos != number.size()) {
+            why = "a time in milliseconds must be a whole number 0..4294967295";
+            return false;
+        }
+        unit = KeyTimeUnit::Millisecond;
+        return true;
+    }
+    if (inSeconds || number.find('.') != std::string::npos) {
+        if (!readSeconds(number, pos, time) || pos != number.size()) {
+            why = number.find_first_not_of("0123456789.") == std::string::npos
+                      ? "the time must be seconds 0..4294967.295 (such as 1.5)"
+                      : kForms;
+            return false;
+        }
+        unit = KeyTimeUnit::Millisecond;
+        return true;
+    }
+    if (!readFrame(number, pos, time) || pos != number.size()) {
+        why = number.find_first_not_of("0123456789") == std::string::npos
+                  ? "the time must be a frame number 0..4294967295"
+                  : kForms;
+        return false;
+    }
+    unit = KeyTimeUnit::Frame;
+    return true;
+}
+
+// One key's two shifts, from text[pos] after the time's colon, to the key's end.
+bool readShifts(const std::string& text, size_t pos, int64_t& hue, int64_t& sat, std::string& why) {
+    if (!readNumber(text, pos, true, HUE_MIN, HUE_MAX, hue)) {
+        why = "the hue shift must be a whole number -180..180";
+        return false;
+    }
+    if (!expect(text, pos, ',')) {
+        why = "expected TIME:HUE,SAT";
+        return false;
+    }
+    if (!readNumber(text, pos, true, SAT_MIN, SAT_MAX, sat)) {
+        why = "the saturation shift must be a whole number -100..100";
+        return false;
+    }
+    if (pos < text.size()) {
+        why = "unexpected text after TIME:HUE,SAT";
+        return false;
+    }
+    return true;
+}
+
 KeyListResult parseKeys(const std::string& text, const TimeForm& form) {
     KeyListResult result;
     size_t pos = 0;
@@ -142,14 +240,10 @@ KeyListResult parseKeys(const std::string& text, const TimeForm& form) {
             return failure("key " + quotedWord(keyText) + ": " + form.expected);
         if (!expect(text, pos, ':'))
             return failure("key " + quotedWord(keyText) + ": expected TIME:HUE,SAT");
-        if (!readNumber(text, pos, true, HUE_MIN, HUE_MAX, hue))
-            return failure("key " + quotedWord(keyText) + ": the hue shift must be a whole number -180..180");
-        if (!expect(text, pos, ','))
-            return failure("key " + quotedWord(keyText) + ": expected TIME:HUE,SAT");
-        if (!readNumber(text, pos, true, SAT_MIN, SAT_MAX, sat))
-            return failure("key " + quotedWord(keyText) + ": the saturation shift must be a whole number -100..100");
-        if (pos < text.size() && !isSeparator(text[pos]))
-            return failure("key " + quotedWord(keyText) + ": unexpected text after TIME:HUE,SAT");
+        std::string why;
+        if (!readShifts(keyText, pos - start, hue, sat, why))
+            return failure("key " + quotedWord(keyText) + ": " + why);
+        pos = start + keyText.size();
         const KeyEntry key{static_cast<uint32_t>(time), static_cast<int32_t>(hue), static_cast<int32_t>(sat)};
         if (!result.keys.empty() && key.time < result.keys.back().time)
             return failure("key " + quotedWord(keyText) + ": time " + form.write(key.time) + " comes before " +
@@ -180,4 +274,57 @@ std::string formatKeyList(const std::vector<KeyEntry>& keys) {
                 std::to_string(key.saturationShift);
     }
     return text;
+}
+
+ClipKeyListResult parseClipKeyList(const std::string& text) {
+    ClipKeyListResult result;
+    const auto failed = [&result](const std::string& message) {
+        result.keys.clear();
+        result.error = message;
+        return result;
+    };
+    // The last key of each unit, for the order within it.
+    size_t lastOf[2] = {SIZE_MAX, SIZE_MAX};
+    size_t pos = 0;
+    while (true) {
+        while (pos < text.size() && isSeparator(text[pos]))
+            ++pos;
+        if (pos == text.size())
+            break;
+        const std::string keyText = keyTextAt(text, pos);
+        pos += keyText.size();
+        const std::string named = "key " + quotedWord(keyText) + ": ";
+        const size_t colon = keyText.rfind(':');
+        if (colon == std::string::npos)
+            return failed(named + "expected TIME:HUE,SAT");
+        int64_t time = 0, hue = 0, sat = 0;
+        KeyTimeUnit unit = KeyTimeUnit::Frame;
+        std::string why;
+        if (!readClipTime(keyText.substr(0, colon), time, unit, why) ||
+            !readShifts(keyText, colon + 1, hue, sat, why))
+            return failed(named + why);
+        ClipKey key{{static_cast<uint32_t>(time), static_cast<int32_t>(hue), static_cast<int32_t>(sat)}, unit, keyText};
+        size_t& last = lastOf[unit == KeyTimeUnit::Frame ? 0 : 1];
+        const ClipKey* before = last == SIZE_MAX ? nullptr : &result.keys[last];
+        if (before != nullptr && key.entry.time < before->entry.time)
+            return failed(named + (unit == KeyTimeUnit::Frame
+                                       ? "frame " + writeFrame(key.entry.time) + " comes before frame " +
+                                             writeFrame(before->entry.time)
+                                       : "time " + writeSeconds(key.entry.time) + " s comes before " +
+                                             writeSeconds(before->entry.time) + " s") +
+                          " of the key " + quotedWord(before->text));
+        last = result.keys.size();
+        result.keys.push_back(std::move(key));
+    }
+    if (result.keys.empty())
+        return failed("no keys given (expected TIME:HUE,SAT ...)");
+    return result;
+}
+
+bool parseClipTime(const std::string& text, uint32_t& time, KeyTimeUnit& unit, std::string& why) {
+    int64_t value = 0;
+    if (!readClipTime(text, value, unit, why))
+        return false;
+    time = static_cast<uint32_t>(value);
+    return true;
 }

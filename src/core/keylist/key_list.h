@@ -28,5 +28,34 @@ KeyListResult parseKeyList(const std::string& text);
 // halves up) within 0..4294967295. The rest reads as in parseKeyList.
 KeyListResult parseKeyListSeconds(const std::string& text);
 
+// How a key of a clip list gives its time.
+enum class KeyTimeUnit { Frame, Millisecond };
+
+// A key of a clip list, its time in its own unit, and the key as written
+// (for messages).
+struct ClipKey {
+    KeyEntry entry;
+    KeyTimeUnit unit;
+    std::string text;
+};
+
+struct ClipKeyListResult {
+    std::vector<ClipKey> keys; // at least one key; within each unit, times never falling
+    std::string error;         // empty on success, else what is wrong and where
+};
+
+// A clip's keys as people write them for a video, each key's time in one of
+// three ways: a frame number ("45", 0 the first frame), seconds ("1.5", "2s",
+// "1500ms"), or a timestamp ("01:30", "00:00:01.500", [HH:]MM:SS with
+// optional decimals). Seconds and timestamps come back as whole
+// milliseconds (rounded to nearest, halves up). Frames and times may be
+// mixed; only the clip can tell how they order, so the order is checked
+// among keys of one unit here. The rest reads as in parseKeyList.
+ClipKeyListResult parseClipKeyList(const std::string& text);
+
+// One time written as a clip key's is; false, with what is wrong in `why`,
+// otherwise.
+bool parseClipTime(const std::string& text, uint32_t& time, KeyTimeUnit& unit, std::string& why);
+
 // The list written back in the form parseKeyList reads.
 std::string formatKeyList(const std::vector<KeyEntry>& keys);

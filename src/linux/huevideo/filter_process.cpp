@@ -43,7 +43,11 @@ std::string hostProgramIn(const std::string& hostBuild) {
 std::vector<std::string> filterCommand(const FilterRequest& request) {
     std::vector<std::string> command = {request.hostBuild + "/wine-run", hostProgramIn(request.hostBuild), "render",
                                         "hue.vft"};
-    if (!request.keys.empty()) {
+    if (!request.keysFile.empty()) {
+        // Wine sees the Linux root as drive Z:.
+        command.push_back("--keys");
+        command.push_back("@Z:" + request.keysFile);
+    } else if (!request.keys.empty()) {
         command.push_back("--keys");
         command.push_back(request.keys);
     }
@@ -68,7 +72,12 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
     : subject_(subject),
       frameBytes_(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8)),
       timed_(request.timed) {
-    const std::vector<std::string> command = filterCommand(request);
+    FilterRequest told = request;
+    if (told.keysFile.empty() && told.keys.size() > kLongestKeysArgument) {
+        keysFile_ = std::make_unique<KeyListFile>(told.keys, subject);
+        told.keysFile = keysFile_->path();
+    }
+    const std::vector<std::string> command = filterCommand(told);
     if (access(command[0].c_str(), X_OK) != 0 || access(command[1].c_str(), R_OK) != 0)
         failAt(Stage::Filter, request.hostBuild, "the host program is neither built nor installed there (run tools/build.sh)");
     int in[2], out[2], err[2];

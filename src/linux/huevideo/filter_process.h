@@ -7,12 +7,16 @@
 #include <string>
 #include <sys/types.h>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "linux/huevideo/key_list_file.h"
+
 struct FilterRequest {
     std::string hostBuild;  // wine-run beside bin/vfhost.exe (a win32 tree) or vfhost.exe (installed)
-    std::string keys;       // as the user typed them; empty for the filter's own
+    std::string keys;       // in the form parseKeyList reads; empty for the filter's own
+    std::string keysFile;   // a file holding `keys`, given to the host program instead of them
     uint32_t clipFrames = 0; // the clip's length, which places the filter's own keys (0: not given)
     int width = 0, height = 0;
     int bitsPerPixel = 24;  // 24: bgr24; 32: bgra, the fourth byte carried
@@ -23,7 +27,8 @@ struct FilterRequest {
 // installed tree (vfhost.exe, beside wine-run).
 std::string hostProgramIn(const std::string& hostBuild);
 
-// The command line the process is started with, for messages.
+// The command line the process is started with, for messages and tests:
+// the keys themselves, or "@" and the file that holds them.
 std::vector<std::string> filterCommand(const FilterRequest& request);
 
 class FilterProcess {
@@ -60,6 +65,7 @@ private:
     [[noreturn]] void failWithErrors(const std::string& what);
 
     std::string subject_;
+    std::unique_ptr<KeyListFile> keysFile_; // a long key list, for as long as the process may read it
     size_t frameBytes_;
     bool timed_;
     std::atomic<pid_t> pid_{-1};

@@ -2,17 +2,38 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
-struct JobOptions {
-    std::string input, output;
-    std::string keys;        // empty: the filter's own keys over the clip
-    uint32_t pictureTime = 0; // the key time a picture is rendered at
-    int quality = 18;        // the video encoder's constant-quality setting (lower is better)
-    std::string hostBuild;   // the win32 tree with the host program
+#include "core/keylist/key_list.h"
+
+// What to do when the output exists already.
+enum class ExistingOutput {
+    Ask,     // on a terminal, ask; otherwise refuse
+    Replace, // -y
+    Keep,    // -n: refuse
 };
 
-// Reads the command line; a failure at "command line" if it is wrong. The
-// key list is checked here, before any work.
+enum class Request { Job, Help, Version };
+
+struct JobOptions {
+    Request request = Request::Job;
+    std::string input, output; // "-": standard input or output
+    std::vector<ClipKey> keys; // empty: the filter's own keys over the clip
+    bool timeGiven = false;
+    ClipKey pictureTime{{0, 0, 0}, KeyTimeUnit::Frame, "0"}; // --time: the time a picture is rendered at
+    int quality = 18;        // the video encoder's constant-quality setting (lower is better)
+    std::string hostBuild;   // the win32 tree with the host program
+    ExistingOutput existing = ExistingOutput::Ask;
+    bool quiet = false;         // -q: no progress bar and no notes, only what went wrong
+    int libraryLogLevel = -8;   // FFmpeg's own log level (AV_LOG_QUIET; -v and --loglevel raise it)
+};
+
+// Reads the command line (GNU style: options anywhere, --opt=value, "--"
+// ends the options); a failure at "command line" if it is wrong. The key
+// list is checked here, before any work. Reorders argv, as getopt does.
 JobOptions readJobOptions(int argc, char** argv);
 
 extern const char* const kUsage;
+
+// The lines --version prints.
+std::string versionText();

@@ -4,34 +4,64 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "linux/huevideo/existing_output.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
 #include "linux/huevideo/job_options.h"
+#include "linux/huevideo/notes.h"
 #include "linux/huevideo/picture_job.h"
 #include "linux/huevideo/video_job.h"
+
+namespace {
+
+// What a command line failure says: the option and what is wrong with it.
+std::string commandLineText(const JobFailure& failure) {
+    return failure.subject.empty() ? failure.detail : failure.subject + ": " + failure.detail;
+}
+
+void run(const JobOptions& options) {
+    const bool picture = isPictureOutput(options.output);
+    if (options.timeGiven && !picture)
+        failAt(Stage::CommandLine, "--time",
+               "is for a picture output; the frames of a video each take their own time from the clip");
+    // An input that is not there fails as the job's first step, before any
+    // question about the output.
+    if (options.input == "-" || access(options.input.c_str(), F_OK) == 0)
+        checkExistingOutput(options.output, options.existing, canAskUser(options), askOnTerminal);
+    if (picture)
+        runPictureJob(options);
+    else
+        runVideoJob(options);
+    note("wrote " + options.output);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     installInterruptHandlers();
     // Our own line says what failed; the libraries' running commentary would
-    // bury it.
+    // bury it (-v brings it back).
     av_log_set_level(AV_LOG_FATAL);
     JobOptions options;
     try {
-        if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        options = readJobOptions(argc, argv);
+        if (options.request == Request::Help) {
             std::puts(kUsage);
             return 0;
         }
-        options = readJobOptions(argc, argv);
-        if (isPictureOutput(options.output))
-            runPictureJob(options);
-        else
-            runVideoJob(options);
-        std::fprintf(stderr, "huevideo: wrote %s\n", options.output.c_str());
+        if (options.request == Request::Version) {
+            std::puts(versionText().c_str());
+            return 0;
+        }
+        av_log_set_level(options.libraryLogLevel);
+        setNotesShown(!options.quiet);
+        run(options);
         return 0;
     } catch (const JobFailure& failure) {
         if (failure.stage == Stage::Interrupted) {
@@ -39,11 +69,12 @@ int main(int argc, char** argv) {
                          failure.subject.c_str(), options.output.c_str());
             return 130;
         }
-        std::fprintf(stderr, "huevideo: %s\n", failure.what());
         if (failure.stage == Stage::CommandLine) {
-            std::fprintf(stderr, "%s\n", kUsage);
+            std::fprintf(stderr, "huevideo: %s\nTry 'huevideo --help' for more information.\n",
+                         commandLineText(failure).c_str());
             return 2;
         }
+        std::fprintf(stderr, "huevideo: %s\n", failure.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "huevideo: %s: out of memory\n", options.input.c_str());
     } catch (const std::exception& e) {

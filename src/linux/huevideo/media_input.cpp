@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "linux/huevideo/file_url.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
 
@@ -11,7 +12,10 @@ InputHandle openMedia(const std::string& path) {
     if (media == nullptr)
         throw std::bad_alloc();
     media->interrupt_callback = interruptCallback();
-    const int opened = avformat_open_input(&media, path.c_str(), nullptr, nullptr);
+    AVDictionary* options = nullptr;
+    literalNameOptions(&options);
+    const int opened = avformat_open_input(&media, inputUrl(path).c_str(), nullptr, &options);
+    av_dict_free(&options);
     checkAv(opened, Stage::Demux, path, "not a file ffmpeg can read");
     InputHandle handle(media);
     checkAv(avformat_find_stream_info(media, nullptr), Stage::Demux, path, "its streams cannot be read");
@@ -71,7 +75,7 @@ bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& pat
     return true;
 }
 
-uint64_t countDecodedFrames(const std::string& path, int stream) {
+uint64_t countDecodedFrames(const std::string& path, int stream, const std::function<void(const AVFrame&)>& each) {
     InputHandle media = openMedia(path);
     for (unsigned i = 0; i < media->nb_streams; ++i)
         media->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -79,7 +83,11 @@ uint64_t countDecodedFrames(const std::string& path, int stream) {
     PacketHandle packet = newPacket();
     FrameHandle frame = newFrame();
     uint64_t frames = 0;
-    const auto count = [&frames](AVFrame&) { ++frames; };
+    const auto count = [&frames, &each](AVFrame& f) {
+        ++frames;
+        if (each)
+            each(f);
+    };
     while (readPacket(*media, *packet, path)) {
         if (packet->stream_index == stream)
             decodePacket(*decoder, packet.get(), *frame, count, path);

@@ -29,5 +29,7 @@ bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& pat
 
 // How many frames the decoder gives for stream `stream` of `path`: a
 // decoding pass of that stream alone, so that a clip whose packets are not
-// all shown (an edit list, a trim) is counted as it plays.
-uint64_t countDecodedFrames(const std::string& path, int stream);
+// all shown (an edit list, a trim) is counted as it plays. `each`, when
+// given, sees every frame.
+uint64_t countDecodedFrames(const std::string& path, int stream,
+                            const std::function<void(const AVFrame&)>& each = nullptr);

@@ -1,5 +1,6 @@
 #include "linux/huevideo/media_output.h"
 
+#include "linux/huevideo/file_url.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
 
@@ -26,7 +27,7 @@ AVStream& MediaOutput::addStream() {
 
 void MediaOutput::begin() {
     if (!(context_->oformat->flags & AVFMT_NOFILE)) {
-        checkAv(avio_open2(&context_->pb, writtenPath_.c_str(), AVIO_FLAG_WRITE, &context_->interrupt_callback,
+        checkAv(avio_open2(&context_->pb, outputUrl(writtenPath_).c_str(), AVIO_FLAG_WRITE, &context_->interrupt_callback,
                            nullptr),
                 Stage::Output, shownPath_, "cannot be written");
         opened_ = true;

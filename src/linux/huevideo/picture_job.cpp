@@ -12,7 +12,9 @@ extern "C" {
 #include "linux/huevideo/filter_process.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
+#include "linux/huevideo/key_placement.h"
 #include "linux/huevideo/media_input.h"
+#include "linux/huevideo/notes.h"
 #include "linux/huevideo/orientation.h"
 #include "linux/huevideo/output_target.h"
 #include "linux/huevideo/packed_convert.h"
@@ -85,8 +87,7 @@ std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& 
         e.global_quality = FF_QP2LAMBDA * 2;
     }
     if (picture.bytesPerPixel == 4 && !hasAlpha(e.pix_fmt))
-        std::fprintf(stderr, "huevideo: %s: the picture's alpha is left out, since a %s file holds none\n",
-                     output.c_str(), codec.name);
+        warn(output + ": the picture's alpha is left out, since a " + codec.name + " file holds none");
     checkAv(avcodec_open2(&e, &codec, nullptr), Stage::Encode, output,
             std::string("the ") + codec.name + " encoder cannot be opened");
     FrameHandle frame = newFrame();
@@ -134,6 +135,9 @@ bool isPictureOutput(const std::string& output) {
 }
 
 void runPictureJob(const JobOptions& options) {
+    const PlacedPicture placed = placePictureKeys(options.keys, options.pictureTime);
+    if (!placed.error.empty())
+        failAt(Stage::CommandLine, "", placed.error);
     OutputTarget target(options.output, options.input);
     const AVCodec& codec = pictureEncoder(options.output);
     int orientation = 1;
@@ -157,13 +161,13 @@ void runPictureJob(const JobOptions& options) {
 
     FilterRequest request;
     request.hostBuild = options.hostBuild;
-    request.keys = options.keys;
+    request.keys = formatKeyList(placed.keys);
     request.width = picture.width;
     request.height = picture.height;
     request.bitsPerPixel = picture.bytesPerPixel * 8;
     request.timed = true;
     FilterProcess filter(request, options.input);
-    filter.send(options.pictureTime, picture.pixels.data());
+    filter.send(placed.time, picture.pixels.data());
     filter.finishInput();
     const bool got = filter.receive(picture.pixels.data());
     filter.wait();

@@ -1,38 +1,92 @@
 #include "linux/huevideo/progress_bar.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
+
+#include "linux/huevideo/notes.h"
 
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr int kWidestBar = 30, kNarrowestBar = 10;
 constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+std::string timeLeftText(double seconds) {
+    const unsigned long long s = (unsigned long long)(seconds + 0.5);
+    char text[48];
+    if (s < 60)
+        std::snprintf(text, sizeof text, "%llu s left", s);
+    else if (s < 3600)
+        std::snprintf(text, sizeof text, "%llu:%02llu left", s / 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu left", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
 
 } // namespace
 
-std::string progressText(uint64_t done, uint64_t total, double seconds) {
+std::string progressText(uint64_t done, uint64_t total, double seconds, int columns) {
     // A count that ran past the estimate means the estimate was short.
     if (total < done)
         total = done;
     const unsigned percent = total == 0 ? 100 : unsigned(done * 100 / total);
-    const int filled = total == 0 ? kBarWidth : int(done * kBarWidth / total);
-    std::string bar(size_t(filled), '#');
-    bar.resize(kBarWidth, '.');
-    char line[160];
     const double rate = seconds > 0 ? double(done) / seconds : 0;
-    if (rate > 0 && done < total) {
-        const double left = double(total - done) / rate;
-        std::snprintf(line, sizeof line, "[%s] %3u%%  frame %llu of %llu  %.1f fps  %.0f s left", bar.c_str(),
-                      percent, (unsigned long long)done, (unsigned long long)total, rate, left);
-    } else {
-        std::snprintf(line, sizeof line, "[%s] %3u%%  frame %llu of %llu  %.1f fps", bar.c_str(), percent,
-                      (unsigned long long)done, (unsigned long long)total, rate);
+    char text[64];
+    std::snprintf(text, sizeof text, "%3u%%", percent);
+    // In the order they go when the line is narrow: the last first.
+    std::vector<std::string> parts = {text};
+    parts.push_back("frame " + std::to_string(done) + " of " + std::to_string(total));
+    std::snprintf(text, sizeof text, "%.1f fps", rate);
+    parts.push_back(text);
+    if (rate > 0 && done < total)
+        parts.push_back(timeLeftText(double(total - done) / rate));
+
+    const int room = std::max(columns, 2) - 1;
+    const auto widthOf = [](const std::vector<std::string>& kept) {
+        int width = 0;
+        for (const std::string& part : kept)
+            width += int(part.size()) + 2;
+        return width - 2;
+    };
+    // The bar, its brackets and a space before the words.
+    const auto barRoom = [&](const std::vector<std::string>& kept) { return room - widthOf(kept) - 3; };
+    std::vector<std::string> kept = parts;
+    while (kept.size() > 1 && barRoom(kept) < kNarrowestBar)
+        kept.pop_back();
+    const int barWidth = std::min(kWidestBar, barRoom(kept));
+    if (barWidth < kNarrowestBar) {
+        // No room for a bar: as many of the words as fit.
+        parts[0] = parts[0].substr(parts[0].find_first_not_of(' '));
+        kept = parts;
+        while (kept.size() > 1 && widthOf(kept) > room)
+            kept.pop_back();
     }
-    return line;
+    std::string words;
+    for (const std::string& part : kept)
+        words += (words.empty() ? "" : "  ") + part;
+    if (barWidth < kNarrowestBar)
+        return words.substr(0, size_t(room));
+    const int filled = total == 0 ? barWidth : int(done * uint64_t(barWidth) / total);
+    std::string bar(size_t(filled), '#');
+    bar.resize(size_t(barWidth), '.');
+    return "[" + bar + "] " + words;
+}
+
+int terminalColumns() {
+    winsize size = {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    const int told = columns != nullptr ? std::atoi(columns) : 0;
+    return told > 0 ? told : 80;
 }
 
 ProgressBar::ProgressBar(uint64_t totalFrames)
-    : total_(totalFrames), shown_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+    : total_(totalFrames), shown_(isatty(STDERR_FILENO) == 1 && notesShown()),
+      start_(std::chrono::steady_clock::now()) {}
 
 void ProgressBar::update(uint64_t framesDone) {
     if (!shown_)
@@ -44,7 +98,8 @@ void ProgressBar::update(uint64_t framesDone) {
     lastDrawn_ = now;
     drawn_ = true;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\r%s\033[K", progressText(framesDone, total_, seconds).c_str());
+    // The width is asked each time: the window may have been resized.
+    std::fprintf(stderr, "\r%s\033[K", progressText(framesDone, total_, seconds, terminalColumns()).c_str());
     std::fflush(stderr);
 }
 

@@ -1,14 +1,21 @@
 // The progress of a long job on a terminal: frames done of how many, the
 // rate and the time left, counted from decoded frames and never past 100 %.
-// Nothing is shown when standard error is not a terminal.
+// Nothing is shown when standard error is not a terminal, nor with -q.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-// The line for `done` frames of `total` after `seconds`; pure, for tests.
-std::string progressText(uint64_t done, uint64_t total, double seconds);
+// The line for `done` frames of `total` after `seconds`, at most `columns`
+// - 1 characters wide (a line as wide as the terminal wraps on some): the
+// bar narrows first, then the time left, the rate and the frame count go,
+// the percentage last. Pure, for tests.
+std::string progressText(uint64_t done, uint64_t total, double seconds, int columns = 80);
+
+// The width of the terminal on standard error: its own word, else
+// $COLUMNS, else 80.
+int terminalColumns();
 
 class ProgressBar {
 public:

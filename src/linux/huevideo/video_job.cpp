@@ -11,11 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/keylist/quoted_word.h"
 #include "linux/huevideo/filter_process.h"
+#include "linux/huevideo/frame_clock.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
+#include "linux/huevideo/key_placement.h"
 #include "linux/huevideo/media_input.h"
 #include "linux/huevideo/media_output.h"
+#include "linux/huevideo/notes.h"
 #include "linux/huevideo/output_target.h"
 #include "linux/huevideo/packed_convert.h"
 #include "linux/huevideo/progress_bar.h"
@@ -181,8 +185,12 @@ private:
 // timestamps that only rise.
 class FrameFeeder {
 public:
-    FrameFeeder(FilterProcess& filter, TimingQueue& timings, const AVStream& stream, const std::string& subject)
-        : filter_(filter), timings_(timings), stream_(stream), subject_(subject), packed_(filter.frameBytes()) {}
+    // `milliseconds`: each frame goes to the filter at its time from the
+    // first frame, else at its index.
+    FrameFeeder(FilterProcess& filter, TimingQueue& timings, const AVStream& stream, const std::string& subject,
+                bool milliseconds)
+        : filter_(filter), timings_(timings), stream_(stream), subject_(subject), packed_(filter.frameBytes()),
+          clock_(stream.time_base), milliseconds_(milliseconds) {}
 
     void take(AVFrame& frame) {
         throwIfInterrupted();
@@ -193,16 +201,13 @@ public:
                        "x" + std::to_string(stream_.codecpar->height) + " (a change of size is not supported)");
         if (sent_ > UINT32_MAX)
             failAt(Stage::Decode, subject_, "more frames than the filter's times can count");
-        int64_t pts = frame.best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE)
-            pts = lastPts_ == AV_NOPTS_VALUE ? 0 : lastPts_ + std::max<int64_t>(lastDuration_, 1);
-        if (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_)
-            pts = lastPts_ + 1;
-        lastPts_ = pts;
-        lastDuration_ = frame.pkt_duration;
+        const int64_t pts = clock_.place(frame.best_effort_timestamp, frame.pkt_duration);
+        uint32_t time = uint32_t(sent_);
+        if (milliseconds_ && !clock_.milliseconds(time))
+            failAt(Stage::Decode, subject_, "frame " + std::to_string(sent_) + " comes later than the filter's times count");
         converter_.toPacked(frame, AV_PIX_FMT_BGR24, packed_.data(), subject_.c_str());
         timings_.push(FrameTiming{pts, frame.pkt_duration});
-        filter_.send(uint32_t(sent_), packed_.data());
+        filter_.send(time, packed_.data());
         ++sent_;
     }
 
@@ -215,12 +220,27 @@ private:
     std::string subject_;
     std::vector<uint8_t> packed_;
     PackedConverter converter_;
-    int64_t lastPts_ = AV_NOPTS_VALUE, lastDuration_ = 0;
+    FrameClock clock_;
+    bool milliseconds_;
     uint64_t sent_ = 0;
 };
 
-void say(const std::string& line) {
-    std::fprintf(stderr, "huevideo: %s\n", line.c_str());
+// The user's keys on the clip's time line; a failure at "command line" for
+// keys that do not order there. Keys past the clip's end are said in one line.
+PlacedKeys placeKeysOnClip(const JobOptions& options, const std::vector<uint32_t>& frameTimes) {
+    PlacedKeys placed = placeClipKeys(options.keys, frameTimes);
+    if (!placed.error.empty())
+        failAt(Stage::CommandLine, "--keys", placed.error + " (" + options.input + ")");
+    if (!placed.pastTheEnd.empty()) {
+        // The keys past the end are the list's last ones: the first and last named.
+        const std::vector<std::string>& past = placed.pastTheEnd;
+        const std::string keys = past.size() == 1 ? "the key " + quotedWord(past[0]) + " lies"
+                                                  : std::to_string(past.size()) + " keys, " + quotedWord(past.front()) +
+                                                        " to " + quotedWord(past.back()) + ", lie";
+        warn(options.input + ": " + keys + " past the clip's last frame (frame " +
+             std::to_string(frameTimes.size() - 1) + ", at " + secondsText(frameTimes.back()) + ")");
+    }
+    return placed;
 }
 
 } // namespace
@@ -233,11 +253,27 @@ void runVideoJob(const JobOptions& options) {
     const AVStream& video = *media->streams[videoIndex];
 
     // The clip's length as it plays: it places the filter's own keys.
-    const uint64_t frames = countDecodedFrames(subject, videoIndex);
+    std::vector<uint32_t> frameTimes;
+    FrameClock clock(video.time_base);
+    bool timesCounted = true;
+    const uint64_t frames = countDecodedFrames(subject, videoIndex, [&](const AVFrame& f) {
+        clock.place(f.best_effort_timestamp, f.pkt_duration);
+        uint32_t time = 0;
+        timesCounted = timesCounted && clock.milliseconds(time);
+        if (timesCounted)
+            frameTimes.push_back(time);
+    });
     if (frames == 0)
         failAt(Stage::Decode, subject, "its video stream holds no frames");
     if (frames > UINT32_MAX)
         failAt(Stage::Decode, subject, "more frames than the filter's times can count");
+    if (!timesCounted) {
+        for (const ClipKey& key : options.keys)
+            if (key.unit == KeyTimeUnit::Millisecond)
+                failAt(Stage::Decode, subject, "the clip lasts longer than keys by time can reach (49 days)");
+        frameTimes.resize(frames, UINT32_MAX);
+    }
+    const PlacedKeys keys = placeKeysOnClip(options, frameTimes);
 
     MediaOutput output(options.output, target.temporaryPath());
     const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar, options.output);
@@ -258,14 +294,14 @@ void runVideoJob(const JobOptions& options) {
         std::string line;
         sides[i] = planSideStream(*media->streams[i], int(i), subject, output, line);
         if (!line.empty())
-            say(line);
+            warn(line);
     }
     copyChapters(*media, output.context());
     output.begin();
 
     FilterRequest request;
     request.hostBuild = options.hostBuild;
-    request.keys = options.keys;
+    request.keys = formatKeyList(keys.keys);
     request.clipFrames = uint32_t(frames);
     request.width = video.codecpar->width;
     request.height = video.codecpar->height;
@@ -276,7 +312,7 @@ void runVideoJob(const JobOptions& options) {
     ResultWriter writer(filter, timings, *encoder, output, videoOut.index, progress);
     std::thread results([&writer] { writer.run(); });
 
-    FrameFeeder feeder(filter, timings, video, subject);
+    FrameFeeder feeder(filter, timings, video, subject, keys.milliseconds);
     std::exception_ptr feedFailure;
     try {
         CodecHandle decoder = openDecoder(video, subject);

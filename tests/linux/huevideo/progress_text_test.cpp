@@ -2,6 +2,8 @@
 // the estimate of the clip's length was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "linux/huevideo/progress_bar.h"
 
 TEST(ProgressText, ShowsDoneOfTotalRateAndTimeLeft) {
@@ -20,4 +22,28 @@ TEST(ProgressText, NeverPastTheEnd) {
             << line;
         EXPECT_EQ(line.find("left"), std::string::npos) << line;
     }
+}
+
+TEST(ProgressText, FitsEveryWidthLeavingTheLastColumn) {
+    // Wide enough for everything, then narrower until only the percentage fits.
+    for (int columns = 1; columns <= 200; ++columns) {
+        const std::string line = progressText(1234, 98765, 10.0, columns);
+        EXPECT_LE(int(line.size()), std::max(columns - 1, 1)) << columns << ": " << line;
+        if (columns >= 6)
+            EXPECT_NE(line.find("1%"), std::string::npos) << columns << ": " << line;
+    }
+    const std::string wide = progressText(1234, 98765, 10.0, 200);
+    EXPECT_NE(wide.find("frame 1234 of 98765"), std::string::npos) << wide;
+    EXPECT_NE(wide.find("123.4 fps"), std::string::npos) << wide;
+    EXPECT_NE(wide.find("13:10 left"), std::string::npos) << wide;
+    EXPECT_NE(wide.find("[" + std::string(30, '.') + "]"), std::string::npos) << wide;
+    // A narrow window keeps the bar and the count before the rate.
+    const std::string narrow = progressText(45, 90, 3.0, 40);
+    EXPECT_EQ(narrow.front(), '[');
+    EXPECT_NE(narrow.find("frame 45 of 90"), std::string::npos) << narrow;
+    EXPECT_EQ(narrow.find("fps"), std::string::npos) << narrow;
+    EXPECT_EQ(progressText(45, 90, 3.0, 20), "[######......]  50%");
+    // Too narrow for a bar: the words that fit.
+    EXPECT_EQ(progressText(45, 90, 3.0, 16), "50%");
+    EXPECT_EQ(progressText(45, 90, 3.0, 12), "50%");
 }

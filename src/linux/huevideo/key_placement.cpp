@@ -1,0 +1,82 @@
+#include "linux/huevideo/key_placement.h"
+
+#include <cmath>
+
+#include "core/keylist/quoted_word.h"
+
+std::string secondsText(uint32_t milliseconds) {
+    std::string text = std::to_string(milliseconds / 1000);
+    const uint32_t rest = milliseconds % 1000;
+    if (rest != 0) {
+        std::string decimals = std::to_string(1000 + rest).substr(1);
+        decimals.erase(decimals.find_last_not_of('0') + 1);
+        text += '.' + decimals;
+    }
+    return text + " s";
+}
+
+PlacedKeys placeClipKeys(const std::vector<ClipKey>& keys, const std::vector<uint32_t>& frameTimes) {
+    PlacedKeys placed;
+    if (keys.empty() || frameTimes.empty())
+        return placed;
+    bool anyTimed = false;
+    for (const ClipKey& key : keys)
+        anyTimed = anyTimed || key.unit == KeyTimeUnit::Millisecond;
+    placed.milliseconds = anyTimed;
+    const uint64_t lastFrame = frameTimes.size() - 1;
+    const double interval = lastFrame == 0 ? 0.0 : double(frameTimes.back()) / double(lastFrame);
+    const auto timeOfFrame = [&](uint32_t frame) -> uint64_t {
+        if (frame <= lastFrame)
+            return frameTimes[frame];
+        return frameTimes.back() + uint64_t(std::llround(double(frame - lastFrame) * interval));
+    };
+    const uint64_t end = anyTimed ? frameTimes.back() : lastFrame;
+    const ClipKey* before = nullptr;
+    for (const ClipKey& key : keys) {
+        uint64_t time = key.entry.time;
+        if (anyTimed && key.unit == KeyTimeUnit::Frame)
+            time = timeOfFrame(key.entry.time);
+        if (time > UINT32_MAX) {
+            placed.error = "key " + quotedWord(key.text) + ": frame " + std::to_string(key.entry.time) +
+                           " comes after the longest time the filter counts";
+            placed.keys.clear();
+            return placed;
+        }
+        if (!placed.keys.empty() && time < placed.keys.back().time) {
+            const std::string at = key.unit == KeyTimeUnit::Frame ? " (frame " + std::to_string(key.entry.time) +
+                                                                        ", at " + secondsText(uint32_t(time)) + ")"
+                                                                  : "";
+            placed.error = "key " + quotedWord(key.text) + at + " comes before the key " + quotedWord(before->text) +
+                           " in this clip";
+            placed.keys.clear();
+            return placed;
+        }
+        if (time > end)
+            placed.pastTheEnd.push_back(key.text);
+        placed.keys.push_back(KeyEntry{uint32_t(time), key.entry.hueShift, key.entry.saturationShift});
+        before = &key;
+    }
+    return placed;
+}
+
+PlacedPicture placePictureKeys(const std::vector<ClipKey>& keys, const ClipKey& time) {
+    PlacedPicture placed;
+    placed.time = time.entry.time;
+    bool frames = false, timed = false;
+    for (const ClipKey& key : keys) {
+        (key.unit == KeyTimeUnit::Frame ? frames : timed) = true;
+        placed.keys.push_back(key.entry);
+    }
+    if (frames && timed) {
+        placed.error = "--keys: a picture has no frame rate to place keys by frame among keys by time: give every key's "
+                       "time one way";
+    } else if (time.entry.time != 0 && ((time.unit == KeyTimeUnit::Frame && timed) ||
+                                        (time.unit == KeyTimeUnit::Millisecond && !timed))) {
+        placed.error = std::string("--time ") + quotedWord(time.text) +
+                       (time.unit == KeyTimeUnit::Frame ? " counts frames but the keys give times; give a time such as 1.5"
+                                                        : " gives a time but the keys count frames; give a frame number");
+    }
+    if (!placed.error.empty())
+        placed.keys.clear();
+    return placed;
+}

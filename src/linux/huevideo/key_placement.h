@@ -1,0 +1,34 @@
+// The user's keys on the one time line the host program counts: frame
+// numbers when every key names a frame, otherwise milliseconds from the
+// clip's first frame, a key by frame then at that frame's time. Pure.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/keylist/key_list.h"
+
+struct PlacedKeys {
+    std::vector<KeyEntry> keys;         // times never falling; empty: the filter's own keys
+    bool milliseconds = false;          // the frames go to the filter at their times in milliseconds
+    std::vector<std::string> pastTheEnd; // the keys after the last frame, as written
+    std::string error;                  // empty, or which key is out of order
+};
+
+// `frameTimes`: each frame's time in milliseconds from the first frame, one
+// per frame of the clip (at least one). A key by frame past the clip's end
+// is placed on from its last frame at the clip's mean frame interval.
+PlacedKeys placeClipKeys(const std::vector<ClipKey>& keys, const std::vector<uint32_t>& frameTimes);
+
+struct PlacedPicture {
+    std::vector<KeyEntry> keys; // empty: the filter's own keys
+    uint32_t time = 0;          // the picture's time, in the keys' unit
+    std::string error;          // empty, or why the keys and the time do not meet
+};
+
+// A picture has no frame rate: its keys and its time must count alike
+// (frame 0 and 0 seconds are the same time).
+PlacedPicture placePictureKeys(const std::vector<ClipKey>& keys, const ClipKey& time);
+
+// "1.5 s" for 1500 ms, "0.04 s" for 40, for messages.
+std::string secondsText(uint32_t milliseconds);

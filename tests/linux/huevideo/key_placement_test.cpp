@@ -1,0 +1,78 @@
+// Keys by frame and by time on one time line, against the clip's own frame
+// times; the keys past its end named.
+#include <gtest/gtest.h>
+
+#include "linux/huevideo/key_placement.h"
+
+namespace {
+
+std::vector<ClipKey> keys(const std::string& list) {
+    const ClipKeyListResult r = parseClipKeyList(list);
+    EXPECT_EQ(r.error, "") << list;
+    return r.keys;
+}
+
+// Frame times of a clip at 25 frames a second.
+std::vector<uint32_t> at25(size_t frames) {
+    std::vector<uint32_t> times;
+    for (size_t i = 0; i < frames; ++i)
+        times.push_back(uint32_t(i * 40));
+    return times;
+}
+
+} // namespace
+
+TEST(KeyPlacement, FramesOnlyStayFrames) {
+    const PlacedKeys p = placeClipKeys(keys("0:1,1 49:2,2 60:3,3"), at25(50));
+    EXPECT_EQ(p.error, "");
+    EXPECT_FALSE(p.milliseconds);
+    ASSERT_EQ(p.keys.size(), 3u);
+    EXPECT_EQ(p.keys[1].time, 49u);
+    EXPECT_EQ(p.keys[2].time, 60u);
+    EXPECT_EQ(p.pastTheEnd, std::vector<std::string>{"60:3,3"});
+}
+
+TEST(KeyPlacement, AnyTimeMakesMillisecondsAndFramesGoToTheirTimes) {
+    // Variable rate: frame 3 at 500 ms.
+    const std::vector<uint32_t> times = {0, 40, 80, 500, 540};
+    const PlacedKeys p = placeClipKeys(keys("0:1,1 0.1:2,2 3:3,3 0.54:4,4 6:5,5 1.2:6,6"), times);
+    EXPECT_EQ(p.error, "");
+    EXPECT_TRUE(p.milliseconds);
+    ASSERT_EQ(p.keys.size(), 6u);
+    const uint32_t want[] = {0, 100, 500, 540, 540 + 2 * 135, 1200};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(p.keys[i].time, want[i]) << i;
+    EXPECT_EQ(p.keys[2].hueShift, 3);
+    EXPECT_EQ(p.pastTheEnd, (std::vector<std::string>{"6:5,5", "1.2:6,6"}));
+}
+
+TEST(KeyPlacement, OrderAcrossUnitsIsTheClips) {
+    // At 25 fps frame 40 is at 1.6 s, after 1.5 s; at 30 fps, 1.333 s, before.
+    EXPECT_EQ(placeClipKeys(keys("1.5:0,0 40:0,0"), at25(50)).error, "");
+    std::vector<uint32_t> at30;
+    for (int i = 0; i < 50; ++i)
+        at30.push_back(uint32_t((i * 1000 + 15) / 30));
+    const PlacedKeys p = placeClipKeys(keys("1.5:0,0 40:0,0"), at30);
+    EXPECT_EQ(p.error, "key \"40:0,0\" (frame 40, at 1.333 s) comes before the key \"1.5:0,0\" in this clip");
+    EXPECT_TRUE(p.keys.empty());
+}
+
+TEST(KeyPlacement, NoKeysAreTheFiltersOwn) {
+    const PlacedKeys p = placeClipKeys({}, at25(3));
+    EXPECT_TRUE(p.keys.empty());
+    EXPECT_EQ(p.error, "");
+}
+
+TEST(KeyPlacement, PictureKeysAndTimeCountAlike) {
+    ClipKey frame5{{5, 0, 0}, KeyTimeUnit::Frame, "5"}, second{{1000, 0, 0}, KeyTimeUnit::Millisecond, "1s"},
+        zero{{0, 0, 0}, KeyTimeUnit::Millisecond, "0.0"};
+    EXPECT_EQ(placePictureKeys(keys("0:0,0 10:90,50"), frame5).time, 5u);
+    EXPECT_EQ(placePictureKeys(keys("0:0,0 2.5:90,50"), second).time, 1000u);
+    EXPECT_EQ(placePictureKeys(keys("0:0,0 10:90,50"), zero).error, "");
+    EXPECT_EQ(placePictureKeys(keys("0:0,0 10:90,50"), second).error,
+              "--time \"1s\" gives a time but the keys count frames; give a frame number");
+    EXPECT_EQ(placePictureKeys(keys("0.5:0,0 10.5:90,50"), frame5).error,
+              "--time \"5\" counts frames but the keys give times; give a time such as 1.5");
+    EXPECT_NE(placePictureKeys(keys("0.5:0,0 10:90,50"), frame5).error.find("a picture has no frame rate"),
+              std::string::npos);
+}
