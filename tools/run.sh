@@ -2,10 +2,11 @@
 # The main job. Installs what is missing, builds, and renders through hue.vft:
 #   tools/run.sh                          a sample clip, key-framed, with a before/after still
 #   tools/run.sh INPUT OUTPUT [KEYS [TIME]]
-#       a picture (.png .bmp .jpg, rendered at frame TIME, default 0) or a video
+#       a picture (.png .bmp .jpg, rendered at TIME, default 0) or a video
 #       (anything ffmpeg reads; OUTPUT .mp4 .mkv .mov .webm .ts ...), with KEYS such as
-#       "0:-10,-10 45:120,40 89:-90,-100" (frame:hue,saturation); without KEYS the
-#       filter's own new keys span the clip.
+#       "0:-10,-10 45:120,40 89:-90,-100" (time:hue,saturation, each time a frame
+#       number or seconds such as 1.5); without KEYS the filter's own new keys
+#       span the clip. An existing OUTPUT is replaced only if you say so.
 # The work is done by huevideo (the native front end); the filter runs in the
 # host program under Wine. The Wine server is shared and left running.
 set -euo pipefail

@@ -13,6 +13,12 @@ void checkExistingOutput(const std::string& output, ExistingOutput policy, bool 
     struct stat info = {};
     if (output == "-" || lstat(output.c_str(), &info) != 0)
         return;
+    // What could not be replaced anyway (a folder, a read-only file) is the
+    // output check's to refuse, in its own words.
+    struct stat target = {};
+    if (stat(output.c_str(), &target) == 0 &&
+        (S_ISDIR(target.st_mode) || (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+        return;
     switch (policy) {
     case ExistingOutput::Replace: return;
     case ExistingOutput::Keep: failAt(Stage::Output, output, "exists; not replaced (-n)");

@@ -13,7 +13,8 @@ using AskUser = std::function<bool(const std::string& question)>;
 // Returns when the job may go on to write `output` (nothing is there, or
 // the user agreed); a failure at the stage "output" naming it otherwise.
 // `ask` is called only when `canAsk`. A symbolic link counts as there, even
-// one that points nowhere.
+// one that points nowhere; a folder or a read-only file is left to the
+// output's own checks, which refuse it whatever the policy.
 void checkExistingOutput(const std::string& output, ExistingOutput policy, bool canAsk, const AskUser& ask);
 
 // The question on standard error, the answer from standard input: yes only

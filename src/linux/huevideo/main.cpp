@@ -26,13 +26,18 @@ std::string commandLineText(const JobFailure& failure) {
 }
 
 void run(const JobOptions& options) {
+    // A job reads its input twice (counting the frames first) and writes
+    // its output under a temporary name: a pipe allows neither.
+    if (options.input == "-" || options.output == "-")
+        failAt(Stage::CommandLine, "",
+               "huevideo reads and writes files, not standard input or output (\"-\"); for a file named -, write ./-");
     const bool picture = isPictureOutput(options.output);
     if (options.timeGiven && !picture)
         failAt(Stage::CommandLine, "--time",
                "is for a picture output; the frames of a video each take their own time from the clip");
     // An input that is not there fails as the job's first step, before any
     // question about the output.
-    if (options.input == "-" || access(options.input.c_str(), F_OK) == 0)
+    if (access(options.input.c_str(), F_OK) == 0)
         checkExistingOutput(options.output, options.existing, canAskUser(options), askOnTerminal);
     if (picture)
         runPictureJob(options);

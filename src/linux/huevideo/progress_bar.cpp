@@ -38,11 +38,17 @@ std::string progressText(uint64_t done, uint64_t total, double seconds, int colu
     std::snprintf(text, sizeof text, "%3u%%", percent);
     // In the order they go when the line is narrow: the last first.
     std::vector<std::string> parts = {text};
-    parts.push_back("frame " + std::to_string(done) + " of " + std::to_string(total));
-    std::snprintf(text, sizeof text, "%.1f fps", rate);
+    // The count as wide as it will get, so that the bar keeps its width.
+    std::string count = std::to_string(done);
+    count.insert(0, std::to_string(total).size() - count.size(), ' ');
+    parts.push_back("frame " + count + " of " + std::to_string(total));
+    // The rate and the time left in fields of their own width too.
+    std::snprintf(text, sizeof text, "%6.1f fps", rate);
     parts.push_back(text);
-    if (rate > 0 && done < total)
-        parts.push_back(timeLeftText(double(total - done) / rate));
+    // (blank at the end, keeping its room, so that the bar does not move)
+    std::snprintf(text, sizeof text, "%13s",
+                  rate > 0 && done < total ? timeLeftText(double(total - done) / rate).c_str() : "");
+    parts.push_back(text);
 
     const int room = std::max(columns, 2) - 1;
     const auto widthOf = [](const std::vector<std::string>& kept) {
@@ -59,14 +65,17 @@ std::string progressText(uint64_t done, uint64_t total, double seconds, int colu
     const int barWidth = std::min(kWidestBar, barRoom(kept));
     if (barWidth < kNarrowestBar) {
         // No room for a bar: as many of the words as fit.
-        parts[0] = parts[0].substr(parts[0].find_first_not_of(' '));
-        kept = parts;
+        kept.clear();
+        for (const std::string& part : parts)
+            if (part.find_first_not_of(' ') != std::string::npos)
+                kept.push_back(part.substr(part.find_first_not_of(' ')));
         while (kept.size() > 1 && widthOf(kept) > room)
             kept.pop_back();
     }
     std::string words;
     for (const std::string& part : kept)
         words += (words.empty() ? "" : "  ") + part;
+    words.erase(words.find_last_not_of(' ') + 1);
     if (barWidth < kNarrowestBar)
         return words.substr(0, size_t(room));
     const int filled = total == 0 ? barWidth : int(done * uint64_t(barWidth) / total);

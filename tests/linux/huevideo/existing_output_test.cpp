@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "linux/huevideo/existing_output.h"
@@ -78,4 +79,23 @@ TEST(ExistingOutput, OnlyTheUsersWordReplaces) {
     std::remove(link.c_str());
     std::remove(dangling.c_str());
     std::remove(file.c_str());
+}
+
+TEST(ExistingOutput, WhatCannotBeReplacedIsLeftToTheOutputsChecks) {
+    // A folder, or a read-only file: -y would not help, so no "give -y" and
+    // no question; the output's own checks refuse them.
+    const std::string folder = ::testing::TempDir() + "existing_output_folder.mp4";
+    const std::string readOnly = ::testing::TempDir() + "existing_output_read_only.mp4";
+    mkdir(folder.c_str(), 0700);
+    std::FILE* f = std::fopen(readOnly.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    chmod(readOnly.c_str(), 0444);
+    for (const std::string& path : {folder, readOnly}) {
+        const Outcome o = check(path, ExistingOutput::Ask, true, false);
+        EXPECT_TRUE(o.goesOn) << path;
+        EXPECT_EQ(o.asked, 0) << path;
+    }
+    rmdir(folder.c_str());
+    std::remove(readOnly.c_str());
 }

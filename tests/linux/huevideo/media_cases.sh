@@ -152,6 +152,106 @@ first=$!
 "$HUEVIDEO" long-sound.mkv both-2.mp4 2>both-2.log || fail "two at once, the second: $(cat both-2.log)"
 wait $first || fail "two at once, the first: $(cat both-1.log)"
 
+echo "== an existing output: replaced only with -y or a yes on the terminal; swapped names destroy nothing"
+cp one.mkv.mp4 existing.mp4 && chmod 600 existing.mp4
+sum_of() { md5sum <"$1"; }
+kept=$(sum_of existing.mp4)
+# OPTIONS STATUS the words of the one line (no terminal: standard input is /dev/null)
+while IFS='|' read -r options status words; do
+  got=0
+  # shellcheck disable=SC2086
+  "$HUEVIDEO" $options one.mkv existing.mp4 </dev/null 2>existing.log || got=$?
+  [ "$got" = "$status" ] || fail "existing [$options]: status $got, not $status: $(cat existing.log)"
+  [ "$(grep -c . existing.log)" = 1 ] || fail "existing [$options]: not one line: $(cat existing.log)"
+  grep -q -- "$words" existing.log || fail "existing [$options]: \"$(cat existing.log)\" lacks \"$words\""
+  [ "$(sum_of existing.mp4)" = "$kept" ] || fail "existing [$options]: the file was changed"
+done <<'CASES'
+|1|existing.mp4: output: exists; give -y to replace it
+-n|1|existing.mp4: output: exists; not replaced (-n)
+-q|1|existing.mp4: output: exists; give -y to replace it
+CASES
+# Swapped: the clip named as the output is kept.
+cp one.mkv swapped-clip.mkv
+kept_clip=$(sum_of swapped-clip.mkv)
+if "$HUEVIDEO" existing.mp4 swapped-clip.mkv </dev/null 2>swapped.log; then fail "swapped: accepted"; fi
+[ "$(sum_of swapped-clip.mkv)" = "$kept_clip" ] || fail "swapped: the clip was overwritten"
+# On a terminal (script gives the job one): asked once, "n" keeps, "y" replaces.
+if command -v script >/dev/null; then
+  printf 'n\n' | script -qec "'$HUEVIDEO' one.mkv existing.mp4" /dev/null >asked-no.log 2>&1 || true
+  grep -q 'existing.mp4 exists. Replace it? \[y/N\]' asked-no.log || fail "terminal: not asked: $(cat asked-no.log)"
+  [ "$(sum_of existing.mp4)" = "$kept" ] || fail "terminal: replaced after \"n\""
+  printf 'y\n' | script -qec "'$HUEVIDEO' one.mkv existing.mp4" /dev/null >asked-yes.log 2>&1 ||
+    fail "terminal: \"y\" failed: $(cat asked-yes.log)"
+  [ "$(sum_of existing.mp4)" != "$kept" ] || fail "terminal: not replaced after \"y\""
+  cp one.mkv.mp4 existing.mp4
+else
+  fail "terminal: no script(1) to give the job a terminal"
+fi
+"$HUEVIDEO" -y -q one.mkv existing.mp4 2>replaced.log || fail "-y: $(cat replaced.log)"
+[ ! -s replaced.log ] || fail "-y -q: said $(cat replaced.log)"
+[ "$(frames_of existing.mp4)" = 1 ] || fail "-y: $(frames_of existing.mp4) frames"
+
+echo "== names that look like protocols or patterns are the files they name"
+cp one.mkv "12:30.mkv"
+"$HUEVIDEO" "12:30.mkv" "take:2.mp4" 2>colon.log && [ "$(frames_of "file:take:2.mp4")" = 1 ] ||
+  fail "colons: $(cat colon.log)"
+make -f lavfi -i testsrc2=size=40x30 -frames:v 1 -update 1 "file:shot%03d.png"
+[ -s "shot%03d.png" ] || fail "patterns: the fixture shot%03d.png was not made"
+"$HUEVIDEO" "shot%03d.png" "out%d.png" --keys "0:90,0" 2>pattern.log && [ -s "out%d.png" ] ||
+  fail "patterns: $(cat pattern.log)"
+[ ! -e out1.png ] || fail "patterns: out%d.png was written as out1.png"
+
+echo "== keys by time: seconds and timestamps follow the clip's frame times; past the end said once"
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 40 -c:v libx264 -crf 0 -pix_fmt yuv444p timed.mkv
+# At 25 fps 1.2 s is frame 30: the same frames as the keys by frame.
+render_and_check seconds timed.mkv seconds.mkv 64x48 "0:0,0 30:60,20" 1 --keys "0:0,0 1.2:60,20" --crf 0
+render_and_check stamps timed.mkv stamps.mkv 64x48 "0:0,0 30:60,20 35:-40,10" 1 \
+  --keys "00:00:00.000:0,0 00:00:01.200:60,20 35:-40,10" --crf 0
+"$HUEVIDEO" timed.mkv past.mkv --keys "0:0,0 1.2:60,20 2s:0,0 90:10,10" 2>past.log || fail "past: $(cat past.log)"
+[ "$(grep -c 'past the clip' past.log)" = 1 ] || fail "past: $(cat past.log)"
+grep -q 'timed.mkv: 2 keys, "2s:0,0" to "90:10,10", lie past the clip.s last frame (frame 39, at 1.56 s)' past.log ||
+  fail "past: $(cat past.log)"
+
+echo "== a key list longer than a Windows command line"
+long_keys=$(seq 0 3999 | awk '{ printf "%d:%d,%d ", $1, ($1 % 50) - 25, ($1 % 20) - 10 }')
+[ "${#long_keys}" -gt 32767 ] || fail "long keys: the fixture is only ${#long_keys} characters"
+render_and_check long-keys timed.mkv long-keys.mkv 64x48 "$long_keys" 1 --keys "$long_keys" --crf 0 -q
+compgen -G "${TMPDIR:-/tmp}/huevideo-keys-*" >/dev/null && fail "long keys: a key list file left behind"
+
+echo "== the command line: one line and a pointer to --help; --time only for pictures"
+# WORDS|STATUS|the first line
+while IFS='|' read -r words status first; do
+  got=0
+  # shellcheck disable=SC2086
+  "$HUEVIDEO" $words 2>words.log >/dev/null || got=$?
+  [ "$got" = "$status" ] || fail "[$words]: status $got, not $status: $(cat words.log)"
+  [ "$(head -n 1 words.log)" = "$first" ] || fail "[$words]: \"$(head -n 1 words.log)\", not \"$first\""
+  [ "$(sed -n 2p words.log)" = "Try 'huevideo --help' for more information." ] || fail "[$words]: $(cat words.log)"
+  [ "$(wc -l <words.log)" = 2 ] || fail "[$words]: not two lines: $(cat words.log)"
+done <<'CASES'
+|2|huevideo: give an INPUT and an OUTPUT
+--frobnicate one.mkv x.mp4|2|huevideo: unknown option "--frobnicate"
+--crf=99 one.mkv x.mp4|2|huevideo: --crf: "99" is not a whole number from 0 to 51
+one.mkv x.mp4 --time 5|2|huevideo: --time: is for a picture output; the frames of a video each take their own time from the clip
+- x.mp4|2|huevideo: huevideo reads and writes files, not standard input or output ("-"); for a file named -, write ./-
+CASES
+[ ! -e x.mp4 ] || fail "a refused command line wrote x.mp4"
+"$HUEVIDEO" --version | grep -q '^huevideo ' || fail "--version: $("$HUEVIDEO" --version)"
+"$HUEVIDEO" --help | grep -q -- '-y ' || fail "--help lists no -y"
+cp one.mkv ./-dash.mkv
+"$HUEVIDEO" -q -- -dash.mkv -dash.mp4 2>dash.log && [ -s ./-dash.mp4 ] || fail "--: $(cat dash.log)"
+
+echo "== the progress bar fits a narrow terminal"
+make -f lavfi -i testsrc2=size=320x240:rate=30 -frames:v 90 -c:v libx264 -preset ultrafast bar.mkv
+if command -v script >/dev/null; then
+  script -qec "stty cols 36; '$HUEVIDEO' bar.mkv bar.mp4" /dev/null </dev/null >bar.log 2>&1 || fail "bar: $(cat bar.log)"
+  # each redraw starts with a carriage return and ends by clearing the line
+  tr '\r' '\n' <bar.log | sed 's/\x1b\[K//g' | grep '%' >bar.lines || true
+  [ -s bar.lines ] || fail "bar: no progress drawn: $(cat bar.log)"
+  awk 'length($0) > 35 { bad++ } END { exit bad > 0 }' bar.lines || fail "bar: wider than 35: $(awk 'length($0) > 35' bar.lines | head -n 2)"
+  grep -q '100%' bar.lines || fail "bar: never at 100%: $(tail -n 2 bar.lines)"
+fi
+
 echo "== refusals: one line naming the input or output and the stage; nothing written"
 make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 0 -c:v libx264 empty.mkv 2>/dev/null ||
   make -f lavfi -i sine=duration=1 -c:a aac empty.mkv

@@ -33,7 +33,7 @@ TEST(ProgressText, FitsEveryWidthLeavingTheLastColumn) {
             EXPECT_NE(line.find("1%"), std::string::npos) << columns << ": " << line;
     }
     const std::string wide = progressText(1234, 98765, 10.0, 200);
-    EXPECT_NE(wide.find("frame 1234 of 98765"), std::string::npos) << wide;
+    EXPECT_NE(wide.find("frame  1234 of 98765"), std::string::npos) << wide; // as wide as 98765
     EXPECT_NE(wide.find("123.4 fps"), std::string::npos) << wide;
     EXPECT_NE(wide.find("13:10 left"), std::string::npos) << wide;
     EXPECT_NE(wide.find("[" + std::string(30, '.') + "]"), std::string::npos) << wide;
@@ -46,4 +46,10 @@ TEST(ProgressText, FitsEveryWidthLeavingTheLastColumn) {
     // Too narrow for a bar: the words that fit.
     EXPECT_EQ(progressText(45, 90, 3.0, 16), "50%");
     EXPECT_EQ(progressText(45, 90, 3.0, 12), "50%");
+}
+
+TEST(ProgressText, TheBarKeepsItsWidthAsTheCountGrows) {
+    const size_t first = progressText(1, 1000, 1.0, 50).find(']');
+    for (uint64_t done : {9, 10, 99, 100, 999, 1000})
+        EXPECT_EQ(progressText(done, 1000, 1.0, 50).find(']'), first) << progressText(done, 1000, 1.0, 50);
 }
