@@ -34,6 +34,9 @@ const char* const kUsage =
     "                    the clip\n"
     "  --time=TIME       the time a picture is rendered at (default 0); for a picture output only\n"
     "  --crf=N           the video encoder's quality, 0 (lossless) to 51 (default 18)\n"
+    "  -f, --format=KIND the kind of standard output when OUTPUT is \"-\": a muxer of ffmpeg's\n"
+    "                    (matroska, mp4, mov, webm, mpegts, nut ...) or an extension (mkv, png ...);\n"
+    "                    an INPUT of \"-\" is read from standard input\n"
     "  -y                replace OUTPUT if it exists\n"
     "  -n                never replace OUTPUT: stop if it exists\n"
     "                    (with neither, huevideo asks on a terminal and stops otherwise)\n"
@@ -132,6 +135,7 @@ const option kLongOptions[] = {
     {"crf", required_argument, nullptr, kCrf},
     {"host-build", required_argument, nullptr, kHostBuild},
     {"loglevel", required_argument, nullptr, kLogLevel},
+    {"format", required_argument, nullptr, 'f'},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -187,7 +191,7 @@ JobOptions readJobOptions(int argc, char** argv) {
     opterr = 0;
     optind = 0; // also starts getopt afresh (glibc), for a second call
     for (;;) {
-        const int got = getopt_long(argc, argv, ":ynqvh", kLongOptions, nullptr);
+        const int got = getopt_long(argc, argv, ":ynqvhf:", kLongOptions, nullptr);
         if (got == -1)
             break;
         // the word getopt looked at last
@@ -211,6 +215,7 @@ JobOptions readJobOptions(int argc, char** argv) {
         }
         case kCrf: options.quality = int(numberOf("--crf", optarg, 0, 51)); break;
         case kHostBuild: options.hostBuild = optarg; break;
+        case 'f': options.format = optarg; break;
         case kLogLevel:
             options.libraryLogLevel = logLevelOf(optarg);
             levelGiven = true;

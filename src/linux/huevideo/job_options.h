@@ -18,6 +18,7 @@ enum class Request { Job, Help, Version };
 struct JobOptions {
     Request request = Request::Job;
     std::string input, output; // "-": standard input or output
+    std::string format;        // -f: the kind of standard output (a muxer or an extension)
     std::vector<ClipKey> keys; // empty: the filter's own keys over the clip
     bool timeGiven = false;
     ClipKey pictureTime{{0, 0, 0}, KeyTimeUnit::Frame, "0"}; // --time: the time a picture is rendered at

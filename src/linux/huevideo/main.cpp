@@ -3,6 +3,7 @@
 // program under Wine sees only frames.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ extern "C" {
 #include "linux/huevideo/job_options.h"
 #include "linux/huevideo/notes.h"
 #include "linux/huevideo/picture_job.h"
+#include "linux/huevideo/standard_streams.h"
 #include "linux/huevideo/video_job.h"
 
 namespace {
@@ -25,25 +27,22 @@ std::string commandLineText(const JobFailure& failure) {
     return failure.subject.empty() ? failure.detail : failure.subject + ": " + failure.detail;
 }
 
-void run(const JobOptions& options) {
-    // A job reads its input twice (counting the frames first) and writes
-    // its output under a temporary name: a pipe allows neither.
-    if (options.input == "-" || options.output == "-")
-        failAt(Stage::CommandLine, "",
-               "huevideo reads and writes files, not standard input or output (\"-\"); for a file named -, write ./-");
+void run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
+    // An input that is not there fails as the job's first step, before any
+    // question about the output.
+    if (options.input == "-" || access(options.input.c_str(), F_OK) == 0)
+        checkExistingOutput(options.output, options.existing, canAskUser(options), askOnTerminal);
+    streams = std::make_unique<StandardStreams>(options);
     const bool picture = isPictureOutput(options.output);
     if (options.timeGiven && !picture)
         failAt(Stage::CommandLine, "--time",
                "is for a picture output; the frames of a video each take their own time from the clip");
-    // An input that is not there fails as the job's first step, before any
-    // question about the output.
-    if (access(options.input.c_str(), F_OK) == 0)
-        checkExistingOutput(options.output, options.existing, canAskUser(options), askOnTerminal);
     if (picture)
         runPictureJob(options);
     else
         runVideoJob(options);
-    note("wrote " + options.output);
+    streams->deliver();
+    note("wrote " + streams->shownName(options.output));
 }
 
 } // namespace
@@ -54,6 +53,9 @@ int main(int argc, char** argv) {
     // bury it (-v brings it back).
     av_log_set_level(AV_LOG_FATAL);
     JobOptions options;
+    std::unique_ptr<StandardStreams> streams;
+    // The names as the user gave them ("-" for standard input and output).
+    const auto shown = [&streams](const std::string& path) { return streams ? streams->shownName(path) : path; };
     try {
         options = readJobOptions(argc, argv);
         if (options.request == Request::Help) {
@@ -66,12 +68,12 @@ int main(int argc, char** argv) {
         }
         av_log_set_level(options.libraryLogLevel);
         setNotesShown(!options.quiet);
-        run(options);
+        run(options, streams);
         return 0;
     } catch (const JobFailure& failure) {
         if (failure.stage == Stage::Interrupted) {
-            std::fprintf(stderr, "huevideo: %s: interrupted by %s; %s not written\n", options.input.c_str(),
-                         failure.subject.c_str(), options.output.c_str());
+            std::fprintf(stderr, "huevideo: %s: interrupted by %s; %s not written\n", shown(options.input).c_str(),
+                         failure.subject.c_str(), shown(options.output).c_str());
             return 130;
         }
         if (failure.stage == Stage::CommandLine) {
@@ -79,11 +81,12 @@ int main(int argc, char** argv) {
                          commandLineText(failure).c_str());
             return 2;
         }
-        std::fprintf(stderr, "huevideo: %s\n", failure.what());
+        std::fprintf(stderr, "huevideo: %s: %s: %s\n", shown(failure.subject).c_str(), stageName(failure.stage),
+                     failure.detail.c_str());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "huevideo: %s: out of memory\n", options.input.c_str());
+        std::fprintf(stderr, "huevideo: %s: out of memory\n", shown(options.input).c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "huevideo: %s: %s\n", options.input.c_str(), e.what());
+        std::fprintf(stderr, "huevideo: %s: %s\n", shown(options.input).c_str(), e.what());
     }
     return 1;
 }

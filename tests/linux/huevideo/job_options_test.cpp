@@ -12,6 +12,7 @@ extern "C" {
 
 #include "linux/huevideo/job_failure.h"
 #include "linux/huevideo/job_options.h"
+#include "linux/huevideo/standard_streams.h"
 
 namespace {
 
@@ -145,4 +146,18 @@ TEST(JobOptions, KeysFromAFile) {
     std::remove(path.c_str());
     EXPECT_EQ(refusal({"--keys=@" + path, "a", "b"}),
               "--keys @\"" + path + "\": the key list file cannot be read (No such file or directory)");
+}
+
+TEST(JobOptions, KindOfStandardOutput) {
+    EXPECT_EQ(read({"-f", "matroska", "a", "-"}).format, "matroska");
+    EXPECT_EQ(read({"a", "-", "--format=png"}).format, "png");
+    EXPECT_EQ(read({"a", "b"}).format, "");
+    // A muxer's own first extension, or an extension FFmpeg knows.
+    const struct {
+        const char* format;
+        const char* extension;
+    } kinds[] = {{"matroska", "mkv"}, {"mp4", "mp4"}, {"mpegts", "ts"}, {"mkv", "mkv"},
+                 {"png", "png"},      {"jpg", "jpg"}, {"bogus", ""},    {"", ""}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(extensionOfFormat(k.format), k.extension) << k.format;
 }

@@ -233,13 +233,31 @@ done <<'CASES'
 --frobnicate one.mkv x.mp4|2|huevideo: unknown option "--frobnicate"
 --crf=99 one.mkv x.mp4|2|huevideo: --crf: "99" is not a whole number from 0 to 51
 one.mkv x.mp4 --time 5|2|huevideo: --time: is for a picture output; the frames of a video each take their own time from the clip
-- x.mp4|2|huevideo: huevideo reads and writes files, not standard input or output ("-"); for a file named -, write ./-
+one.mkv -|2|huevideo: give the kind of standard output with -f (such as -f matroska or -f png)
+-f mkv one.mkv x.mkv|2|huevideo: -f: is for standard output (-); a file's name says its kind
 CASES
 [ ! -e x.mp4 ] || fail "a refused command line wrote x.mp4"
 "$HUEVIDEO" --version | grep -q '^huevideo ' || fail "--version: $("$HUEVIDEO" --version)"
 "$HUEVIDEO" --help | grep -q -- '-y ' || fail "--help lists no -y"
 cp one.mkv ./-dash.mkv
 "$HUEVIDEO" -q -- -dash.mkv -dash.mp4 2>dash.log && [ -s ./-dash.mp4 ] || fail "--: $(cat dash.log)"
+
+echo "== standard input and output (-), whatever the container; nothing written out by a failed job"
+"$HUEVIDEO" - from-pipe.mp4 <with-sound.mp4 2>stdin.log || fail "stdin: $(cat stdin.log)"
+[ "$(frames_of from-pipe.mp4)" = "$(frames_of with-sound.mp4)" ] || fail "stdin: $(frames_of from-pipe.mp4) frames"
+[ "$(entries from-pipe.mp4 a:0 codec_name)" = aac ] || fail "stdin: the sound was lost"
+for kind in matroska mp4 nut; do
+  "$HUEVIDEO" with-sound.mp4 -f $kind - 2>stdout.log | cat >to-pipe.$kind || fail "stdout $kind: $(cat stdout.log)"
+  [ "$(frames_of to-pipe.$kind)" = "$(frames_of with-sound.mp4)" ] || fail "stdout $kind: $(frames_of to-pipe.$kind) frames"
+done
+"$HUEVIDEO" alpha.png --format=png - 2>stdout.log | cat >to-pipe.png || fail "stdout png: $(cat stdout.log)"
+[ "$(entries to-pipe.png v:0 pix_fmt)" = rgba ] || fail "stdout png: $(entries to-pipe.png v:0 pix_fmt)"
+if "$HUEVIDEO" garbage.mp4 -f matroska - 2>stdout.log | cat >failed.mkv; then fail "stdout: garbage accepted"; fi
+[ ! -s failed.mkv ] || fail "stdout: a failed job wrote $(wc -c <failed.mkv) bytes"
+grep -q '^huevideo: garbage.mp4: demux' stdout.log || fail "stdout: $(cat stdout.log)"
+if echo "not a video" | "$HUEVIDEO" - x.mp4 2>stdin.log; then fail "stdin: garbage accepted"; fi
+grep -q '^huevideo: -: demux' stdin.log || fail "stdin: named $(cat stdin.log)"
+compgen -G "${TMPDIR:-/tmp}/huevideo-??????" >/dev/null && fail "stdin/stdout: a private folder left behind"
 
 echo "== the progress bar fits a narrow terminal"
 make -f lavfi -i testsrc2=size=320x240:rate=30 -frames:v 90 -c:v libx264 -preset ultrafast bar.mkv
