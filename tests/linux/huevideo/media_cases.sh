@@ -207,6 +207,28 @@ make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 40 -c:v libx264 -crf 0 -p
 render_and_check seconds timed.mkv seconds.mkv 64x48 "0:0,0 30:60,20" 1 --keys "0:0,0 1.2:60,20" --crf 0
 render_and_check stamps timed.mkv stamps.mkv 64x48 "0:0,0 30:60,20 35:-40,10" 1 \
   --keys "00:00:00.000:0,0 00:00:01.200:60,20 35:-40,10" --crf 0
+# A variable frame rate (30 fps for a second, then 10): keys by time follow
+# the frames' times, as the frei0r plug-in does in ffmpeg. Frame 30 is at
+# 1.0 s, half way to 2.0 s but three quarters of the way to frame 40.
+if [ -f "$NATIVE/frei0r/huesatkeys.so" ]; then
+  make -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 50 -vf "setpts='if(lt(N,30),N/30,1+(N-30)/10)/TB'" \
+    -fps_mode passthrough -c:v libx264 -crf 0 -pix_fmt yuv444p vfr-lossless.mkv
+  FREI0R_PATH="$NATIVE/frei0r" make -i vfr-lossless.mkv -fps_mode passthrough \
+    -vf "frei0r=filter_name=huesatkeys:filter_params='0.5|0.5|0\:0,0 2.0\:120,60|y'" \
+    -c:v libx264 -crf 0 -pix_fmt yuv444p vfr-frei0r.mkv
+  psnr_of() {
+    ffmpeg -nostdin -i "$1" -i "$2" -lavfi "[0]format=rgb24[a];[1]format=rgb24[b];[a][b]psnr" -f null - 2>&1 |
+      sed -n 's/.*PSNR.* average:\([^ ]*\).*/\1/p'
+  }
+  "$HUEVIDEO" -q vfr-lossless.mkv vfr-seconds.mkv --keys "0:0,0 2.0:120,60" --crf 0 || fail "vfr seconds"
+  "$HUEVIDEO" -q vfr-lossless.mkv vfr-frames.mkv --keys "0:0,0 40:120,60" --crf 0 || fail "vfr frames"
+  [ "$(psnr_of vfr-seconds.mkv vfr-frei0r.mkv)" = inf ] ||
+    fail "vfr seconds: not the frei0r plug-in's frames (PSNR $(psnr_of vfr-seconds.mkv vfr-frei0r.mkv))"
+  # and the comparison tells the two apart
+  [ "$(psnr_of vfr-frames.mkv vfr-frei0r.mkv)" != inf ] || fail "vfr: keys by frame gave the frames by time"
+else
+  fail "vfr: $NATIVE/frei0r/huesatkeys.so is missing"
+fi
 "$HUEVIDEO" timed.mkv past.mkv --keys "0:0,0 1.2:60,20 2s:0,0 90:10,10" 2>past.log || fail "past: $(cat past.log)"
 [ "$(grep -c 'past the clip' past.log)" = 1 ] || fail "past: $(cat past.log)"
 grep -q 'timed.mkv: 2 keys, "2s:0,0" to "90:10,10", lie past the clip.s last frame (frame 39, at 1.56 s)' past.log ||
