@@ -40,7 +40,7 @@ const char* const kUsage =
     "  -y                replace OUTPUT if it exists\n"
     "  -n                never replace OUTPUT: stop if it exists\n"
     "                    (with neither, huevideo asks on a terminal and stops otherwise)\n"
-    "  -q, --quiet       no progress bar and no notes; only what went wrong\n"
+    "  -q, --quiet       no progress bar and no notes, only what went wrong or changed in a stream\n"
     "  -v, --verbose     FFmpeg's own messages too: -v warnings, -vv information, -vvv more\n"
     "      --loglevel=LEVEL  FFmpeg's log level by name (quiet, fatal, error, warning, info,\n"
     "                    verbose, debug, trace) or number\n"
