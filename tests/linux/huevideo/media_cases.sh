@@ -5,13 +5,16 @@
 # subtitles, other containers), pictures with alpha and EXIF orientation, and
 # the refusals (no frames, outputs that cannot be written, Ctrl-C) that must
 # leave nothing behind. Pixels are held against the native pixel model.
-#   media_cases.sh WIN32_BUILD NATIVE_BUILD
+#   media_cases.sh WIN32_BUILD NATIVE_BUILD RELEASE_BUILD
+# (the release tree's frei0r plug-in is the one ffmpeg loads)
 set -eEuo pipefail
 # A command that stops the script under -e says which one it was, inside a
 # function too.
 trap 'echo "media_cases: stopped at line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 WIN32=$1
 NATIVE=$2
+RELEASE=${3:-}
+PLUGIN_DIR="$RELEASE/frei0r"
 HUEVIDEO="$NATIVE/bin/huevideo"
 CHECK="$NATIVE/bin/e2e_native_reference"
 for tool in "$HUEVIDEO" "$CHECK"; do
@@ -210,10 +213,10 @@ render_and_check stamps timed.mkv stamps.mkv 64x48 "0:0,0 30:60,20 35:-40,10" 1 
 # A variable frame rate (30 fps for a second, then 10): keys by time follow
 # the frames' times, as the frei0r plug-in does in ffmpeg. Frame 30 is at
 # 1.0 s, half way to 2.0 s but three quarters of the way to frame 40.
-if [ -f "$NATIVE/frei0r/huesatkeys.so" ]; then
+if [ -n "$RELEASE" ] && [ -f "$PLUGIN_DIR/huesatkeys.so" ]; then
   make -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 50 -vf "setpts='if(lt(N,30),N/30,1+(N-30)/10)/TB'" \
     -fps_mode passthrough -c:v libx264 -crf 0 -pix_fmt yuv444p vfr-lossless.mkv
-  FREI0R_PATH="$NATIVE/frei0r" make -i vfr-lossless.mkv -fps_mode passthrough \
+  FREI0R_PATH="$PLUGIN_DIR" make -i vfr-lossless.mkv -fps_mode passthrough \
     -vf "frei0r=filter_name=huesatkeys:filter_params='0.5|0.5|0\:0,0 2.0\:120,60|y'" \
     -c:v libx264 -crf 0 -pix_fmt yuv444p vfr-frei0r.mkv
   psnr_of() {
@@ -227,7 +230,7 @@ if [ -f "$NATIVE/frei0r/huesatkeys.so" ]; then
   # and the comparison tells the two apart
   [ "$(psnr_of vfr-frames.mkv vfr-frei0r.mkv)" != inf ] || fail "vfr: keys by frame gave the frames by time"
 else
-  fail "vfr: $NATIVE/frei0r/huesatkeys.so is missing"
+  fail "vfr: $PLUGIN_DIR/huesatkeys.so is missing: build the release tree (tools/build.sh)"
 fi
 "$HUEVIDEO" timed.mkv past.mkv --keys "0:0,0 1.2:60,20 2s:0,0 90:10,10" 2>past.log || fail "past: $(cat past.log)"
 [ "$(grep -c 'past the clip' past.log)" = 1 ] || fail "past: $(cat past.log)"
