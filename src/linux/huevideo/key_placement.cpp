@@ -64,17 +64,19 @@ PlacedPicture placePictureKeys(const std::vector<ClipKey>& keys, const ClipKey& 
     placed.time = time.entry.time;
     bool frames = false, timed = false;
     for (const ClipKey& key : keys) {
-        (key.unit == KeyTimeUnit::Frame ? frames : timed) = true;
+        // (time 0 is frame 0 either way)
+        if (key.entry.time != 0)
+            (key.unit == KeyTimeUnit::Frame ? frames : timed) = true;
         placed.keys.push_back(key.entry);
     }
     if (frames && timed) {
         placed.error = "--keys: a picture has no frame rate to place keys by frame among keys by time: give every key's "
                        "time one way";
-    } else if (time.entry.time != 0 && ((time.unit == KeyTimeUnit::Frame && timed) ||
-                                        (time.unit == KeyTimeUnit::Millisecond && !timed))) {
-        placed.error = std::string("--time ") + quotedWord(time.text) +
-                       (time.unit == KeyTimeUnit::Frame ? " counts frames but the keys give times; give a time such as 1.5"
-                                                        : " gives a time but the keys count frames; give a frame number");
+    } else if (time.entry.time != 0 && time.unit == KeyTimeUnit::Frame && timed) {
+        placed.error = "--time " + quotedWord(time.text) + " counts frames but the keys give times; give a time such as 1.5";
+    } else if (time.entry.time != 0 && time.unit == KeyTimeUnit::Millisecond && (frames || keys.empty())) {
+        placed.error = "--time " + quotedWord(time.text) + " gives a time but the " +
+                       (keys.empty() ? "filter's own keys count" : "keys count") + " frames; give a frame number";
     }
     if (!placed.error.empty())
         placed.keys.clear();

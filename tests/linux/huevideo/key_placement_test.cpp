@@ -68,6 +68,11 @@ TEST(KeyPlacement, PictureKeysAndTimeCountAlike) {
         zero{{0, 0, 0}, KeyTimeUnit::Millisecond, "0.0"};
     EXPECT_EQ(placePictureKeys(keys("0:0,0 10:90,50"), frame5).time, 5u);
     EXPECT_EQ(placePictureKeys(keys("0:0,0 2.5:90,50"), second).time, 1000u);
+    // frame 0 is time 0: a list of it and times is a list by time
+    EXPECT_EQ(placePictureKeys(keys("0:0,0 1s:90,50"), second).error, "");
+    EXPECT_EQ(placePictureKeys(keys("0:10,10"), second).error, "");
+    EXPECT_EQ(placePictureKeys({}, second).error,
+              "--time \"1s\" gives a time but the filter's own keys count frames; give a frame number");
     EXPECT_EQ(placePictureKeys(keys("0:0,0 10:90,50"), zero).error, "");
     EXPECT_EQ(placePictureKeys(keys("0:0,0 10:90,50"), second).error,
               "--time \"1s\" gives a time but the keys count frames; give a frame number");

@@ -138,6 +138,11 @@ make -f lavfi -i "testsrc2=size=40x30,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b
 to_raw alpha.png alpha-in.bgra bgra
 to_raw alpha-out.png alpha-out.bgra bgra
 "$CHECK" --bits 32 40x30 "0:45,25" alpha-in.bgra alpha-out.bgra >/dev/null || fail "alpha: pixels"
+# The same half-way point by time: 0.5 s between keys at 0 and 1 s.
+"$HUEVIDEO" alpha.png alpha-timed.png --keys "0:0,0 1s:90,50" --time 00:00.500 2>alpha.log ||
+  fail "alpha by time: $(cat alpha.log)"
+to_raw alpha-timed.png alpha-timed.bgra bgra
+"$CHECK" --bits 32 40x30 "0:45,25" alpha-in.bgra alpha-timed.bgra >/dev/null || fail "alpha by time: pixels"
 make -f lavfi -i testsrc2=size=40x30 -frames:v 1 -q:v 2 upright.jpg
 # An EXIF block with one entry, Orientation 6 (turned a quarter clockwise), after the JPEG's start.
 { head -c 2 upright.jpg
