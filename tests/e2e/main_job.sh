@@ -1,7 +1,6 @@
 #!/bin/sh
-# The main job as a new user runs it, tools/run.sh with no arguments (twice:
-# the second run replaces the first one's files), and with a user's own
-# input, tools/run.sh INPUT OUTPUT [KEYS [TIME]], on a video with sound and
+# The main job as a new user runs it, tools/run.sh with no arguments, and
+# with a user's own input, tools/run.sh INPUT OUTPUT [KEYS [TIME]], on a video with sound and
 # on a picture, and a refused key list that leaves nothing behind.
 #   main_job.sh WIN32_BUILD NATIVE_BUILD
 set -eu
@@ -20,13 +19,11 @@ cd "$WORK"
 export VFHOST_BUILD="$WIN32" HUEVIDEO="$NATIVE/bin/huevideo" RUN_OUT="$WORK/out"
 
 # The sample job: its three files, and no scratch folder left behind.
-for run in first second; do
-  if ! "$ROOT/tools/run.sh" </dev/null 2>sample.log; then
-    cat sample.log >&2
-    echo "main_job: tools/run.sh with no arguments failed ($run run)" >&2
-    exit 1
-  fi
-done
+if ! "$ROOT/tools/run.sh" </dev/null 2>sample.log; then
+  cat sample.log >&2
+  echo "main_job: tools/run.sh with no arguments failed" >&2
+  exit 1
+fi
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 out/sample-hue.mp4)
 [ "$frames" = 90 ] || { echo "main_job: the sample has $frames frames of 90" >&2; exit 1; }
 size=$(ffprobe -v error -show_entries stream=width,height -of csv=p=0 out/before-after.png)

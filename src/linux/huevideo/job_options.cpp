@@ -33,7 +33,8 @@ const char* const kUsage =
     "                    --keys=@FILE reads them from FILE. Without keys the filter's own keys span\n"
     "                    the clip\n"
     "  --time=TIME       the time a picture is rendered at (default 0); for a picture output only\n"
-    "  --crf=N           the video encoder's quality, 0 (lossless) to 51 (default 18)\n"
+    "  --crf=N           the video encoder's quality, 0 (lossless) to 51 (default 18); for a video\n"
+    "                    output only\n"
     "  -f, --format=KIND the kind of standard output when OUTPUT is \"-\": a muxer of ffmpeg's\n"
     "                    (matroska, mp4, mov, webm, mpegts, nut ...) or an extension (mkv, png ...);\n"
     "                    an INPUT of \"-\" is read from standard input\n"
@@ -213,7 +214,10 @@ JobOptions readJobOptions(int argc, char** argv) {
             options.timeGiven = true;
             break;
         }
-        case kCrf: options.quality = int(numberOf("--crf", optarg, 0, 51)); break;
+        case kCrf:
+            options.quality = int(numberOf("--crf", optarg, 0, 51));
+            options.qualityGiven = true;
+            break;
         case kHostBuild: options.hostBuild = optarg; break;
         case 'f': options.format = optarg; break;
         case kLogLevel:

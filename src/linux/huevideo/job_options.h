@@ -23,6 +23,7 @@ struct JobOptions {
     bool timeGiven = false;
     ClipKey pictureTime{{0, 0, 0}, KeyTimeUnit::Frame, "0"}; // --time: the time a picture is rendered at
     int quality = 18;        // the video encoder's constant-quality setting (lower is better)
+    bool qualityGiven = false;
     std::string hostBuild;   // the win32 tree with the host program
     ExistingOutput existing = ExistingOutput::Ask;
     bool quiet = false;         // -q: no progress bar and no notes, only what went wrong

@@ -37,6 +37,8 @@ void run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
     if (options.timeGiven && !picture)
         failAt(Stage::CommandLine, "--time",
                "is for a picture output; the frames of a video each take their own time from the clip");
+    if (options.qualityGiven && picture)
+        failAt(Stage::CommandLine, "--crf", "is for a video output; a picture is written at its kind's own quality");
     if (picture)
         runPictureJob(options);
     else

@@ -51,6 +51,7 @@ TEST(JobOptions, OptionsAnywhereInEitherSpelling) {
         EXPECT_EQ(o.keys[0].entry.hueShift, 10);
         EXPECT_EQ(o.keys[0].entry.saturationShift, 20);
         EXPECT_EQ(o.quality, 4);
+        EXPECT_TRUE(o.qualityGiven);
         EXPECT_EQ(o.existing, ExistingOutput::Ask);
     }
 }
@@ -99,6 +100,7 @@ TEST(JobOptions, TimesOfKeysAndPicture) {
     EXPECT_EQ(o.pictureTime.unit, KeyTimeUnit::Millisecond);
     EXPECT_EQ(o.pictureTime.entry.time, 1500u);
     EXPECT_FALSE(read({"a", "b"}).timeGiven);
+    EXPECT_FALSE(read({"a", "b"}).qualityGiven);
 }
 
 TEST(JobOptions, EachFaultInOneLineNamingIt) {

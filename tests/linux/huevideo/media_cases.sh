@@ -263,10 +263,11 @@ done <<'CASES'
 --frobnicate one.mkv x.mp4|2|huevideo: unknown option "--frobnicate"
 --crf=99 one.mkv x.mp4|2|huevideo: --crf: "99" is not a whole number from 0 to 51
 one.mkv x.mp4 --time 5|2|huevideo: --time: is for a picture output; the frames of a video each take their own time from the clip
+alpha.png x.png --crf 5|2|huevideo: --crf: is for a video output; a picture is written at its kind's own quality
 one.mkv -|2|huevideo: give the kind of standard output with -f (such as -f matroska or -f png)
 -f mkv one.mkv x.mkv|2|huevideo: -f: is for standard output (-); a file's name says its kind
 CASES
-[ ! -e x.mp4 ] || fail "a refused command line wrote x.mp4"
+[ ! -e x.mp4 ] && [ ! -e x.png ] || fail "a refused command line wrote x.mp4 or x.png"
 "$HUEVIDEO" --version | grep -q '^huevideo ' || fail "--version: $("$HUEVIDEO" --version)"
 "$HUEVIDEO" --help | grep -q -- '-y ' || fail "--help lists no -y"
 cp one.mkv ./-dash.mkv
