@@ -300,18 +300,17 @@ ClipKeyListResult parseClipKeyList(const std::string& text) {
         int64_t time = 0, hue = 0, sat = 0;
         KeyTimeUnit unit = KeyTimeUnit::Frame;
         std::string why;
-        if (!readClipTime(keyText.substr(0, colon), time, unit, why) ||
-            !readShifts(keyText, colon + 1, hue, sat, why))
+        if (!readClipTime(keyText.substr(0, colon), time, unit, why) || !readShifts(keyText, colon + 1, hue, sat, why))
             return failed(named + why);
         ClipKey key{{static_cast<uint32_t>(time), static_cast<int32_t>(hue), static_cast<int32_t>(sat)}, unit, keyText};
         size_t& last = lastOf[unit == KeyTimeUnit::Frame ? 0 : 1];
         const ClipKey* before = last == SIZE_MAX ? nullptr : &result.keys[last];
         if (before != nullptr && key.entry.time < before->entry.time)
-            return failed(named + (unit == KeyTimeUnit::Frame
-                                       ? "frame " + writeFrame(key.entry.time) + " comes before frame " +
-                                             writeFrame(before->entry.time)
-                                       : "time " + writeSeconds(key.entry.time) + " s comes before " +
-                                             writeSeconds(before->entry.time) + " s") +
+            return failed(named +
+                          (unit == KeyTimeUnit::Frame ? "frame " + writeFrame(key.entry.time) + " comes before frame " +
+                                                            writeFrame(before->entry.time)
+                                                      : "time " + writeSeconds(key.entry.time) + " s comes before " +
+                                                            writeSeconds(before->entry.time) + " s") +
                           " of the key " + quotedWord(before->text));
         last = result.keys.size();
         result.keys.push_back(std::move(key));

@@ -20,8 +20,10 @@ void checkExistingOutput(const std::string& output, ExistingOutput policy, bool 
         (S_ISDIR(target.st_mode) || (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
         return;
     switch (policy) {
-    case ExistingOutput::Replace: return;
-    case ExistingOutput::Keep: failAt(Stage::Output, output, "exists; not replaced (-n)");
+    case ExistingOutput::Replace:
+        return;
+    case ExistingOutput::Keep:
+        failAt(Stage::Output, output, "exists; not replaced (-n)");
     case ExistingOutput::Ask:
         if (!canAsk)
             failAt(Stage::Output, output, "exists; give -y to replace it");

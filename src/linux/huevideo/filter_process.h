@@ -3,11 +3,11 @@
 // standard output. One thread writes frames in while another reads results
 // out, so neither side's pipe can fill while the other waits.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
-#include <atomic>
-#include <memory>
 #include <thread>
 #include <vector>
 

@@ -61,8 +61,7 @@ long numberOf(const std::string& option, const char* text, long low, long high) 
     const long value = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || value < low || value > high)
         failAt(Stage::CommandLine, option,
-               quotedWord(text) + " is not a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high));
+               quotedWord(text) + " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     return value;
 }
 
@@ -115,9 +114,9 @@ int logLevelOf(const char* text) {
     static const struct {
         const char* name;
         int level;
-    } kLevels[] = {{"quiet", AV_LOG_QUIET},     {"panic", AV_LOG_PANIC}, {"fatal", AV_LOG_FATAL},
+    } kLevels[] = {{"quiet", AV_LOG_QUIET},     {"panic", AV_LOG_PANIC},     {"fatal", AV_LOG_FATAL},
                    {"error", AV_LOG_ERROR},     {"warning", AV_LOG_WARNING}, {"info", AV_LOG_INFO},
-                   {"verbose", AV_LOG_VERBOSE}, {"debug", AV_LOG_DEBUG}, {"trace", AV_LOG_TRACE}};
+                   {"verbose", AV_LOG_VERBOSE}, {"debug", AV_LOG_DEBUG},     {"trace", AV_LOG_TRACE}};
     for (const auto& known : kLevels)
         if (std::strcmp(text, known.name) == 0)
             return known.level;
@@ -179,7 +178,8 @@ std::string longOptionName(const std::string& word) {
             matches += std::string(count++ == 0 ? "" : ", ") + "--" + o->name;
         }
     if (count > 1)
-        failAt(Stage::CommandLine, "", "option " + quotedWord(longOptionName(word)) + " is ambiguous (" + matches + ")");
+        failAt(Stage::CommandLine, "",
+               "option " + quotedWord(longOptionName(word)) + " is ambiguous (" + matches + ")");
     failAt(Stage::CommandLine, "", "unknown option " + quotedWord(longOptionName(word)));
 }
 
@@ -218,8 +218,12 @@ JobOptions readJobOptions(int argc, char** argv) {
             options.quality = int(numberOf("--crf", optarg, 0, 51));
             options.qualityGiven = true;
             break;
-        case kHostBuild: options.hostBuild = optarg; break;
-        case 'f': options.format = optarg; break;
+        case kHostBuild:
+            options.hostBuild = optarg;
+            break;
+        case 'f':
+            options.format = optarg;
+            break;
         case kLogLevel:
             options.libraryLogLevel = logLevelOf(optarg);
             levelGiven = true;
@@ -232,12 +236,22 @@ JobOptions readJobOptions(int argc, char** argv) {
             options.existing = ExistingOutput::Keep;
             sawKeep = true;
             break;
-        case 'q': options.quiet = true; break;
-        case 'v': ++verbosity; break;
-        case 'h': options.request = Request::Help; break;
-        case kVersion: options.request = Request::Version; break;
-        case ':': refuseWord(word, optopt, true);
-        default: refuseWord(word, optopt, false);
+        case 'q':
+            options.quiet = true;
+            break;
+        case 'v':
+            ++verbosity;
+            break;
+        case 'h':
+            options.request = Request::Help;
+            break;
+        case kVersion:
+            options.request = Request::Version;
+            break;
+        case ':':
+            refuseWord(word, optopt, true);
+        default:
+            refuseWord(word, optopt, false);
         }
     }
     if (options.request != Request::Job)
@@ -253,7 +267,8 @@ JobOptions readJobOptions(int argc, char** argv) {
     }
     const int positional = argc - optind;
     if (positional < 2)
-        failAt(Stage::CommandLine, "", positional == 0 ? "give an INPUT and an OUTPUT" : "give an OUTPUT after the INPUT");
+        failAt(Stage::CommandLine, "",
+               positional == 0 ? "give an INPUT and an OUTPUT" : "give an OUTPUT after the INPUT");
     if (positional > 2)
         failAt(Stage::CommandLine, "", "one INPUT and one OUTPUT only, not also " + quotedWord(argv[optind + 2]));
     options.input = argv[optind];
@@ -271,6 +286,6 @@ std::string versionText() {
                std::to_string(AV_VERSION_MICRO(v));
     };
     return std::string("huevideo ") + HUE_VERSION + "\nFFmpeg " + av_version_info() + " (libavformat " +
-           libraryVersion(avformat_version()) + ", libavcodec " + libraryVersion(avcodec_version()) +
-           ", libavutil " + libraryVersion(avutil_version()) + ")";
+           libraryVersion(avformat_version()) + ", libavcodec " + libraryVersion(avcodec_version()) + ", libavutil " +
+           libraryVersion(avutil_version()) + ")";
 }

@@ -22,12 +22,12 @@ struct JobOptions {
     std::vector<ClipKey> keys; // empty: the filter's own keys over the clip
     bool timeGiven = false;
     ClipKey pictureTime{{0, 0, 0}, KeyTimeUnit::Frame, "0"}; // --time: the time a picture is rendered at
-    int quality = 18;        // the video encoder's constant-quality setting (lower is better)
+    int quality = 18; // the video encoder's constant-quality setting (lower is better)
     bool qualityGiven = false;
-    std::string hostBuild;   // the win32 tree with the host program
+    std::string hostBuild; // the win32 tree with the host program
     ExistingOutput existing = ExistingOutput::Ask;
-    bool quiet = false;         // -q: no progress bar and no notes, only what went wrong
-    int libraryLogLevel = -8;   // FFmpeg's own log level (AV_LOG_QUIET; -v and --loglevel raise it)
+    bool quiet = false;       // -q: no progress bar and no notes, only what went wrong
+    int libraryLogLevel = -8; // FFmpeg's own log level (AV_LOG_QUIET; -v and --loglevel raise it)
 };
 
 // Reads the command line (GNU style: options anywhere, --opt=value, "--"

@@ -17,7 +17,8 @@ KeyListFile::KeyListFile(const std::string& keys, const std::string& subject) {
     const int fd = mkstemp(name.data());
     if (fd < 0)
         failAt(Stage::Filter, subject,
-               "no file for the key list in " + pattern.substr(0, pattern.rfind('/')) + " (" + std::strerror(errno) + ")");
+               "no file for the key list in " + pattern.substr(0, pattern.rfind('/')) + " (" + std::strerror(errno) +
+                   ")");
     path_ = name.data();
     size_t done = 0;
     while (done < keys.size()) {
@@ -28,14 +29,16 @@ KeyListFile::KeyListFile(const std::string& keys, const std::string& subject) {
             const int error = errno;
             close(fd);
             unlink(path_.c_str());
-            failAt(Stage::Filter, subject, "the key list cannot be written to " + path_ + " (" + std::strerror(error) + ")");
+            failAt(Stage::Filter, subject,
+                   "the key list cannot be written to " + path_ + " (" + std::strerror(error) + ")");
         }
         done += size_t(n);
     }
     if (close(fd) != 0) {
         const int error = errno;
         unlink(path_.c_str());
-        failAt(Stage::Filter, subject, "the key list cannot be written to " + path_ + " (" + std::strerror(error) + ")");
+        failAt(Stage::Filter, subject,
+               "the key list cannot be written to " + path_ + " (" + std::strerror(error) + ")");
     }
 }
 

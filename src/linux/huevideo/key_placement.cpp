@@ -70,10 +70,12 @@ PlacedPicture placePictureKeys(const std::vector<ClipKey>& keys, const ClipKey& 
         placed.keys.push_back(key.entry);
     }
     if (frames && timed) {
-        placed.error = "--keys: a picture has no frame rate to place keys by frame among keys by time: give every key's "
-                       "time one way";
+        placed.error =
+            "--keys: a picture has no frame rate to place keys by frame among keys by time: give every key's "
+            "time one way";
     } else if (time.entry.time != 0 && time.unit == KeyTimeUnit::Frame && timed) {
-        placed.error = "--time " + quotedWord(time.text) + " counts frames but the keys give times; give a time such as 1.5";
+        placed.error =
+            "--time " + quotedWord(time.text) + " counts frames but the keys give times; give a time such as 1.5";
     } else if (time.entry.time != 0 && time.unit == KeyTimeUnit::Millisecond && (frames || keys.empty())) {
         placed.error = "--time " + quotedWord(time.text) + " gives a time but the " +
                        (keys.empty() ? "filter's own keys count" : "keys count") + " frames; give a frame number";

@@ -9,10 +9,10 @@
 #include "core/keylist/key_list.h"
 
 struct PlacedKeys {
-    std::vector<KeyEntry> keys;         // times never falling; empty: the filter's own keys
-    bool milliseconds = false;          // the frames go to the filter at their times in milliseconds
+    std::vector<KeyEntry> keys;          // times never falling; empty: the filter's own keys
+    bool milliseconds = false;           // the frames go to the filter at their times in milliseconds
     std::vector<std::string> pastTheEnd; // the keys after the last frame, as written
-    std::string error;                  // empty, or which key is out of order
+    std::string error;                   // empty, or which key is out of order
 };
 
 // `frameTimes`: each frame's time in milliseconds from the first frame, one

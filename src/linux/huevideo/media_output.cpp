@@ -27,8 +27,8 @@ AVStream& MediaOutput::addStream() {
 
 void MediaOutput::begin() {
     if (!(context_->oformat->flags & AVFMT_NOFILE)) {
-        checkAv(avio_open2(&context_->pb, outputUrl(writtenPath_).c_str(), AVIO_FLAG_WRITE, &context_->interrupt_callback,
-                           nullptr),
+        checkAv(avio_open2(&context_->pb, outputUrl(writtenPath_).c_str(), AVIO_FLAG_WRITE,
+                           &context_->interrupt_callback, nullptr),
                 Stage::Output, shownPath_, "cannot be written");
         opened_ = true;
     }

@@ -88,7 +88,8 @@ StandardStreams::StandardStreams(JobOptions& options) {
         try {
             const int fd = open(input_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0)
-                failAt(Stage::Demux, "-", std::string("standard input has no file to go to (") + std::strerror(errno) + ")");
+                failAt(Stage::Demux, "-",
+                       std::string("standard input has no file to go to (") + std::strerror(errno) + ")");
             const bool copied = copyAll(STDIN_FILENO, fd);
             const int error = errno;
             if (close(fd) != 0 || !copied)

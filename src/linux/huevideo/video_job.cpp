@@ -204,7 +204,8 @@ public:
         const int64_t pts = clock_.place(frame.best_effort_timestamp, frame.pkt_duration);
         uint32_t time = uint32_t(sent_);
         if (milliseconds_ && !clock_.milliseconds(time))
-            failAt(Stage::Decode, subject_, "frame " + std::to_string(sent_) + " comes later than the filter's times count");
+            failAt(Stage::Decode, subject_,
+                   "frame " + std::to_string(sent_) + " comes later than the filter's times count");
         converter_.toPacked(frame, AV_PIX_FMT_BGR24, packed_.data(), subject_.c_str());
         timings_.push(FrameTiming{pts, frame.pkt_duration});
         filter_.send(time, packed_.data());

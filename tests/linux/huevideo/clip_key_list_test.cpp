@@ -47,7 +47,7 @@ TEST(ClipKeyList, RefusesWithTheKeyNamed) {
     } cases[] = {
         {"", "no keys given (expected TIME:HUE,SAT ...)"},
         {"10", "key \"10\": expected TIME:HUE,SAT"},
-        {"1:60:0,0", "key \"1:60:0,0\": " + forms},       // seconds of 60 under minutes
+        {"1:60:0,0", "key \"1:60:0,0\": " + forms}, // seconds of 60 under minutes
         {"1194:00:00:0,0", "key \"1194:00:00:0,0\": the time must be at most 4294967.295 seconds (1193:02:47.295)"},
         {"1:00:00:00:0,0", "key \"1:00:00:00:0,0\": a timecode with frames (HH:MM:SS:FF) is not taken; write "
                            "HH:MM:SS.sss"},

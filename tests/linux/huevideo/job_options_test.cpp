@@ -120,11 +120,14 @@ TEST(JobOptions, EachFaultInOneLineNamingIt) {
         {{"--help=yes"}, "option \"--help\" takes no value"},
         {{"--ver", "a", "b"}, "option \"--ver\" is ambiguous (--verbose, --version)"},
         {{"-y", "-n", "a", "b"}, "-y and -n contradict each other: give one of them"},
-        {{"--keys", "0:0,0 10:200,0", "a", "b"}, "--keys: key \"10:200,0\": the hue shift must be a whole number -180..180"},
-        {{"--time", "soon", "a", "b"}, "--time: \"soon\": the time must be a frame number (45), seconds (1.5, 2s, "
-                                       "1500ms) or a timestamp (01:30, 00:00:01.500)"},
-        {{"--loglevel", "loud", "a", "b"}, "--loglevel: \"loud\" is not a log level (quiet, panic, fatal, error, "
-                                           "warning, info, verbose, debug, trace, or a number)"},
+        {{"--keys", "0:0,0 10:200,0", "a", "b"},
+         "--keys: key \"10:200,0\": the hue shift must be a whole number -180..180"},
+        {{"--time", "soon", "a", "b"},
+         "--time: \"soon\": the time must be a frame number (45), seconds (1.5, 2s, "
+         "1500ms) or a timestamp (01:30, 00:00:01.500)"},
+        {{"--loglevel", "loud", "a", "b"},
+         "--loglevel: \"loud\" is not a log level (quiet, panic, fatal, error, "
+         "warning, info, verbose, debug, trace, or a number)"},
         {{"", "b"}, "an empty name is neither an INPUT nor an OUTPUT"},
         {{"--keys", "@", "a", "b"}, "--keys: expected the name of a key list file after the @"},
     };
