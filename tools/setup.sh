@@ -10,7 +10,7 @@ PACKAGES="cmake g++ clang make ninja-build git python3
   wine wine32:i386 xvfb xauth x11-utils
   googletest libgtest-dev libbenchmark-dev libclang-rt-14-dev libstb-dev
   ffmpeg imagemagick fonts-wqy-microhei valgrind
-  pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  pkg-config libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   frei0r-plugins-dev frei0r-plugins melt
   locales python3-matplotlib hyperfine
   dpkg-dev fakeroot lintian zip unzip"

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <unistd.h>
 
 extern "C" {
@@ -27,7 +28,9 @@ std::string commandLineText(const JobFailure& failure) {
     return failure.subject.empty() ? failure.detail : failure.subject + ": " + failure.detail;
 }
 
-void run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
+// The status: 0 for a whole output, 3 for one that holds what could be
+// read of a damaged input.
+int run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
     // An input that is not there fails as the job's first step, before any
     // question about the output.
     if (options.input == "-" || access(options.input.c_str(), F_OK) == 0)
@@ -39,12 +42,22 @@ void run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
                "is for a picture output; the frames of a video each take their own time from the clip");
     if (options.qualityGiven && picture)
         failAt(Stage::CommandLine, "--crf", "is for a video output; a picture is written at its kind's own quality");
+    std::string loss;
     if (picture)
         runPictureJob(options);
     else
-        runVideoJob(options);
+        loss = runVideoJob(options);
     streams->deliver();
+    if (!loss.empty()) {
+        // Written, but not whole: the status tells a script so, and the
+        // line is said even under -q.
+        std::fprintf(stderr, "huevideo: %s: decode: damaged or cut short: %s; %s holds only that\n",
+                     streams->shownName(options.input).c_str(), loss.c_str(),
+                     streams->shownName(options.output).c_str());
+        return 3;
+    }
     note("wrote " + streams->shownName(options.output));
+    return 0;
 }
 
 } // namespace
@@ -70,8 +83,7 @@ int main(int argc, char** argv) {
         }
         av_log_set_level(options.libraryLogLevel);
         setNotesShown(!options.quiet);
-        run(options, streams);
-        return 0;
+        return run(options, streams);
     } catch (const JobFailure& failure) {
         if (failure.stage == Stage::Interrupted) {
             std::fprintf(stderr, "huevideo: %s: interrupted by %s; %s not written\n", shown(options.input).c_str(),

@@ -34,8 +34,23 @@ int videoStreamOf(AVFormatContext& media, const std::string& path) {
     return found;
 }
 
+// VP8 and VP9 carry alpha beside the picture (Matroska's block additions),
+// which only libvpx's decoders read.
+const AVCodec* decoderFor(const AVStream& stream) {
+    const AVCodecID id = stream.codecpar->codec_id;
+    const AVDictionaryEntry* alpha = av_dict_get(stream.metadata, "alpha_mode", nullptr, 0);
+    if (alpha != nullptr && std::string(alpha->value) == "1") {
+        const AVCodec* libvpx = id == AV_CODEC_ID_VP9   ? avcodec_find_decoder_by_name("libvpx-vp9")
+                                : id == AV_CODEC_ID_VP8 ? avcodec_find_decoder_by_name("libvpx")
+                                                        : nullptr;
+        if (libvpx != nullptr)
+            return libvpx;
+    }
+    return avcodec_find_decoder(id);
+}
+
 CodecHandle openDecoder(const AVStream& stream, const std::string& subject) {
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    const AVCodec* codec = decoderFor(stream);
     if (codec == nullptr)
         failAt(Stage::Decode, subject,
                std::string("no decoder for ") + avcodec_get_name(stream.codecpar->codec_id));
@@ -52,47 +67,49 @@ CodecHandle openDecoder(const AVStream& stream, const std::string& subject) {
 }
 
 void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& frame,
-                  const std::function<void(AVFrame&)>& take, const std::string& subject) {
-    int sent = avcodec_send_packet(&decoder, packet);
-    if (sent < 0 && sent != AVERROR_EOF)
-        checkAv(sent, Stage::Decode, subject, "a packet cannot be decoded");
-    for (;;) {
+                  const std::function<void(AVFrame&)>& take, const std::string& subject, InputDamage* damage) {
+    if (damage != nullptr && packet != nullptr && (packet->flags & AV_PKT_FLAG_CORRUPT))
+        ++damage->badPackets;
+    const int sent = avcodec_send_packet(&decoder, packet);
+    if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) {
+        if (damage == nullptr || sent == AVERROR(ENOMEM))
+            checkAv(sent, Stage::Decode, subject, "a packet cannot be decoded");
+        if (packet == nullptr || !(packet->flags & AV_PKT_FLAG_CORRUPT))
+            ++damage->badPackets;
+    }
+    for (int failedInARow = 0;;) {
         const int got = avcodec_receive_frame(&decoder, &frame);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             return;
-        checkAv(got, Stage::Decode, subject, "a frame cannot be decoded");
+        if (got < 0) {
+            if (damage == nullptr || got == AVERROR(ENOMEM))
+                checkAv(got, Stage::Decode, subject, "a frame cannot be decoded");
+            // A threaded decoder tells a packet's failure here and the frames
+            // after it still come; one that fails again and again is left
+            // for the next packet.
+            ++damage->badPackets;
+            if (++failedInARow == 64)
+                return;
+            continue;
+        }
+        failedInARow = 0;
+        if (damage != nullptr && (frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT)))
+            ++damage->badFrames;
         take(frame);
         av_frame_unref(&frame);
     }
 }
 
-bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& path) {
+bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& path, InputDamage* damage) {
     throwIfInterrupted();
     const int read = av_read_frame(&media, &packet);
     if (read == AVERROR_EOF)
         return false;
+    if (read < 0 && damage != nullptr && read != AVERROR(ENOMEM) && read != AVERROR_EXIT) {
+        damage->readStopped = true;
+        damage->readError = avErrorText(read);
+        return false;
+    }
     checkAv(read, Stage::Demux, path, "a packet cannot be read");
     return true;
-}
-
-uint64_t countDecodedFrames(const std::string& path, int stream, const std::function<void(const AVFrame&)>& each) {
-    InputHandle media = openMedia(path);
-    for (unsigned i = 0; i < media->nb_streams; ++i)
-        media->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    CodecHandle decoder = openDecoder(*media->streams[stream], path);
-    PacketHandle packet = newPacket();
-    FrameHandle frame = newFrame();
-    uint64_t frames = 0;
-    const auto count = [&frames, &each](AVFrame& f) {
-        ++frames;
-        if (each)
-            each(f);
-    };
-    while (readPacket(*media, *packet, path)) {
-        if (packet->stream_index == stream)
-            decodePacket(*decoder, packet.get(), *frame, count, path);
-        av_packet_unref(packet.get());
-    }
-    decodePacket(*decoder, nullptr, *frame, count, path);
-    return frames;
 }

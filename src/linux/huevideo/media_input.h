@@ -18,18 +18,25 @@ int videoStreamOf(AVFormatContext& media, const std::string& path);
 // A decoder for `stream`, opened; a failure at "decode".
 CodecHandle openDecoder(const AVStream& stream, const std::string& subject);
 
+// What of a damaged or cut-short input could not be read. Where a job
+// keeps one, reading and decoding go on past the damage, as far as the
+// libraries can, and it is counted here instead of ending the job.
+struct InputDamage {
+    uint64_t badPackets = 0; // packets cut short in the file or refused by the decoder
+    uint64_t badFrames = 0;  // frames the decoder gave with parts of them concealed
+    bool readStopped = false; // the demuxer gave up before the file's end
+    std::string readError;
+    bool any() const { return badPackets != 0 || badFrames != 0 || readStopped; }
+};
+
 // Feeds `packet` (nullptr: the end) to `decoder` and hands every frame it
-// gives to `take`; a failure at "decode" naming `subject`.
+// gives to `take`; a failure at "decode" naming `subject`, or without one
+// counted in `damage`.
 void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& frame,
-                  const std::function<void(AVFrame&)>& take, const std::string& subject);
+                  const std::function<void(AVFrame&)>& take, const std::string& subject,
+                  InputDamage* damage = nullptr);
 
 // The next packet of `media` (false at its end); a failure at "demux", or
-// the interruption, otherwise.
-bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& path);
-
-// How many frames the decoder gives for stream `stream` of `path`: a
-// decoding pass of that stream alone, so that a clip whose packets are not
-// all shown (an edit list, a trim) is counted as it plays. `each`, when
-// given, sees every frame.
-uint64_t countDecodedFrames(const std::string& path, int stream,
-                            const std::function<void(const AVFrame&)>& each = nullptr);
+// the interruption, otherwise. With `damage`, a read that fails ends the
+// packets, as ffmpeg's own tools do, and is counted there.
+bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& path, InputDamage* damage = nullptr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -16,8 +18,12 @@ namespace {
 
 std::string streamName(const AVStream& input, int index) {
     const char* kind = av_get_media_type_string(input.codecpar->codec_type);
-    return "stream " + std::to_string(index) + " (" + (kind ? kind : "data") + ", " +
-           avcodec_get_name(input.codecpar->codec_id) + ")";
+    // A stream no codec reads (a timecode track) goes by its four letters.
+    char tag[AV_FOURCC_MAX_STRING_SIZE] = "";
+    const char* codec = input.codecpar->codec_id == AV_CODEC_ID_NONE && input.codecpar->codec_tag != 0
+                            ? av_fourcc_make_string(tag, input.codecpar->codec_tag)
+                            : avcodec_get_name(input.codecpar->codec_id);
+    return "stream " + std::to_string(index) + " (" + (kind ? kind : "data") + ", " + codec + ")";
 }
 
 std::string containerName(MediaOutput& output) {
@@ -97,29 +103,88 @@ int bestSampleRate(const AVCodec& codec, int wanted) {
     return best;
 }
 
-bool layoutSupported(const AVCodec& codec, const AVChannelLayout& layout) {
-    if (codec.ch_layouts == nullptr)
-        return true;
-    for (const AVChannelLayout* l = codec.ch_layouts; l->nb_channels != 0; ++l)
-        if (av_channel_layout_compare(l, &layout) == 0)
-            return true;
-    return false;
+bool encoderOpensWith(const AVCodec& codec, const AVChannelLayout& layout, AVSampleFormat format, int rate) {
+    CodecHandle trial = newEncoder(&codec);
+    trial->sample_fmt = format;
+    trial->sample_rate = rate;
+    trial->time_base = AVRational{1, rate};
+    if (av_channel_layout_copy(&trial->ch_layout, &layout) < 0)
+        return false;
+    return avcodec_open2(trial.get(), &codec, nullptr) >= 0;
 }
+
+int sharedChannels(const AVChannelLayout& a, const AVChannelLayout& b) {
+    int shared = 0;
+    for (int i = 0; i < a.nb_channels; ++i)
+        if (av_channel_layout_index_from_channel(&b, av_channel_layout_channel_from_index(&a, i)) >= 0)
+            ++shared;
+    return shared;
+}
+
+} // namespace
+
+AVChannelLayout soundLayoutFor(const AVCodec& codec, const AVChannelLayout& input, AVSampleFormat format,
+                               int sampleRate) {
+    AVChannelLayout in = {};
+    av_channel_layout_copy(&in, &input);
+    if (in.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, in.nb_channels);
+    std::vector<AVChannelLayout> candidates;
+    if (codec.ch_layouts != nullptr) {
+        for (const AVChannelLayout* l = codec.ch_layouts; l->nb_channels != 0; ++l)
+            candidates.push_back(*l);
+    } else {
+        void* at = nullptr;
+        while (const AVChannelLayout* l = av_channel_layout_standard(&at))
+            candidates.push_back(*l);
+    }
+    const auto takes = [&](const AVChannelLayout& l) {
+        if (codec.ch_layouts != nullptr) {
+            for (const AVChannelLayout& c : candidates)
+                if (av_channel_layout_compare(&c, &l) == 0)
+                    return true;
+            return false;
+        }
+        return encoderOpensWith(codec, l, format, sampleRate);
+    };
+    if (takes(in))
+        return in;
+    // As many channels first, then the most of the input's, then no more
+    // channels than it has, then the most.
+    const auto rank = [&in](const AVChannelLayout& l) {
+        return std::make_tuple(l.nb_channels == in.nb_channels, sharedChannels(in, l), l.nb_channels <= in.nb_channels,
+                               l.nb_channels);
+    };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const AVChannelLayout& a, const AVChannelLayout& b) { return rank(a) > rank(b); });
+    for (const AVChannelLayout& l : candidates)
+        if (l.nb_channels > 0 && takes(l)) {
+            av_channel_layout_uninit(&in);
+            AVChannelLayout chosen = {};
+            av_channel_layout_copy(&chosen, &l);
+            return chosen;
+        }
+    av_channel_layout_uninit(&in);
+    return AV_CHANNEL_LAYOUT_STEREO;
+}
+
+namespace {
 
 class ReencodedAudio : public SideStream {
 public:
-    ReencodedAudio(const AVStream& input, const AVCodec& codec, MediaOutput& output, const std::string& subject)
-        : input_(input), output_(output), subject_(subject), decoder_(openDecoder(input, subject)),
+    ReencodedAudio(const AVStream& input, const AVCodec& codec, MediaOutput& output, const std::string& subject,
+                   InputDamage& damage)
+        : input_(input), output_(output), subject_(subject), damage_(damage), decoder_(openDecoder(input, subject)),
           encoder_(newEncoder(&codec)), frame_(newFrame()), packet_(newPacket()) {
         AVCodecContext& e = *encoder_;
         e.sample_fmt = codec.sample_fmts ? codec.sample_fmts[0] : decoder_->sample_fmt;
         e.sample_rate = bestSampleRate(codec, decoder_->sample_rate);
-        if (layoutSupported(codec, decoder_->ch_layout))
-            av_channel_layout_copy(&e.ch_layout, &decoder_->ch_layout);
-        else
-            e.ch_layout = AV_CHANNEL_LAYOUT_STEREO;
-        if (e.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&e.ch_layout, e.ch_layout.nb_channels);
+        e.ch_layout = soundLayoutFor(codec, decoder_->ch_layout, e.sample_fmt, e.sample_rate);
+        char from[64] = "", to[64] = "";
+        av_channel_layout_describe(&decoder_->ch_layout, from, sizeof from);
+        av_channel_layout_describe(&e.ch_layout, to, sizeof to);
+        if (std::strcmp(from, to) != 0)
+            layoutChange_ = std::string(" (") + from + " as " + to + ")";
         e.time_base = AVRational{1, e.sample_rate};
         if (output.context().oformat->flags & AVFMT_GLOBALHEADER)
             e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -141,12 +206,16 @@ public:
     }
     ~ReencodedAudio() override { av_audio_fifo_free(fifo_); }
 
+    // What became of the channels, for the line that tells of the
+    // re-encoding (empty when the layout is kept).
+    const std::string& layoutChange() const { return layoutChange_; }
+
     void take(AVPacket& packet) override {
-        decodePacket(*decoder_, &packet, *frame_, [this](AVFrame& f) { resample(&f); }, subject_);
+        decodePacket(*decoder_, &packet, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_);
     }
 
     void finish() override {
-        decodePacket(*decoder_, nullptr, *frame_, [this](AVFrame& f) { resample(&f); }, subject_);
+        decodePacket(*decoder_, nullptr, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_);
         resample(nullptr);
         drain(true);
         encode(nullptr);
@@ -208,6 +277,7 @@ private:
     const AVStream& input_;
     MediaOutput& output_;
     std::string subject_;
+    InputDamage& damage_;
     CodecHandle decoder_, encoder_;
     ResampleHandle resampler_;
     AVAudioFifo* fifo_ = nullptr;
@@ -215,6 +285,7 @@ private:
     PacketHandle packet_;
     int index_ = 0;
     int64_t nextPts_ = AV_NOPTS_VALUE;
+    std::string layoutChange_;
 };
 
 bool isTextSubtitle(AVCodecID id) {
@@ -224,8 +295,10 @@ bool isTextSubtitle(AVCodecID id) {
 
 class ReencodedSubtitles : public SideStream {
 public:
-    ReencodedSubtitles(const AVStream& input, const AVCodec& codec, MediaOutput& output, const std::string& subject)
-        : output_(output), subject_(subject), decoder_(openDecoder(input, subject)), encoder_(newEncoder(&codec)),
+    ReencodedSubtitles(const AVStream& input, const AVCodec& codec, MediaOutput& output, const std::string& subject,
+                       InputDamage& damage)
+        : output_(output), subject_(subject), damage_(damage), decoder_(openDecoder(input, subject)),
+          encoder_(newEncoder(&codec)),
           packet_(newPacket()) {
         AVCodecContext& e = *encoder_;
         e.time_base = AVRational{1, 1000};
@@ -242,8 +315,10 @@ public:
     void take(AVPacket& packet) override {
         AVSubtitle subtitle = {};
         int got = 0;
-        checkAv(avcodec_decode_subtitle2(decoder_.get(), &subtitle, &got, &packet), Stage::Decode, subject_,
-                "a subtitle cannot be decoded");
+        if (avcodec_decode_subtitle2(decoder_.get(), &subtitle, &got, &packet) < 0) {
+            ++damage_.badPackets;
+            return;
+        }
         if (!got)
             return;
         if (subtitle.pts == AV_NOPTS_VALUE) {
@@ -272,6 +347,7 @@ public:
 private:
     MediaOutput& output_;
     std::string subject_;
+    InputDamage& damage_;
     CodecHandle decoder_, encoder_;
     PacketHandle packet_;
     int index_ = 0;
@@ -295,13 +371,81 @@ const AVCodec* containerEncoder(const AVOutputFormat& format, AVMediaType type) 
     return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
 }
 
+bool isMatroska(const AVOutputFormat& format) {
+    return std::strcmp(format.name, "matroska") == 0;
+}
+
+bool isQuickTime(const AVOutputFormat& format) {
+    for (const char* name : {"mov", "mp4", "ipod", "ismv", "3gp", "3g2", "f4v", "psp"})
+        if (std::strcmp(format.name, name) == 0)
+            return true;
+    return false;
+}
+
+// An attached file (a font for the subtitles, a cover) has no packets: its
+// bytes are the stream's extradata, which Matroska writes as an attachment.
+std::unique_ptr<SideStream> planAttachment(const AVStream& input, const std::string& name,
+                                           const std::string& subject, MediaOutput& output, std::string& say) {
+    if (!isMatroska(*output.context().oformat)) {
+        say = name + ": left out, since " + containerName(output) + " holds no attached files (.mkv does)";
+        return nullptr;
+    }
+    AVStream& stream = output.addStream();
+    checkAv(avcodec_parameters_copy(stream.codecpar, input.codecpar), Stage::Mux, subject,
+            "an attachment cannot be copied");
+    stream.codecpar->codec_tag = 0;
+    carryStreamFacts(input, stream);
+    say.clear();
+    return nullptr;
+}
+
+// A QuickTime timecode track: a data stream whose one packet holds the
+// first frame's timecode, which the demuxer also gives as its tag.
+bool isTimecodeTrack(const AVStream& input) {
+    return input.codecpar->codec_type == AVMEDIA_TYPE_DATA &&
+           (input.codecpar->codec_tag == MKTAG('t', 'm', 'c', 'd') ||
+            (input.codecpar->codec_id == AV_CODEC_ID_NONE && av_dict_get(input.metadata, "timecode", nullptr, 0)));
+}
+
+AVStream* firstVideoStream(AVFormatContext& output) {
+    for (unsigned i = 0; i < output.nb_streams; ++i)
+        if (output.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            return output.streams[i];
+    return nullptr;
+}
+
+// The QuickTime muxers make a timecode track anew from the video's
+// timecode tag; elsewhere the tag is what can be kept.
+std::unique_ptr<SideStream> planTimecode(const AVStream& input, const std::string& name, MediaOutput& output,
+                                         std::string& say) {
+    const AVDictionaryEntry* timecode = av_dict_get(input.metadata, "timecode", nullptr, 0);
+    AVStream* video = firstVideoStream(output.context());
+    if (timecode == nullptr || video == nullptr) {
+        say = name + ": left out, since its timecode cannot be read";
+        return nullptr;
+    }
+    if (av_dict_get(video->metadata, "timecode", nullptr, 0) == nullptr)
+        av_dict_set(&video->metadata, "timecode", timecode->value, 0);
+    if (isQuickTime(*output.context().oformat)) {
+        say.clear();
+    } else {
+        say = name + ": its timecode " + timecode->value + " kept as the video's timecode tag, since " +
+              containerName(output) + " has no timecode track";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, const std::string& subject,
-                                           MediaOutput& output, std::string& say) {
+                                           MediaOutput& output, InputDamage& damage, std::string& say) {
     const AVOutputFormat& format = *output.context().oformat;
     const AVCodecParameters& params = *input.codecpar;
     const std::string name = subject + ": " + streamName(input, index);
+    if (params.codec_type == AVMEDIA_TYPE_ATTACHMENT)
+        return planAttachment(input, name, subject, output, say);
+    if (isTimecodeTrack(input))
+        return planTimecode(input, name, output, say);
     const int takes = avformat_query_codec(&format, params.codec_id, FF_COMPLIANCE_NORMAL);
     // A container that cannot say (no codec table) is tried as it is; its
     // header then says whether it holds the stream.
@@ -311,15 +455,16 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
     }
     const AVCodec* encoder = containerEncoder(format, params.codec_type);
     if (encoder != nullptr && params.codec_type == AVMEDIA_TYPE_AUDIO) {
-        say = name + ": re-encoded as " + encoder->name + ", since " + containerName(output) +
-              " cannot hold it as it is";
-        return std::make_unique<ReencodedAudio>(input, *encoder, output, subject);
+        auto sound = std::make_unique<ReencodedAudio>(input, *encoder, output, subject, damage);
+        say = name + ": re-encoded as " + encoder->name + sound->layoutChange() + ", since " +
+              containerName(output) + " cannot hold it as it is";
+        return sound;
     }
     if (encoder != nullptr && params.codec_type == AVMEDIA_TYPE_SUBTITLE && isTextSubtitle(params.codec_id) &&
         isTextSubtitle(encoder->id)) {
         say = name + ": re-encoded as " + encoder->name + ", since " + containerName(output) +
               " cannot hold it as it is";
-        return std::make_unique<ReencodedSubtitles>(input, *encoder, output, subject);
+        return std::make_unique<ReencodedSubtitles>(input, *encoder, output, subject, damage);
     }
     say = name + ": left out, since " + containerName(output) + " cannot hold it";
     return nullptr;

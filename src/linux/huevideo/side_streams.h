@@ -7,6 +7,11 @@
 #include <memory>
 #include <string>
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include "linux/huevideo/media_input.h"
 #include "linux/huevideo/media_output.h"
 
 class SideStream {
@@ -19,7 +24,19 @@ public:
 };
 
 // What becomes of `input` (stream `index` of `subject`): a SideStream writing
-// to `output`, or nullptr when it is left out. `say` is the line to print
-// (empty when the stream is copied).
+// to `output`, or nullptr when it is left out or needs no packets (an
+// attachment, a timecode track the muxer makes anew from the video's
+// timecode). `say` is the line to print (empty when the stream is kept as
+// it is).
+// The channel layout `codec` is opened with for sound in `input`'s layout:
+// the input's where the encoder takes it, else one of as many channels
+// (5.1(side) as 5.1), else the one with the most of the input's channels
+// (stereo at the least). Where the codec lists no layouts, an encoder is
+// opened to ask.
+AVChannelLayout soundLayoutFor(const AVCodec& codec, const AVChannelLayout& input, AVSampleFormat format,
+                               int sampleRate);
+
+// A stream re-encoded here is decoded past damage, which is counted in
+// `damage`.
 std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, const std::string& subject,
-                                           MediaOutput& output, std::string& say);
+                                           MediaOutput& output, InputDamage& damage, std::string& say);

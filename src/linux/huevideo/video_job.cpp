@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "core/keylist/quoted_word.h"
+#include "linux/huevideo/clip_survey.h"
 #include "linux/huevideo/filter_process.h"
 #include "linux/huevideo/frame_clock.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
 #include "linux/huevideo/key_placement.h"
+#include "linux/huevideo/loop_count.h"
 #include "linux/huevideo/media_input.h"
 #include "linux/huevideo/media_output.h"
 #include "linux/huevideo/notes.h"
 #include "linux/huevideo/output_target.h"
 #include "linux/huevideo/packed_convert.h"
+#include "linux/huevideo/palette_frames.h"
 #include "linux/huevideo/progress_bar.h"
 #include "linux/huevideo/side_streams.h"
 #include "linux/huevideo/video_encoder.h"
@@ -56,12 +59,18 @@ private:
 };
 
 const AVPacketSideDataType kPictureSideData[] = {AV_PKT_DATA_DISPLAYMATRIX, AV_PKT_DATA_STEREO3D,
-                                                 AV_PKT_DATA_SPHERICAL, AV_PKT_DATA_MASTERING_DISPLAY_METADATA,
-                                                 AV_PKT_DATA_CONTENT_LIGHT_LEVEL};
+                                                 AV_PKT_DATA_SPHERICAL};
+
+void addStreamSideData(AVStream& stream, AVPacketSideDataType type, const void* data, size_t size) {
+    uint8_t* copy = av_stream_new_side_data(&stream, type, size);
+    if (copy != nullptr)
+        std::memcpy(copy, data, size);
+}
 
 // The video stream's facts that hold for the filtered pictures too: its
-// rotation and what it says about the display, its language and title.
-void carryPictureFacts(const AVStream& input, AVStream& output) {
+// rotation and what it says about the display, its HDR metadata (from the
+// container or the bitstream), its language and title.
+void carryPictureFacts(const AVStream& input, const PictureFacts& facts, AVStream& output) {
     av_dict_copy(&output.metadata, input.metadata, 0);
     av_dict_set(&output.metadata, "encoder", nullptr, 0);
     output.disposition = input.disposition;
@@ -71,10 +80,13 @@ void carryPictureFacts(const AVStream& input, AVStream& output) {
         const uint8_t* data = av_stream_get_side_data(&input, type, &size);
         if (data == nullptr)
             continue;
-        uint8_t* copy = av_stream_new_side_data(&output, type, size);
-        if (copy != nullptr)
-            std::memcpy(copy, data, size);
+        addStreamSideData(output, type, data, size);
     }
+    if (facts.hasMasteringDisplay)
+        addStreamSideData(output, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &facts.masteringDisplay,
+                          sizeof facts.masteringDisplay);
+    if (facts.hasContentLight)
+        addStreamSideData(output, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &facts.contentLight, sizeof facts.contentLight);
 }
 
 void copyChapters(const AVFormatContext& input, AVFormatContext& output) {
@@ -102,10 +114,11 @@ void copyChapters(const AVFormatContext& input, AVFormatContext& output) {
 // The filtered pictures from the filter process to the muxer.
 class ResultWriter {
 public:
-    ResultWriter(FilterProcess& filter, TimingQueue& timings, AVCodecContext& encoder, MediaOutput& output,
-                 int stream, ProgressBar& progress)
-        : filter_(filter), timings_(timings), encoder_(encoder), output_(output), stream_(stream),
-          progress_(progress), packed_(filter.frameBytes()), frame_(newFrame()), packet_(newPacket()) {}
+    ResultWriter(FilterProcess& filter, TimingQueue& timings, AVCodecContext& encoder, AVPixelFormat packed,
+                 const PictureFacts& facts, MediaOutput& output, int stream, ProgressBar& progress)
+        : filter_(filter), timings_(timings), encoder_(encoder), packedFormat_(packed), facts_(facts),
+          output_(output), stream_(stream), progress_(progress), packed_(filter.frameBytes()), frame_(newFrame()),
+          packet_(newPacket()) {}
 
     // The thread's body: results until the filter's output ends, then the
     // encoder's last packets.
@@ -118,6 +131,10 @@ public:
                     failAt(Stage::Filter, output_.name(), "the host program gave more frames than it was sent");
                 encodeResult(timing);
                 progress_.update(++done_);
+            }
+            if (palette_) {
+                palette_->send(nullptr, 0);
+                encodePaletteFrames();
             }
             encode(nullptr);
         } catch (...) {
@@ -141,11 +158,48 @@ private:
         f.color_primaries = encoder_.color_primaries;
         f.color_trc = encoder_.color_trc;
         f.sample_aspect_ratio = encoder_.sample_aspect_ratio;
-        checkAv(av_frame_get_buffer(&f, 0), Stage::Encode, output_.name(), "no memory for a frame");
-        converter_.fromPacked(packed_.data(), AV_PIX_FMT_BGR24, f, output_.name().c_str());
-        f.pts = timing.pts;
+        // Coded as fields where the encoder was opened for them.
+        f.interlaced_frame = (encoder_.flags & AV_CODEC_FLAG_INTERLACED_DCT) != 0;
+        f.top_field_first = encoder_.field_order == AV_FIELD_TT || encoder_.field_order == AV_FIELD_TB;
         durations_[timing.pts] = timing.duration;
+        if (encoder_.pix_fmt == AV_PIX_FMT_PAL8) {
+            palette().send(packed_.data(), timing.pts);
+            encodePaletteFrames();
+            return;
+        }
+        checkAv(av_frame_get_buffer(&f, 0), Stage::Encode, output_.name(), "no memory for a frame");
+        addHdrSideData(f);
+        converter_.fromPacked(packed_.data(), packedFormat_, f, output_.name().c_str());
+        f.pts = timing.pts;
         encode(&f);
+    }
+
+    PaletteFrames& palette() {
+        if (!palette_)
+            palette_ = std::make_unique<PaletteFrames>(encoder_.width, encoder_.height, packedFormat_,
+                                                       encoder_.time_base, output_.name());
+        return *palette_;
+    }
+
+    void encodePaletteFrames() {
+        av_frame_unref(frame_.get());
+        while (palette_->receive(*frame_)) {
+            frame_->pict_type = AV_PICTURE_TYPE_NONE;
+            encode(frame_.get());
+            av_frame_unref(frame_.get());
+        }
+    }
+
+    // For the encoders that write HDR10's messages from the frames' own.
+    void addHdrSideData(AVFrame& f) {
+        if (facts_.hasMasteringDisplay)
+            if (AVFrameSideData* side =
+                    av_frame_new_side_data(&f, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA, sizeof facts_.masteringDisplay))
+                std::memcpy(side->data, &facts_.masteringDisplay, sizeof facts_.masteringDisplay);
+        if (facts_.hasContentLight)
+            if (AVFrameSideData* side =
+                    av_frame_new_side_data(&f, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL, sizeof facts_.contentLight))
+                std::memcpy(side->data, &facts_.contentLight, sizeof facts_.contentLight);
     }
 
     void encode(AVFrame* frame) {
@@ -169,6 +223,8 @@ private:
     FilterProcess& filter_;
     TimingQueue& timings_;
     AVCodecContext& encoder_;
+    AVPixelFormat packedFormat_;
+    const PictureFacts& facts_;
     MediaOutput& output_;
     int stream_;
     ProgressBar& progress_;
@@ -176,6 +232,7 @@ private:
     FrameHandle frame_;
     PacketHandle packet_;
     PackedConverter converter_;
+    std::unique_ptr<PaletteFrames> palette_;
     std::map<int64_t, int64_t> durations_;
     uint64_t done_ = 0;
     std::exception_ptr failure_;
@@ -187,10 +244,10 @@ class FrameFeeder {
 public:
     // `milliseconds`: each frame goes to the filter at its time from the
     // first frame, else at its index.
-    FrameFeeder(FilterProcess& filter, TimingQueue& timings, const AVStream& stream, const std::string& subject,
-                bool milliseconds)
-        : filter_(filter), timings_(timings), stream_(stream), subject_(subject), packed_(filter.frameBytes()),
-          clock_(stream.time_base), milliseconds_(milliseconds) {}
+    FrameFeeder(FilterProcess& filter, TimingQueue& timings, const AVStream& stream, AVPixelFormat packed,
+                const std::string& subject, bool milliseconds)
+        : filter_(filter), timings_(timings), stream_(stream), packedFormat_(packed), subject_(subject),
+          packed_(filter.frameBytes()), clock_(stream.time_base), milliseconds_(milliseconds) {}
 
     void take(AVFrame& frame) {
         throwIfInterrupted();
@@ -206,7 +263,7 @@ public:
         if (milliseconds_ && !clock_.milliseconds(time))
             failAt(Stage::Decode, subject_,
                    "frame " + std::to_string(sent_) + " comes later than the filter's times count");
-        converter_.toPacked(frame, AV_PIX_FMT_BGR24, packed_.data(), subject_.c_str());
+        converter_.toPacked(frame, packedFormat_, packed_.data(), subject_.c_str());
         timings_.push(FrameTiming{pts, frame.pkt_duration});
         filter_.send(time, packed_.data());
         ++sent_;
@@ -218,6 +275,7 @@ private:
     FilterProcess& filter_;
     TimingQueue& timings_;
     const AVStream& stream_;
+    AVPixelFormat packedFormat_;
     std::string subject_;
     std::vector<uint8_t> packed_;
     PackedConverter converter_;
@@ -246,7 +304,7 @@ PlacedKeys placeKeysOnClip(const JobOptions& options, const std::vector<uint32_t
 
 } // namespace
 
-void runVideoJob(const JobOptions& options) {
+std::string runVideoJob(const JobOptions& options) {
     OutputTarget target(options.output, options.input);
     const std::string& subject = options.input;
     InputHandle media = openMedia(subject);
@@ -257,15 +315,18 @@ void runVideoJob(const JobOptions& options) {
     std::vector<uint32_t> frameTimes;
     FrameClock clock(video.time_base);
     bool timesCounted = true;
-    const uint64_t frames = countDecodedFrames(subject, videoIndex, [&](const AVFrame& f) {
+    const ClipSurvey survey = surveyClip(subject, videoIndex, [&](const AVFrame& f) {
         clock.place(f.best_effort_timestamp, f.pkt_duration);
         uint32_t time = 0;
         timesCounted = timesCounted && clock.milliseconds(time);
         if (timesCounted)
             frameTimes.push_back(time);
     });
+    const uint64_t frames = survey.frames;
     if (frames == 0)
-        failAt(Stage::Decode, subject, "its video stream holds no frames");
+        failAt(Stage::Decode, subject,
+               survey.damage.any() ? "no frame of its video stream can be decoded"
+                                   : "its video stream holds no frames");
     if (frames > UINT32_MAX)
         failAt(Stage::Decode, subject, "more frames than the filter's times can count");
     if (!timesCounted) {
@@ -277,27 +338,40 @@ void runVideoJob(const JobOptions& options) {
     const PlacedKeys keys = placeKeysOnClip(options, frameTimes);
 
     MediaOutput output(options.output, target.temporaryPath());
-    const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar, options.output);
+    const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar,
+                                                         survey.facts.alpha, options.quality, options.output);
+    if (survey.facts.alpha && !choice.keepsAlpha)
+        warn(options.output + ": the video's alpha is left out, since " + choice.codec->name +
+            " in this kind of file holds none (.mov, .mkv and .webm keep it)");
+    if (survey.facts.alpha && choice.keepsAlpha && choice.codec->id == AV_CODEC_ID_GIF)
+        warn(options.output + ": the video's alpha becomes GIF's transparent colour (each pixel shown or not)");
+    const AVPixelFormat packed = choice.keepsAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
     CodecHandle encoder =
-        openVideoEncoder(choice, video, av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr),
-                         options.quality, (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0,
-                         options.output);
+        openVideoEncoder(choice, video, survey.facts, frameRate, options.quality,
+                         (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
     AVStream& videoOut = output.addStream();
     checkAv(avcodec_parameters_from_context(videoOut.codecpar, encoder.get()), Stage::Encode, options.output,
             "the video's parameters cannot be set");
     videoOut.time_base = encoder->time_base;
-    carryPictureFacts(video, videoOut);
+    carryPictureFacts(video, survey.facts, videoOut);
 
+    InputDamage otherDamage;
     std::vector<std::unique_ptr<SideStream>> sides(media->nb_streams);
     for (unsigned i = 0; i < media->nb_streams; ++i) {
         if (int(i) == videoIndex)
             continue;
         std::string line;
-        sides[i] = planSideStream(*media->streams[i], int(i), subject, output, line);
+        sides[i] = planSideStream(*media->streams[i], int(i), subject, output, otherDamage, line);
         if (!line.empty())
             warn(line);
     }
+    // The muxers that make a timecode track from the video's timecode count
+    // its frames at the stream's rate, which is set for that alone.
+    if (av_dict_get(videoOut.metadata, "timecode", nullptr, 0) != nullptr && frameRate.num > 0 && frameRate.den > 0)
+        videoOut.avg_frame_rate = frameRate;
     copyChapters(*media, output.context());
+    setAnimationPlays(output.context(), animationPlays(subject, media->iformat->name));
     output.begin();
 
     FilterRequest request;
@@ -306,29 +380,32 @@ void runVideoJob(const JobOptions& options) {
     request.clipFrames = uint32_t(frames);
     request.width = video.codecpar->width;
     request.height = video.codecpar->height;
+    request.bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
     request.timed = true;
     FilterProcess filter(request, subject);
     TimingQueue timings;
     ProgressBar progress(frames);
-    ResultWriter writer(filter, timings, *encoder, output, videoOut.index, progress);
+    ResultWriter writer(filter, timings, *encoder, packed, survey.facts, output, videoOut.index, progress);
     std::thread results([&writer] { writer.run(); });
 
-    FrameFeeder feeder(filter, timings, video, subject, keys.milliseconds);
+    FrameFeeder feeder(filter, timings, video, packed, subject, keys.milliseconds);
+    // A damaged input is read as far as the survey read it.
+    InputDamage damage;
     std::exception_ptr feedFailure;
     try {
         CodecHandle decoder = openDecoder(video, subject);
         PacketHandle packet = newPacket();
         FrameHandle frame = newFrame();
         const auto feed = [&feeder](AVFrame& f) { feeder.take(f); };
-        while (readPacket(*media, *packet, subject)) {
+        while (readPacket(*media, *packet, subject, &damage)) {
             const int index = packet->stream_index;
             if (index == videoIndex)
-                decodePacket(*decoder, packet.get(), *frame, feed, subject);
+                decodePacket(*decoder, packet.get(), *frame, feed, subject, &damage);
             else if (index >= 0 && unsigned(index) < sides.size() && sides[index])
                 sides[index]->take(*packet);
             av_packet_unref(packet.get());
         }
-        decodePacket(*decoder, nullptr, *frame, feed, subject);
+        decodePacket(*decoder, nullptr, *frame, feed, subject, &damage);
         for (auto& side : sides)
             if (side)
                 side->finish();
@@ -353,4 +430,10 @@ void runVideoJob(const JobOptions& options) {
     output.end();
     throwIfInterrupted();
     target.commit();
+    std::string loss = describeLoss(survey, frameRate.den > 0 ? av_q2d(frameRate) : 0);
+    if (otherDamage.any()) {
+        const std::string others = std::to_string(otherDamage.badPackets) + " damaged packets of the other streams";
+        loss = loss.empty() ? others : loss + "; " + others;
+    }
+    return loss;
 }

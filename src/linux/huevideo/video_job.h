@@ -3,7 +3,11 @@
 // process at its index on the clip, converted back and encoded with the
 // input's own timestamps and tags; the other streams copied or re-encoded.
 #pragma once
+#include <string>
+
 #include "linux/huevideo/job_options.h"
 
 // Returns when OUTPUT is complete; a JobFailure otherwise, with nothing left.
-void runVideoJob(const JobOptions& options);
+// A damaged or cut-short input gives what could be decoded of it: the words
+// returned then say what was lost (empty for a whole input).
+std::string runVideoJob(const JobOptions& options);

@@ -2,9 +2,12 @@
 # huevideo on media made here by ffmpeg's sources: what each kind of clip
 # keeps (sound longer or shorter than the picture, variable frame rate, colour
 # tags and range, aspect ratio, rotation, odd sizes, one frame, a trimmed clip,
-# subtitles, other containers), pictures with alpha and EXIF orientation, and
-# the refusals (no frames, outputs that cannot be written, Ctrl-C) that must
-# leave nothing behind. Pixels are held against the native pixel model.
+# subtitles, other containers, RGB-coded and 10-bit input, alpha in video,
+# HDR10 metadata, fields, attachments and timecode, 5.1 sound, GIF palettes
+# and loop counts), pictures with alpha and EXIF orientation, damaged input
+# (what can be read written, the loss told), and the refusals (no frames,
+# outputs that cannot be written, Ctrl-C) that must leave nothing behind.
+# Pixels are held against the native pixel model.
 #   media_cases.sh WIN32_BUILD NATIVE_BUILD RELEASE_BUILD
 # (the release tree's frei0r plug-in is the one ffmpeg loads)
 set -eEuo pipefail
@@ -31,6 +34,8 @@ make() { ffmpeg -nostdin -v error -y "$@"; }
 probe() { ffprobe -v error "$@"; }
 # FILE STREAM ENTRIES: one value per line.
 entries() { probe -select_streams "$2" -show_entries "stream=$3" -of default=nw=1:nk=1 "$1"; }
+# FILE STREAM TAGS: one tag's value a line.
+tags_of() { probe -select_streams "$2" -show_entries "stream_tags=$3" -of default=nw=1:nk=1 "$1"; }
 frames_of() { probe -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
 SW="-sws_flags bicubic+accurate_rnd+full_chroma_int+full_chroma_inp"
 to_raw() { ffmpeg -nostdin -v error -y -i "$1" $SW -f rawvideo -pix_fmt "${3:-bgr24}" "$2"; }
@@ -151,6 +156,196 @@ make -f lavfi -i testsrc2=size=40x30 -frames:v 1 -q:v 2 upright.jpg
 "$HUEVIDEO" turned.jpg turned.png 2>turned.log || fail "turned: $(cat turned.log)"
 [ "$(entries turned.png v:0 width,height | tr '\n' ' ')" = "30 40 " ] ||
   fail "turned: $(entries turned.png v:0 width,height | tr '\n' ' ') (not turned upright)"
+
+echo "== RGB-coded input (FFV1 bgr0, libx264rgb): YUV output tagged with the matrix it is coded in, not GBR"
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v ffv1 -pix_fmt bgr0 rgb-ffv1.mkv
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v libx264rgb -qp 0 rgb-x264.mkv
+for clip in rgb-ffv1 rgb-x264; do
+  [ "$(entries $clip.mkv v:0 color_space)" = gbr ] || fail "$clip: the fixture is not tagged GBR"
+  render_and_check $clip $clip.mkv $clip.mp4 64x48 "0:0,0 9:90,50" 1 --keys "0:0,0 9:90,50" --crf 0 || continue
+  tags=$(entries $clip.mp4 v:0 pix_fmt,color_space | tr '\n' ' ')
+  case "$tags" in yuv*" gbr "|gbr*) fail "$clip: $tags" ;; esac
+done
+
+echo "== --crf 0 is lossless at 10 bits too"
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v libx264 -qp 0 -pix_fmt yuv444p10le ten-bit.mkv
+# (x264 at crf 0 comes 0.37 from the model on average here, at qp 0 under 0.005)
+render_and_check ten-bit ten-bit.mkv ten-bit.mp4 64x48 "0:0,0 9:90,50" 0.02 --keys "0:0,0 9:90,50" --crf 0 &&
+  { [ "$(entries ten-bit.mp4 v:0 pix_fmt)" = yuv444p10le ] || fail "ten-bit: $(entries ten-bit.mp4 v:0 pix_fmt)"; }
+
+echo "== damaged and cut-short input: what can be read is written, the loss told, the status 3"
+make -f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -c:v libx264 -pix_fmt yuv420p -movflags +faststart whole.mp4
+head -c $(($(stat -c %s whole.mp4) * 6 / 10)) whole.mp4 >cut-short.mp4
+make -f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -c:v libx264 -pix_fmt yuv420p whole.mkv
+half=$(($(stat -c %s whole.mkv) / 2))
+{ head -c $half whole.mkv; head -c 2048 /dev/zero | tr '\0' '\125'; tail -c +$((half + 2049)) whole.mkv; } >garbled.mkv
+# (a transport stream finds its way again after the garbage: frames lost in the middle only)
+make -i whole.mkv -c copy whole.ts
+half=$(($(stat -c %s whole.ts) / 2))
+{ head -c $half whole.ts; head -c 2048 /dev/zero | tr '\0' '\125'; tail -c +$((half + 2049)) whole.ts; } >garbled.ts
+for clip in cut-short.mp4 garbled.mkv garbled.ts; do
+  status=0
+  "$HUEVIDEO" $clip $clip-out.mkv 2>$clip.log || status=$?
+  [ $status = 3 ] || fail "$clip: status $status: $(cat $clip.log)"
+  [ "$(grep -c . $clip.log)" = 1 ] || fail "$clip: not one line: $(cat $clip.log)"
+  readable=$(frames_of $clip 2>/dev/null | awk 'NF && !n++')  # (a .ts lists its stream again under its programme)
+  grep -q "$clip: decode: damaged or cut short: $readable frames could be read, .* of the 00:00:03.000 it states" \
+    $clip.log || fail "$clip: \"$(cat $clip.log)\" (ffmpeg reads $readable frames)"
+  [ -f $clip-out.mkv ] && [ "$(frames_of $clip-out.mkv)" = "$readable" ] ||
+    fail "$clip: $(frames_of $clip-out.mkv 2>&1) frames written of the $readable ffmpeg reads"
+done
+# A file cut before its index: nothing can be read, one line, nothing written.
+head -c $(($(stat -c %s with-sound.mp4) / 2)) with-sound.mp4 >no-index.mp4
+before=$(listing)
+if "$HUEVIDEO" no-index.mp4 no-index-out.mkv 2>no-index.log; then fail "no-index: accepted"; fi
+[ "$(grep -c . no-index.log)" = 1 ] && grep -q 'no-index.mp4: demux' no-index.log || fail "no-index: $(cat no-index.log)"
+[ "$(listing)" = "$before" ] || fail "no-index: left behind: $(listing | tr '\n' ' ')"
+
+echo "== alpha in video: kept in a codec of the container that holds it, or a line says it is not"
+ALPHA="testsrc2=size=64x48:rate=25,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*4'"
+make -f lavfi -i "$ALPHA" -frames:v 10 -c:v qtrle -pix_fmt argb animation.mov
+make -f lavfi -i "$ALPHA" -frames:v 10 -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le prores.mov
+make -f lavfi -i "$ALPHA" -frames:v 10 -c:v libvpx-vp9 -pix_fmt yuva420p vp9-alpha.webm
+make -f lavfi -i "$ALPHA" -frames:v 10 -plays 0 alpha.apng
+AKEYS="0:0,0 9:90,50"
+# INPUT OUTPUT codec and pixel format expected, mean allowed from the model (- exact; VP9 keeps
+# alpha in 4:2:0 only: the shifted colours are subsampled again, 4 from the model here; alpha
+# left out would be 20 and more)
+while read -r input output want mean; do
+  name="alpha ${input} -> ${output}"
+  "$HUEVIDEO" $input $output --crf 0 --keys "$AKEYS" 2>alpha-video.log || { fail "$name: $(cat alpha-video.log)"; continue; }
+  got=$(entries $output v:0 codec_name,pix_fmt | tr '\n' ,)
+  [ "$got" = "$want," ] || fail "$name: $got"
+  in_codec=(); out_codec=()
+  case $input in *.webm) in_codec=(-c:v libvpx-vp9) ;; esac
+  case $output in *.webm) out_codec=(-c:v libvpx-vp9) ;; esac
+  ffmpeg -nostdin -v error -y "${in_codec[@]}" -i $input $SW -f rawvideo -pix_fmt bgra alpha-in.bgra
+  ffmpeg -nostdin -v error -y "${out_codec[@]}" -i $output $SW -f rawvideo -pix_fmt bgra alpha-out.bgra
+  within=()
+  [ "$mean" = - ] || within=(--within "$mean")
+  "$CHECK" --bits 32 "${within[@]}" 64x48 "$AKEYS" alpha-in.bgra alpha-out.bgra >/dev/null || fail "$name: pixels"
+done <<'CASES'
+animation.mov animation.mkv ffv1,bgra -
+prores.mov prores-out.mov qtrle,argb -
+alpha.apng alpha-apng.mov qtrle,argb -
+vp9-alpha.webm vp9-alpha.mkv ffv1,bgra -
+vp9-alpha.webm vp9-alpha-out.webm vp9,yuv420p 6
+CASES
+[ "$(tags_of vp9-alpha-out.webm v:0 alpha_mode)" = 1 ] || fail "alpha webm: no alpha_mode tag"
+"$HUEVIDEO" prores.mov prores-lossy.mov 2>alpha-video.log || fail "alpha prores: $(cat alpha-video.log)"
+[ "$(entries prores-lossy.mov v:0 codec_name,pix_fmt | tr '\n' ,)" = prores,yuva444p12le, ] ||
+  fail "alpha prores: $(entries prores-lossy.mov v:0 codec_name,pix_fmt | tr '\n' ,)"
+"$HUEVIDEO" animation.mov animation.mp4 2>alpha-video.log || fail "alpha mp4: $(cat alpha-video.log)"
+grep -q "animation.mp4: the video's alpha is left out" alpha-video.log || fail "alpha mp4: not told: $(cat alpha-video.log)"
+# A GIF decodes to bgra whether or not a pixel is see-through: an opaque one is no alpha video.
+make -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 5 opaque.gif
+"$HUEVIDEO" opaque.gif opaque.mkv 2>alpha-video.log || fail "opaque gif: $(cat alpha-video.log)"
+[ "$(entries opaque.mkv v:0 codec_name)" = h264 ] || fail "opaque gif: $(entries opaque.mkv v:0 codec_name)"
+if grep -q alpha alpha-video.log; then fail "opaque gif: $(cat alpha-video.log)"; fi
+
+echo "== HDR10: mastering display and content light level kept"
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 5 -c:v libx265 -pix_fmt yuv420p10le \
+  -x265-params "log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50):max-cll=1000,400" \
+  -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc hdr10.mkv
+# Each value as a number, so that 34000/50000 and 17/25 are one.
+side_values() {
+  probe "$@" | awk -F= '/\// { split($2, q, "/"); printf "%s=%.5f ", $1, q[1] / q[2]; next }
+    /max_content|max_average/ { printf "%s ", $0 }'
+}
+want=$(side_values -select_streams v -read_intervals %+#1 -show_frames -show_entries frame=side_data_list \
+  -of default=nw=1 hdr10.mkv)
+[ -n "$want" ] || fail "hdr10: the fixture has no HDR10 metadata"
+for output in hdr10-out.mkv hdr10-out.mp4; do
+  "$HUEVIDEO" hdr10.mkv $output 2>hdr10.log || { fail "$output: $(cat hdr10.log)"; continue; }
+  got=$(side_values -select_streams v -show_entries stream_side_data -of default=nw=1 $output)
+  [ "$(tr ' ' '\n' <<<"$got" | sort | xargs)" = "$(tr ' ' '\n' <<<"$want" | sort | xargs)" ] ||
+    fail "$output: \"$got\", not \"$want\""
+  [ "$(entries $output v:0 color_transfer)" = smpte2084 ] || fail "$output: $(entries $output v:0 color_transfer)"
+  # The bitstream's own messages too (ffmpeg 5.1 reads no H.264 mastering SEI, x264's settings message says them)
+  sei=$(grep -a -o 'mastering-display=[^ ]* cll=[0-9,]*' $output | awk 'NR == 1') || true
+  [ "$sei" = "mastering-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50) cll=1000,400" ] ||
+    fail "$output: x264 was given \"$sei\""
+done
+
+echo "== interlaced: the field order kept, frames coded as fields"
+make -f lavfi -i testsrc2=size=64x48:rate=50 -frames:v 20 -vf interlace=scan=tff -c:v libx264 -flags +ildct+ilme \
+  -pix_fmt yuv420p interlaced.mkv
+# OUTPUT the field order ffprobe should say (an MP4 holds none of its own: the bitstream's)
+for row in "interlaced.mp4 tt" "interlaced-out.mkv $(entries interlaced.mkv v:0 field_order)" "interlaced.mov tt"; do
+  read -r output order <<<"$row"
+  "$HUEVIDEO" interlaced.mkv $output 2>interlaced.log || { fail "$output: $(cat interlaced.log)"; continue; }
+  [ "$(entries $output v:0 field_order)" = "$order" ] || fail "$output: field order $(entries $output v:0 field_order)"
+  fields=$(probe -select_streams v -show_entries frame=interlaced_frame,top_field_first -of csv=p=0 $output |
+    awk -F, 'NF >= 2 && !($1 == 1 && $2 == 1) { bad++ } NF >= 2 { n++ } END { print n + 0, bad + 0 }')
+  [ "$fields" = "20 0" ] || fail "$output: (frames, not coded top field first) $fields"
+done
+
+echo "== attachments and timecode: kept where the container can hold them, a true reason where not"
+printf 'not really a font, but its bytes must come back\n' >font.ttf
+make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -c:v libx264 -attach font.ttf \
+  -metadata:s:t mimetype=application/x-truetype-font attached.mkv
+"$HUEVIDEO" attached.mkv attached-out.mkv 2>attached.log || fail "attached: $(cat attached.log)"
+rm -f font-back.ttf
+ffmpeg -nostdin -v quiet -dump_attachment:t:0 font-back.ttf -i attached-out.mkv || true
+cmp -s font.ttf font-back.ttf || fail "attached: the attachment did not come back"
+[ "$(tags_of attached-out.mkv t:0 filename,mimetype | tr '\n' ' ')" = "font.ttf application/x-truetype-font " ] ||
+  fail "attached: tags $(tags_of attached-out.mkv t:0 filename,mimetype | tr '\n' ' ')"
+"$HUEVIDEO" attached.mkv attached.mp4 2>attached.log || fail "attached mp4: $(cat attached.log)"
+grep -q 'stream 1 (attachment, ttf): left out, since a .mp4 file holds no attached files' attached.log ||
+  fail "attached mp4: $(cat attached.log)"
+make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -c:v libx264 -timecode 01:02:03:04 timecode.mov
+for output in timecode-out.mov timecode.mp4; do
+  "$HUEVIDEO" timecode.mov $output 2>timecode.log || { fail "$output: $(cat timecode.log)"; continue; }
+  [ "$(probe -show_entries stream=codec_tag_string:stream_tags=timecode -of csv=p=0 $output | grep -c '^tmcd,01:02:03:04$')" = 1 ] ||
+    fail "$output: $(probe -show_entries stream=codec_tag_string:stream_tags=timecode -of csv=p=0 $output | tr '\n' ' ')"
+  [ -z "$(awk '!/^huevideo: wrote /' timecode.log)" ] || fail "$output: $(cat timecode.log)"
+done
+"$HUEVIDEO" timecode.mov timecode.mkv 2>timecode.log || fail "timecode mkv: $(cat timecode.log)"
+[ "$(tags_of timecode.mkv v:0 timecode)" = 01:02:03:04 ] || fail "timecode mkv: no timecode tag"
+grep -q 'stream 1 (data, tmcd): its timecode 01:02:03:04 kept as the video.s timecode tag, since a .mkv file has no timecode track' \
+  timecode.log || fail "timecode mkv: $(cat timecode.log)"
+
+echo "== AC-3 5.1(side) into WebM: Opus in a layout it takes"
+make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i "sine=duration=1,aformat=channel_layouts=5.1(side)" \
+  -c:v libx264 -c:a ac3 side51.mkv
+"$HUEVIDEO" side51.mkv side51.webm 2>side51.log || fail "side51: $(cat side51.log)"
+[ "$(entries side51.webm a:0 codec_name,channels,channel_layout | tr '\n' ' ')" = "opus 6 5.1 " ] ||
+  fail "side51: $(entries side51.webm a:0 codec_name,channels,channel_layout | tr '\n' ' ')"
+grep -q 're-encoded as libopus (5.1(side) as 5.1)' side51.log || fail "side51: $(cat side51.log)"
+
+echo "== GIF: each frame on a palette of its own colours; loop counts kept"
+make -f lavfi -i testsrc2=size=64x48:rate=25,format=rgb24 -frames:v 10 -c:v ffv1 few-colours.mkv
+make -f lavfi -i gradients=size=96x64:rate=25:nb_colors=4:seed=3,format=rgb24 -frames:v 5 -c:v ffv1 many-colours.mkv
+# (under 256 colours a frame: exact; some 800: 0.33, where a fixed palette, dithered, comes 14)
+render_and_check few-colours few-colours.mkv few-colours.gif 64x48 "0:0,0 9:90,50" 0.01 --keys "0:0,0 9:90,50" &&
+  "$CHECK" 64x48 "0:0,0 9:90,50" few-colours-in.bgr few-colours-out.bgr >/dev/null || fail "few-colours: not exact"
+render_and_check many-colours many-colours.mkv many-colours.gif 96x64 "0:0,0 4:90,50" 0.5 --keys "0:0,0 4:90,50"
+[ "$(probe -select_streams v -show_entries frame=best_effort_timestamp_time -of csv=p=0 few-colours.gif | xargs)" = \
+  "0.000000 0.040000 0.080000 0.120000 0.160000 0.200000 0.240000 0.280000 0.320000 0.360000" ] ||
+  fail "few-colours: frame times $(probe -select_streams v -show_entries frame=best_effort_timestamp_time -of csv=p=0 few-colours.gif | xargs)"
+# Alpha becomes the transparent colour: pixels under half opaque, and only they.
+"$HUEVIDEO" alpha.apng see-through.gif 2>gif-alpha.log || fail "gif alpha: $(cat gif-alpha.log)"
+grep -q "alpha becomes GIF's transparent colour" gif-alpha.log || fail "gif alpha: not told: $(cat gif-alpha.log)"
+ffmpeg -nostdin -v error -y -i see-through.gif -f rawvideo -pix_fmt bgra gif-alpha-out.bgra
+ffmpeg -nostdin -v error -y -i alpha.apng -f rawvideo -pix_fmt bgra gif-alpha-in.bgra
+alpha_counts() { od -An -tu1 -v "$1" | awk '{ for (i = 1; i <= NF; i++) if (++n % 4 == 0) { if ($i < 128) low++; else high++ } }
+  END { print low + 0, high + 0 }'; }
+[ "$(alpha_counts gif-alpha-out.bgra)" = "$(alpha_counts gif-alpha-in.bgra)" ] ||
+  fail "gif alpha: (clear, shown) $(alpha_counts gif-alpha-out.bgra), not $(alpha_counts gif-alpha-in.bgra)"
+od -An -tu1 -v gif-alpha-out.bgra | awk '{ for (i = 1; i <= NF; i++) if (++n % 4 == 0 && $i != 0 && $i != 255) bad++ }
+  END { exit bad > 0 }' || fail "gif alpha: alpha other than clear or shown"
+# acTL's plays (0: forever), GIF's NETSCAPE2.0 repeats, read from the files' own bytes
+apng_plays() { od -An -tu1 -v "$1" | tr -s ' \n' ' ' | awk '{ for (i = 1; i <= NF - 11; i++)
+  if ($i == 97 && $(i+1) == 99 && $(i+2) == 84 && $(i+3) == 76) { print $(i+8) * 16777216 + $(i+9) * 65536 + $(i+10) * 256 + $(i+11); exit } }'; }
+gif_repeats() { od -An -tu1 -v "$1" | tr -s ' \n' ' ' | awk '{ for (i = 1; i <= NF - 14; i++)
+  if ($i == 78 && $(i+1) == 69 && $(i+2) == 84 && $(i+3) == 83 && $(i+4) == 67 && $(i+5) == 65) { print $(i+13) + $(i+14) * 256; exit } }'; }
+for plays in 0 3; do
+  make -f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 4 -plays $plays plays-$plays.apng
+  "$HUEVIDEO" plays-$plays.apng plays-$plays-out.apng 2>plays.log || fail "apng plays $plays: $(cat plays.log)"
+  [ "$(apng_plays plays-$plays-out.apng)" = $plays ] || fail "apng plays $plays: $(apng_plays plays-$plays-out.apng)"
+  "$HUEVIDEO" plays-$plays.apng plays-$plays.gif 2>plays.log || fail "apng to gif $plays: $(cat plays.log)"
+  [ "$(gif_repeats plays-$plays.gif)" = $((plays == 0 ? 0 : plays - 1)) ] || fail "apng to gif $plays: $(gif_repeats plays-$plays.gif)"
+done
 
 echo "== names outside ASCII, and two jobs at once"
 cp one.mkv "影片 é.mkv"
