@@ -22,8 +22,7 @@ struct ClipSurvey {
 // A decoding pass of stream `stream` of `path` alone, so that a clip whose
 // packets are not all shown (an edit list, a trim) is counted as it plays.
 // `each`, when given, sees every frame.
-ClipSurvey surveyClip(const std::string& path, int stream,
-                      const std::function<void(const AVFrame&)>& each = nullptr);
+ClipSurvey surveyClip(const std::string& path, int stream, const std::function<void(const AVFrame&)>& each = nullptr);
 
 // Whether any pixel of `frame` is less than opaque: formats with alpha
 // often carry none (a GIF's or PNG's frames decode to bgra or rgba all the

@@ -22,8 +22,8 @@ CodecHandle openDecoder(const AVStream& stream, const std::string& subject);
 // keeps one, reading and decoding go on past the damage, as far as the
 // libraries can, and it is counted here instead of ending the job.
 struct InputDamage {
-    uint64_t badPackets = 0; // packets cut short in the file or refused by the decoder
-    uint64_t badFrames = 0;  // frames the decoder gave with parts of them concealed
+    uint64_t badPackets = 0;  // packets cut short in the file or refused by the decoder
+    uint64_t badFrames = 0;   // frames the decoder gave with parts of them concealed
     bool readStopped = false; // the demuxer gave up before the file's end
     std::string readError;
     bool any() const { return badPackets != 0 || badFrames != 0 || readStopped; }
@@ -33,8 +33,7 @@ struct InputDamage {
 // gives to `take`; a failure at "decode" naming `subject`, or without one
 // counted in `damage`.
 void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& frame,
-                  const std::function<void(AVFrame&)>& take, const std::string& subject,
-                  InputDamage* damage = nullptr);
+                  const std::function<void(AVFrame&)>& take, const std::string& subject, InputDamage* damage = nullptr);
 
 // The next packet of `media` (false at its end); a failure at "demux", or
 // the interruption, otherwise. With `damage`, a read that fails ends the

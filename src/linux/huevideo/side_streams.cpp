@@ -211,11 +211,13 @@ public:
     const std::string& layoutChange() const { return layoutChange_; }
 
     void take(AVPacket& packet) override {
-        decodePacket(*decoder_, &packet, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_);
+        decodePacket(
+            *decoder_, &packet, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_);
     }
 
     void finish() override {
-        decodePacket(*decoder_, nullptr, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_);
+        decodePacket(
+            *decoder_, nullptr, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_);
         resample(nullptr);
         drain(true);
         encode(nullptr);
@@ -298,8 +300,7 @@ public:
     ReencodedSubtitles(const AVStream& input, const AVCodec& codec, MediaOutput& output, const std::string& subject,
                        InputDamage& damage)
         : output_(output), subject_(subject), damage_(damage), decoder_(openDecoder(input, subject)),
-          encoder_(newEncoder(&codec)),
-          packet_(newPacket()) {
+          encoder_(newEncoder(&codec)), packet_(newPacket()) {
         AVCodecContext& e = *encoder_;
         e.time_base = AVRational{1, 1000};
         if (decoder_->subtitle_header != nullptr) {
@@ -384,8 +385,8 @@ bool isQuickTime(const AVOutputFormat& format) {
 
 // An attached file (a font for the subtitles, a cover) has no packets: its
 // bytes are the stream's extradata, which Matroska writes as an attachment.
-std::unique_ptr<SideStream> planAttachment(const AVStream& input, const std::string& name,
-                                           const std::string& subject, MediaOutput& output, std::string& say) {
+std::unique_ptr<SideStream> planAttachment(const AVStream& input, const std::string& name, const std::string& subject,
+                                           MediaOutput& output, std::string& say) {
     if (!isMatroska(*output.context().oformat)) {
         say = name + ": left out, since " + containerName(output) + " holds no attached files (.mkv does)";
         return nullptr;
@@ -456,8 +457,8 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
     const AVCodec* encoder = containerEncoder(format, params.codec_type);
     if (encoder != nullptr && params.codec_type == AVMEDIA_TYPE_AUDIO) {
         auto sound = std::make_unique<ReencodedAudio>(input, *encoder, output, subject, damage);
-        say = name + ": re-encoded as " + encoder->name + sound->layoutChange() + ", since " +
-              containerName(output) + " cannot hold it as it is";
+        say = name + ": re-encoded as " + encoder->name + sound->layoutChange() + ", since " + containerName(output) +
+              " cannot hold it as it is";
         return sound;
     }
     if (encoder != nullptr && params.codec_type == AVMEDIA_TYPE_SUBTITLE && isTextSubtitle(params.codec_id) &&

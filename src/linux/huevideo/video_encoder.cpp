@@ -192,12 +192,17 @@ AVColorSpace outputColourSpace(const AVCodecParameters& input, AVPixelFormat out
     if (!rgbInput)
         return input.color_space;
     switch (input.color_primaries) {
-    case AVCOL_PRI_BT709: return AVCOL_SPC_BT709;
-    case AVCOL_PRI_BT2020: return AVCOL_SPC_BT2020_NCL;
-    case AVCOL_PRI_BT470BG: return AVCOL_SPC_BT470BG;
+    case AVCOL_PRI_BT709:
+        return AVCOL_SPC_BT709;
+    case AVCOL_PRI_BT2020:
+        return AVCOL_SPC_BT2020_NCL;
+    case AVCOL_PRI_BT470BG:
+        return AVCOL_SPC_BT470BG;
     case AVCOL_PRI_SMPTE170M:
-    case AVCOL_PRI_SMPTE240M: return AVCOL_SPC_SMPTE170M;
-    default: return input.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    case AVCOL_PRI_SMPTE240M:
+        return AVCOL_SPC_SMPTE170M;
+    default:
+        return input.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     }
 }
 

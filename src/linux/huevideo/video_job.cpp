@@ -116,9 +116,9 @@ class ResultWriter {
 public:
     ResultWriter(FilterProcess& filter, TimingQueue& timings, AVCodecContext& encoder, AVPixelFormat packed,
                  const PictureFacts& facts, MediaOutput& output, int stream, ProgressBar& progress)
-        : filter_(filter), timings_(timings), encoder_(encoder), packedFormat_(packed), facts_(facts),
-          output_(output), stream_(stream), progress_(progress), packed_(filter.frameBytes()), frame_(newFrame()),
-          packet_(newPacket()) {}
+        : filter_(filter), timings_(timings), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
+          stream_(stream), progress_(progress), packed_(filter.frameBytes()), frame_(newFrame()), packet_(newPacket()) {
+    }
 
     // The thread's body: results until the filter's output ends, then the
     // encoder's last packets.
@@ -193,8 +193,8 @@ private:
     // For the encoders that write HDR10's messages from the frames' own.
     void addHdrSideData(AVFrame& f) {
         if (facts_.hasMasteringDisplay)
-            if (AVFrameSideData* side =
-                    av_frame_new_side_data(&f, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA, sizeof facts_.masteringDisplay))
+            if (AVFrameSideData* side = av_frame_new_side_data(&f, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA,
+                                                               sizeof facts_.masteringDisplay))
                 std::memcpy(side->data, &facts_.masteringDisplay, sizeof facts_.masteringDisplay);
         if (facts_.hasContentLight)
             if (AVFrameSideData* side =
@@ -338,18 +338,17 @@ std::string runVideoJob(const JobOptions& options) {
     const PlacedKeys keys = placeKeysOnClip(options, frameTimes);
 
     MediaOutput output(options.output, target.temporaryPath());
-    const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar,
-                                                         survey.facts.alpha, options.quality, options.output);
+    const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar, survey.facts.alpha,
+                                                         options.quality, options.output);
     if (survey.facts.alpha && !choice.keepsAlpha)
         warn(options.output + ": the video's alpha is left out, since " + choice.codec->name +
-            " in this kind of file holds none (.mov, .mkv and .webm keep it)");
+             " in this kind of file holds none (.mov, .mkv and .webm keep it)");
     if (survey.facts.alpha && choice.keepsAlpha && choice.codec->id == AV_CODEC_ID_GIF)
         warn(options.output + ": the video's alpha becomes GIF's transparent colour (each pixel shown or not)");
     const AVPixelFormat packed = choice.keepsAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
-    CodecHandle encoder =
-        openVideoEncoder(choice, video, survey.facts, frameRate, options.quality,
-                         (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
+    CodecHandle encoder = openVideoEncoder(choice, video, survey.facts, frameRate, options.quality,
+                                           (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
     AVStream& videoOut = output.addStream();
     checkAv(avcodec_parameters_from_context(videoOut.codecpar, encoder.get()), Stage::Encode, options.output,
             "the video's parameters cannot be set");
