@@ -4,10 +4,6 @@ std::string inputUrl(const std::string& path) {
     return path == "-" ? "pipe:0" : "file:" + path;
 }
 
-std::string outputUrl(const std::string& path) {
-    return path == "-" ? "pipe:1" : "file:" + path;
-}
-
 void literalNameOptions(AVDictionary** options) {
     av_dict_set(options, "pattern_type", "none", 0);
 }

@@ -9,7 +9,6 @@ extern "C" {
 }
 
 std::string inputUrl(const std::string& path);
-std::string outputUrl(const std::string& path);
 
 // The demuxer options that keep a name literal: a picture named
 // "shot%03d.png" is that one file, not a numbered sequence. Options a

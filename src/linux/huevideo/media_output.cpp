@@ -1,20 +1,32 @@
 #include "linux/huevideo/media_output.h"
 
-#include "linux/huevideo/file_url.h"
+#include <cerrno>
+
+#include "linux/huevideo/descriptor_io.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
 
-MediaOutput::MediaOutput(const std::string& shownPath, const std::string& writtenPath)
-    : shownPath_(shownPath), writtenPath_(writtenPath) {
+namespace {
+
+// Every byte goes through the one descriptor; a muxer that would open more
+// files by name is refused.
+int refuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+} // namespace
+
+MediaOutput::MediaOutput(const std::string& shownPath, int fd) : shownPath_(shownPath), fd_(fd) {
     const int made = avformat_alloc_output_context2(&context_, nullptr, nullptr, shownPath.c_str());
     if (made < 0 || context_ == nullptr)
         failAt(Stage::Mux, shownPath, "no container is known by this name (use .mp4, .mkv, .mov, .webm, ...)");
     context_->interrupt_callback = interruptCallback();
+    context_->io_open = refuseToOpen;
 }
 
 MediaOutput::~MediaOutput() {
     if (opened_)
-        avio_closep(&context_->pb);
+        closeDescriptorWriter(&context_->pb);
     avformat_free_context(context_);
 }
 
@@ -27,9 +39,9 @@ AVStream& MediaOutput::addStream() {
 
 void MediaOutput::begin() {
     if (!(context_->oformat->flags & AVFMT_NOFILE)) {
-        checkAv(avio_open2(&context_->pb, outputUrl(writtenPath_).c_str(), AVIO_FLAG_WRITE,
-                           &context_->interrupt_callback, nullptr),
-                Stage::Output, shownPath_, "cannot be written");
+        context_->pb = openDescriptorWriter(fd_, context_->interrupt_callback);
+        if (context_->pb == nullptr)
+            failAt(Stage::Output, shownPath_, "cannot be written (out of memory)");
         opened_ = true;
     }
     checkAv(avformat_write_header(context_, nullptr), Stage::Mux, shownPath_, "the container's header cannot be written");
@@ -47,7 +59,7 @@ void MediaOutput::end() {
     std::lock_guard<std::mutex> lock(mutex_);
     checkAv(av_write_trailer(context_), Stage::Mux, shownPath_, "the container cannot be finished");
     if (opened_) {
-        checkAv(avio_closep(&context_->pb), Stage::Output, shownPath_, "cannot be written");
         opened_ = false;
+        checkAv(closeDescriptorWriter(&context_->pb), Stage::Output, shownPath_, "cannot be written");
     }
 }

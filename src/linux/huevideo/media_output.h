@@ -1,4 +1,4 @@
-// The output side of a job: the container, opened on the temporary file,
+// The output side of a job: the container, written to the temporary file,
 // written from two threads (the filtered video and the other streams) under
 // one lock.
 #pragma once
@@ -10,9 +10,9 @@
 class MediaOutput {
 public:
     // The container is chosen by the name of `shownPath` (the output as the
-    // user named it); the bytes go to `writtenPath`. A failure at "mux" if no
-    // container goes by that name.
-    MediaOutput(const std::string& shownPath, const std::string& writtenPath);
+    // user named it); the bytes go to the file open on `fd` (the caller's).
+    // A failure at "mux" if no container goes by that name.
+    MediaOutput(const std::string& shownPath, int fd);
     ~MediaOutput();
     MediaOutput(const MediaOutput&) = delete;
     MediaOutput& operator=(const MediaOutput&) = delete;
@@ -21,7 +21,7 @@ public:
     const std::string& name() const { return shownPath_; }
     // A new stream; a failure at "mux" if none can be made.
     AVStream& addStream();
-    // Opens the file and writes the header.
+    // Writes the header.
     void begin();
     // `packet` of stream `stream`, its times in `from`; the packet is taken.
     void write(AVPacket& packet, AVRational from, int stream);
@@ -29,7 +29,8 @@ public:
     void end();
 
 private:
-    std::string shownPath_, writtenPath_;
+    std::string shownPath_;
+    int fd_;
     AVFormatContext* context_ = nullptr;
     bool opened_ = false;
     std::mutex mutex_;

@@ -1,13 +1,23 @@
 // The file a job writes: checked before any work, written under a temporary
 // name beside it, and put in its place only when complete.
+//
+// The temporary file is made by this process alone (O_CREAT|O_EXCL|
+// O_NOFOLLOW: a link planted at its name is refused, never written through)
+// and written through the descriptor it was made with. While the job runs
+// the file is locked; a temporary of this output that no one holds locked
+// was left by a job that was killed, and the next job of that output
+// removes it.
 #pragma once
 #include <string>
+#include <sys/types.h>
 
 class OutputTarget {
 public:
     // Refuses (a failure at the stage "output", the file untouched) a path
     // whose folder is missing or not writable, a folder of that name, an
-    // existing file that may not be written, and the input itself.
+    // existing file that may not be written, and the input itself. An
+    // output that is a link to a file is written where the link points, and
+    // the link stays.
     OutputTarget(const std::string& path, const std::string& inputPath);
     // Removes the temporary file unless committed.
     ~OutputTarget();
@@ -15,12 +25,24 @@ public:
     OutputTarget& operator=(const OutputTarget&) = delete;
 
     const std::string& path() const { return path_; }
-    // Where the job writes until it commits: a hidden name in the same folder.
+    // Where the job writes until it commits: a hidden name in the same folder
+    // (for messages; the bytes go through descriptor()).
     const std::string& temporaryPath() const { return temporary_; }
-    // Renames the temporary file over the output.
+    // The temporary file, open for reading and writing.
+    int descriptor() const { return fd_; }
+    // Writes the file to the disk and renames it over the output, which
+    // keeps the mode of the file it replaces.
     void commit();
 
 private:
-    std::string path_, temporary_;
+    std::string path_;     // as the user named it, for messages
+    std::string replaced_; // the file that is replaced: path_, or where its link points
+    std::string temporary_;
+    int fd_ = -1;
     bool committed_ = false;
 };
+
+// The temporaries of `path` that jobs killed before they ended left in its
+// folder (named as OutputTarget names them, and locked by no one): removed.
+// Returns how many were.
+int removeStaleTemporaries(const std::string& path);

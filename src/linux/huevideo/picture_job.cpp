@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -118,13 +119,18 @@ std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& 
     return bytes;
 }
 
-void writeFile(const std::string& path, const std::string& shown, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        failAt(Stage::Output, shown, std::string("cannot be written (") + std::strerror(errno) + ")");
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written)
-        failAt(Stage::Output, shown, std::string("cannot be written (") + std::strerror(errno) + ")");
+void writeAll(int fd, const std::string& shown, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            throwIfInterrupted();
+            continue;
+        }
+        if (n <= 0)
+            failAt(Stage::Output, shown, std::string("cannot be written (") + std::strerror(n < 0 ? errno : EIO) + ")");
+        done += size_t(n);
+    }
 }
 
 } // namespace
@@ -176,6 +182,6 @@ void runPictureJob(const JobOptions& options) {
 
     const std::vector<uint8_t> bytes = encodePicture(orientPicture(picture, orientation), codec, options.output);
     throwIfInterrupted();
-    writeFile(target.temporaryPath(), options.output, bytes);
+    writeAll(target.descriptor(), options.output, bytes);
     target.commit();
 }

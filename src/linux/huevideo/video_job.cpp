@@ -337,7 +337,7 @@ std::string runVideoJob(const JobOptions& options) {
     }
     const PlacedKeys keys = placeKeysOnClip(options, frameTimes);
 
-    MediaOutput output(options.output, target.temporaryPath());
+    MediaOutput output(options.output, target.descriptor());
     const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar, survey.facts.alpha,
                                                          options.quality, options.output);
     if (survey.facts.alpha && !choice.keepsAlpha)
