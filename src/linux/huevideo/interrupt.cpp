@@ -13,6 +13,17 @@ void noteSignal(int signal) {
     signalSeen = signal;
 }
 
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIGTERM";
+    }
+}
+
 int avioInterrupted(void*) {
     return interrupted() ? 1 : 0;
 }
@@ -26,6 +37,7 @@ void installInterruptHandlers() {
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -35,7 +47,7 @@ bool interrupted() {
 
 void throwIfInterrupted() {
     if (interrupted())
-        failAt(Stage::Interrupted, signalSeen == SIGINT ? "SIGINT" : "SIGTERM", "the job was stopped");
+        failAt(Stage::Interrupted, signalName(signalSeen), "the job was stopped");
 }
 
 AVIOInterruptCB interruptCallback() {
@@ -47,5 +59,6 @@ void blockInterruptsOnThisThread() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }

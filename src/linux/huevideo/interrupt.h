@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM end a job cleanly: the handler only notes the signal;
+// SIGINT, SIGTERM and SIGHUP end a job cleanly: the handler only notes the signal;
 // the job sees it between frames (and FFmpeg's reads through
 // interruptCallback), removes its half-written output and exits nonzero.
 #pragma once
@@ -19,6 +19,6 @@ void throwIfInterrupted();
 // For AVFormatContext::interrupt_callback.
 AVIOInterruptCB interruptCallback();
 
-// Blocks SIGINT and SIGTERM on the calling thread (for worker threads, so
+// Blocks SIGINT, SIGTERM and SIGHUP on the calling thread (for worker threads, so
 // that the signal reaches the main thread).
 void blockInterruptsOnThisThread();
