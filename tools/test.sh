@@ -18,13 +18,12 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Wine's desktop process ends soon after its last window does, and the next
-# program with a window starts it again with that program's descriptors (so
-# CTest waits on the test's output until the desktop ends) while others that
-# start at the same moment race it. So wherever a server starts during the
-# run (here, or again after a crash), wine-run holds one window open beside
-# it, which keeps one desktop, started with no descriptors of the tests'.
-export HUE_WINE_HOLD_DESKTOP=1
+# Wine's desktop process would end soon after its last window does, and the
+# next program with a window would start it again with that program's
+# descriptors (so CTest would wait on the test's output until the desktop
+# ended) while others that start at the same moment race it. wine-run keeps
+# one desktop up beside each server it starts, with no descriptors of the
+# tests' (see tools/wine_desktop_keeper.c).
 # Make the tree's prefix and its server once, before tests run in parallel.
 "$ROOT/build/win32/wine-run" cmd /c exit >/dev/null 2>&1 || true
 desktop_up() {

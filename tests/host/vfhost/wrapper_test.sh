@@ -8,7 +8,6 @@ set -u
 ROOT=$1 BUILD=$2
 WORK=$(mktemp -d)
 export HUE_WINE_PREFIX=$WORK/prefix VFHOST_BUILD=$BUILD
-unset HUE_WINE_HOLD_DESKTOP # as a user runs it
 VFHOST=$ROOT/tools/vfhost
 MODULE=$BUILD/bin/hue.vft
 failures=0
