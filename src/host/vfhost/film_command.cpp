@@ -9,6 +9,7 @@
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/host_key_seq.h"
 #include "host/vfhost/image_io.h"
+#include "host/vfhost/output_file.h"
 #include "core/abi/film_request.h"
 #include "core/abi/vft32_host.h"
 
@@ -56,6 +57,7 @@ int runFilm(int argc, char** argv) {
     // The output first: one that cannot be written is found before the work.
     std::unique_ptr<FilmWriter> writer = openFilmWriter(outputPath, framesPerSecond);
     const LoadedModule& module = loadFilterModule(modulePath);
+    refuseToReplaceInput(outputPath, picturePath);
     DibFrame picture = loadPicture(picturePath);
     // Without keys or a length the module lends the library its own two-key
     // sequence, whose length only the film tells: the writer stops an AVI
@@ -64,6 +66,7 @@ int runFilm(int argc, char** argv) {
     std::unique_ptr<HostKeySeq> seq;
     if (clip.haveKeys || clip.frames != 0) {
         checkFilmFits(outputPath, clipFramesOf(clip), picture.width(), picture.height());
+        checkFilmRoom(outputPath, clipFramesOf(clip), picture.width(), picture.height());
         seq = std::make_unique<HostKeySeq>(module, clip.haveKeys ? &clip.keys : nullptr, clipFramesOf(clip));
     }
 

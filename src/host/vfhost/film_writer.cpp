@@ -9,8 +9,8 @@
 #include "core/abi/dib_format.h"
 #include "host/vfhost/dib_frame.h"
 #include "host/vfhost/host_failure.h"
-#include "host/vfhost/path_names.h"
 #include "host/vfhost/output_file.h"
+#include "host/vfhost/path_names.h"
 #include "host/vfhost/raw_stream.h"
 #include "host/vfhost/system_error_text.h"
 
@@ -191,6 +191,13 @@ void checkFilmFits(const std::string& path, uint64_t frames, int32_t width, int3
         fail(path + ": a film of " + std::to_string(frames) + " frames of " + std::to_string(width) + "x" +
              std::to_string(height) + " would take " + gibibytes(bytes) +
              ", past the 2 GiB an AVI file holds (raw frames, .bgr, have no limit)");
+}
+
+void checkFilmRoom(const std::string& path, uint64_t frames, int32_t width, int32_t height) {
+    const bool avi = lowerExtension(path) == ".avi";
+    const uint64_t bytes = avi ? aviFileBytes(frames, width, height)
+                               : frames * RawFormat{width, height, 24, false}.frameBytes();
+    checkRoomFor(path, bytes);
 }
 
 std::unique_ptr<FilmWriter> openFilmWriter(const std::string& path, uint32_t framesPerSecond) {

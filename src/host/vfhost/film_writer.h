@@ -29,6 +29,11 @@ uint64_t aviFileBytes(uint64_t frames, int32_t width, int32_t height);
 // frames of that size would take past kMaxAviFileBytes; raw outputs always fit.
 void checkFilmFits(const std::string& path, uint64_t frames, int32_t width, int32_t height);
 
+// Fails, naming the path and the figures, when a film of `frames` frames of
+// that size is more than the disk that holds `path` has free (standard
+// output always has room).
+void checkFilmRoom(const std::string& path, uint64_t frames, int32_t width, int32_t height);
+
 // By the output's name: "-" (standard output), .bgr or .raw for a raw stream,
 // .avi for a video of `framesPerSecond`. Fails, naming the path, for others.
 std::unique_ptr<FilmWriter> openFilmWriter(const std::string& path, uint32_t framesPerSecond);

@@ -8,6 +8,7 @@
 
 #include "host/vfhost/commands.h"
 #include "host/vfhost/console_text.h"
+#include "host/vfhost/fault_line.h"
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/path_names.h"
 #include "hue_version.h"
@@ -89,6 +90,7 @@ int wmain(int argc, wchar_t** wideArgv) {
         printError(std::string("unknown command \"") + argv[1] + "\" (see: vfhost help)");
         return 2;
     }
+    endFaultsWithOneLine(command->name);
     try {
         return command->run(argc - 1, argv + 1);
     } catch (const HostFailure& failure) {

@@ -1,6 +1,8 @@
 #include "host/vfhost/mapped_file.h"
 
+#include "host/vfhost/fault_line.h"
 #include "host/vfhost/host_failure.h"
+#include "host/vfhost/output_file.h"
 #include "host/vfhost/path_names.h"
 #include "host/vfhost/system_error_text.h"
 
@@ -85,6 +87,7 @@ MappedInput::MappedInput(const std::string& path) : path_(path) {
     if (!GetFileSizeEx(file_, &size))
         fail(path + ": cannot be read (" + systemErrorText(GetLastError()) + ")");
     size_ = static_cast<uint64_t>(size.QuadPart);
+    noteMappedInput(path);
     if (size_ > 0) // an empty file has no mapping
         mapping_ = newMapping(file_, PAGE_READONLY, 0, path);
 }
@@ -97,49 +100,11 @@ MappedInput::~MappedInput() {
 }
 
 FileView MappedInput::view(uint64_t offset, size_t bytes) const {
+    // A page past the end of the file would fault in the filter; most files
+    // that shrink are found here, and the fault filter names the rest.
+    LARGE_INTEGER now;
+    if (GetFileSizeEx(file_, &now) && static_cast<uint64_t>(now.QuadPart) < offset + bytes)
+        fail(path_ + ": the file shrank while it was read (from " + std::to_string(size_) + " to " +
+             std::to_string(now.QuadPart) + " bytes); nothing was written");
     return mapFileView(mapping_, FILE_MAP_READ, offset, bytes, path_);
-}
-
-MappedOutput::MappedOutput(const std::string& path, uint64_t size) : temp_(path) {
-    // The temporary file keeps its name, and its place among the files an
-    // interrupt deletes; it is opened again for reading as well, which a
-    // writable mapping needs.
-    const std::wstring& tempPath = temp_.handOverTempPath();
-    file_ = CreateFileW(tempPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE)
-        fail(path + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file_))
-        fail(path + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
-    mapping_ = newMapping(file_, PAGE_READWRITE, size, path);
-}
-
-MappedOutput::~MappedOutput() {
-    close();
-}
-
-void MappedOutput::close() {
-    if (mapping_ != nullptr)
-        CloseHandle(mapping_);
-    mapping_ = nullptr;
-    if (file_ != INVALID_HANDLE_VALUE)
-        CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-}
-
-FileView MappedOutput::view(uint64_t offset, size_t bytes) const {
-    return mapFileView(mapping_, FILE_MAP_WRITE, offset, bytes, temp_.path());
-}
-
-void MappedOutput::commit() {
-    CloseHandle(mapping_);
-    mapping_ = nullptr;
-    const bool flushed = FlushFileBuffers(file_) != 0;
-    const DWORD error = GetLastError();
-    close();
-    if (!flushed)
-        fail(temp_.path() + ": write failed (" + systemErrorText(error) + ")");
-    temp_.commit();
 }

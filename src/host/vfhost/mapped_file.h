@@ -1,7 +1,8 @@
-// Frame files read and written through file mappings: the filter reads the
-// input's pages and writes the output's straight in the system's file cache,
-// with no copy through buffers of our own. A 32-bit process cannot map a
-// whole clip, so each frame is a view of its own.
+// Frame files read through file mappings: the filter reads the input's pages
+// straight from the system's file cache, with no copy through buffers of our
+// own. A 32-bit process cannot map a whole clip, so each frame is a view of
+// its own. (Outputs are written, not mapped: a mapped page that the disk has
+// no room for faults in the filter, where no error can be told.)
 #pragma once
 #include <windows.h>
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "host/vfhost/output_file.h"
 
 // A view of part of a mapped file; unmapped when dropped.
 class FileView {
@@ -45,7 +45,8 @@ public:
     MappedInput& operator=(const MappedInput&) = delete;
 
     uint64_t size() const { return size_; }
-    // `bytes` from `offset`, which must lie within the file.
+    // `bytes` from `offset`, which must lie within the file. Fails when the
+    // file no longer reaches that far (it shrank since it was opened).
     FileView view(uint64_t offset, size_t bytes) const;
 
 private:
@@ -53,27 +54,4 @@ private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
     HANDLE mapping_ = nullptr;
     uint64_t size_ = 0;
-};
-
-// An output file of a size known in advance, mapped for writing. Like
-// OutputFile it is made beside its path and appears there only when
-// committed; dropped uncommitted, it is deleted.
-class MappedOutput {
-public:
-    MappedOutput(const std::string& path, uint64_t size);
-    ~MappedOutput();
-    MappedOutput(const MappedOutput&) = delete;
-    MappedOutput& operator=(const MappedOutput&) = delete;
-
-    FileView view(uint64_t offset, size_t bytes) const;
-    // Every view must have been dropped: writes the file out and moves it
-    // onto its path.
-    void commit();
-
-private:
-    void close();
-
-    OutputFile temp_;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    HANDLE mapping_ = nullptr;
 };

@@ -18,12 +18,7 @@ std::set<std::wstring>& liveTemps() {
 }
 
 BOOL WINAPI deleteTempsOnInterrupt(DWORD) {
-    {
-        std::lock_guard<std::mutex> hold(liveTempsLock);
-        for (const std::wstring& path : liveTemps())
-            DeleteFileW(path.c_str());
-        liveTemps().clear();
-    }
+    deleteLiveTemporaryFiles();
     ExitProcess(130);
 }
 
@@ -62,7 +57,55 @@ std::string tempPathFor(const std::string& path, unsigned serial) {
            std::to_string(serial) + path.substr(dot);
 }
 
+// The volume and index that name a file whatever path reaches it.
+bool fileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
 } // namespace
+
+void deleteLiveTemporaryFiles() {
+    std::lock_guard<std::mutex> hold(liveTempsLock);
+    for (const std::wstring& path : liveTemps())
+        DeleteFileW(path.c_str());
+    liveTemps().clear();
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION first = {}, second = {};
+    return fileIdentity(wideFromUtf8(a), first) && fileIdentity(wideFromUtf8(b), second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+void refuseToReplaceInput(const std::string& output, const std::string& input) {
+    if (output != "-" && input != "-" && isSameFile(output, input))
+        fail(output + ": is the input " + input + " itself, which is never replaced (give another output)");
+}
+
+uint64_t freeBytesBeside(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    ULARGE_INTEGER available = {};
+    if (!GetDiskFreeSpaceExW(wideFromUtf8(folder).c_str(), &available, nullptr, nullptr))
+        return UINT64_MAX;
+    return available.QuadPart;
+}
+
+void checkRoomFor(const std::string& path, uint64_t bytes) {
+    if (path == "-")
+        return;
+    const uint64_t room = freeBytesBeside(path);
+    if (bytes > room)
+        fail(path + ": needs " + std::to_string(bytes) + " bytes, and its disk has " + std::to_string(room) +
+             " free");
+}
 
 OutputFile::OutputFile(const std::string& path) : path_(path), widePath_(wideFromUtf8(path)) {
     static unsigned serial = 0;

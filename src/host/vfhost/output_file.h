@@ -44,5 +44,21 @@ private:
 // commands to find out before they start their work.
 void checkOutputPath(const std::string& path);
 
+// Deletes every temporary file not yet committed (for a program on its way
+// out: interrupted, or stopped by a fault).
+void deleteLiveTemporaryFiles();
+
+// Whether two paths name one file (through links, other spellings, Z:).
+bool isSameFile(const std::string& a, const std::string& b);
+// Fails, naming both, when `output` is the file `input`.
+void refuseToReplaceInput(const std::string& output, const std::string& input);
+
+// The bytes free to this user on the disk that holds `path`'s folder
+// (UINT64_MAX when unknown).
+uint64_t freeBytesBeside(const std::string& path);
+// Fails, naming the path and both figures, when `bytes` would not fit
+// beside `path` (standard output, "-", always fits): found before any work.
+void checkRoomFor(const std::string& path, uint64_t bytes);
+
 // Writes `bytes` to `path` whole or not at all.
 void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

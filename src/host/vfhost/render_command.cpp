@@ -91,6 +91,8 @@ void renderPictures(const RenderPlan& plan, const LoadedModule& module, const Ho
         pictureFormatForPath(job.output);
         if (!outputs.insert(job.output).second)
             fail(job.output + ": given as the output of two pictures");
+        for (const PictureJob& other : plan.pictures)
+            refuseToReplaceInput(job.output, other.input);
     }
     std::vector<DibFrame> sources;
     int32_t widest = 0, tallest = 0;
@@ -175,23 +177,6 @@ private:
     RawFormat format_;
 };
 
-// Frames filtered straight into their places in a mapped output file.
-class MappedSink : public FrameSink {
-public:
-    MappedSink(const std::string& path, uint64_t frames, size_t frameBytes)
-        : output_(path, frames * frameBytes), frameBytes_(frameBytes) {}
-    void prepare(FrameSlot& slot) override {
-        slot.outView = output_.view(slot.index * frameBytes_, frameBytes_);
-        slot.out = slot.outView.data();
-    }
-    void put(FrameSlot&) override {}
-    void commit() { output_.commit(); }
-
-private:
-    MappedOutput output_;
-    size_t frameBytes_;
-};
-
 // Frames written, in order, to standard output or to a file that appears
 // when complete. A frame read into the slot's buffer is filtered in place.
 class StreamSink : public FrameSink {
@@ -237,26 +222,22 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
     const BITMAPINFOHEADER topDown = topDownDibHeader(format.width, format.height, format.bitsPerPixel);
     const bool mapped = isMappableFile(plan.rawInput);
 
+    refuseToReplaceInput(plan.rawOutput, plan.rawInput);
     std::unique_ptr<FrameSource> source;
-    std::unique_ptr<MappedSink> mappedSink;
-    std::unique_ptr<StreamSink> streamSink;
     std::string inputName = plan.rawInput == "-" ? "standard input" : plan.rawInput;
     if (mapped) {
         auto frames = std::make_unique<MappedFrames>(plan.rawInput, format);
         if (frames->count() == 0)
             fail(plan.rawInput + ": the raw stream holds no frames");
-        if (plan.rawOutput != "-")
-            mappedSink = std::make_unique<MappedSink>(plan.rawOutput, frames->count(), frameBytes);
+        checkRoomFor(plan.rawOutput, frames->count() * frameBytes);
         source = std::move(frames);
     } else {
         source = std::make_unique<StreamedFrames>(plan.rawInput, format);
     }
-    if (!mappedSink)
-        streamSink = std::make_unique<StreamSink>(plan.rawOutput, frameBytes);
-    FrameSink& sink = mappedSink ? static_cast<FrameSink&>(*mappedSink) : *streamSink;
+    StreamSink sink(plan.rawOutput, frameBytes);
 
-    // Mapped frames take addresses for their input and their output; streamed
-    // ones a buffer.
+    // Mapped frames take addresses for their input and a buffer for their
+    // output; streamed ones a buffer.
     const PipelineShape shape = pipelineShapeFor(plan.threads, 2 * uint64_t(frameBytes));
     std::vector<std::unique_ptr<RawWorker>> workers;
     for (unsigned w = 0; w < shape.workers; ++w)
@@ -284,11 +265,8 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
     for (auto& worker : workers)
         worker->run.end();
     progress.finish();
-    source.reset(); // the input is closed before the output may replace it
-    if (mappedSink)
-        mappedSink->commit();
-    else
-        streamSink->commit();
+    source.reset();
+    sink.commit();
 }
 
 } // namespace
