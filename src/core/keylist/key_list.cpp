@@ -237,16 +237,16 @@ KeyListResult parseKeys(const std::string& text, const TimeForm& form) {
         const std::string keyText = keyTextAt(text, start);
         int64_t time = 0, hue = 0, sat = 0;
         if (!form.read(text, pos, time))
-            return failure("key " + quotedWord(keyText) + ": " + form.expected);
+            return failure("key " + quotedPiece(keyText) + ": " + form.expected);
         if (!expect(text, pos, ':'))
-            return failure("key " + quotedWord(keyText) + ": expected TIME:HUE,SAT");
+            return failure("key " + quotedPiece(keyText) + ": expected TIME:HUE,SAT");
         std::string why;
         if (!readShifts(keyText, pos - start, hue, sat, why))
-            return failure("key " + quotedWord(keyText) + ": " + why);
+            return failure("key " + quotedPiece(keyText) + ": " + why);
         pos = start + keyText.size();
         const KeyEntry key{static_cast<uint32_t>(time), static_cast<int32_t>(hue), static_cast<int32_t>(sat)};
         if (!result.keys.empty() && key.time < result.keys.back().time)
-            return failure("key " + quotedWord(keyText) + ": time " + form.write(key.time) + " comes before " +
+            return failure("key " + quotedPiece(keyText) + ": time " + form.write(key.time) + " comes before " +
                            form.write(result.keys.back().time) + " of the key before it");
         result.keys.push_back(key);
     }
@@ -293,7 +293,7 @@ ClipKeyListResult parseClipKeyList(const std::string& text) {
             break;
         const std::string keyText = keyTextAt(text, pos);
         pos += keyText.size();
-        const std::string named = "key " + quotedWord(keyText) + ": ";
+        const std::string named = "key " + quotedPiece(keyText) + ": ";
         const size_t colon = keyText.rfind(':');
         if (colon == std::string::npos)
             return failed(named + "expected TIME:HUE,SAT");

@@ -23,3 +23,16 @@ inline std::string quotedWord(const std::string& word) {
     }
     return out + "\"";
 }
+
+// A piece of the user's text, for a one-line message about text of any
+// length (a key list, a file's contents, a long argument): its first
+// `limit` bytes quoted as above, then "..." and the whole length. Never cut
+// inside a UTF-8 character.
+inline std::string quotedPiece(const std::string& text, size_t limit = 40) {
+    if (text.size() <= limit)
+        return quotedWord(text);
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return quotedWord(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}

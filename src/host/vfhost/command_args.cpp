@@ -31,7 +31,7 @@ void CommandArgs::usageError(const std::string& message) const {
 }
 
 void CommandArgs::unexpected() const {
-    usageError("unexpected " + quotedWord(words_[next_]));
+    usageError("unexpected " + quotedPiece(words_[next_]));
 }
 
 std::string CommandArgs::take(const std::string& what) {
@@ -52,7 +52,7 @@ uint32_t CommandArgs::takeCount(const std::string& option, uint32_t low) {
     const std::string text = take("the number after " + option);
     uint64_t value = 0;
     if (!parseUnsigned(text, low, UINT32_MAX, value))
-        usageError(option + " " + quotedWord(text) + ": expected a whole number " + std::to_string(low) + "..4294967295");
+        usageError(option + " " + quotedPiece(text) + ": expected a whole number " + std::to_string(low) + "..4294967295");
     return static_cast<uint32_t>(value);
 }
 
@@ -60,7 +60,7 @@ uint32_t CommandArgs::takeTime(const std::string& option) {
     const std::string text = take("the frame number after " + option);
     uint64_t value = 0;
     if (!parseUnsigned(text, 0, UINT32_MAX, value))
-        usageError(option + " " + quotedWord(text) + ": expected a frame number 0..4294967295");
+        usageError(option + " " + quotedPiece(text) + ": expected a frame number 0..4294967295");
     return static_cast<uint32_t>(value);
 }
 
@@ -91,7 +91,7 @@ std::vector<KeyEntry> CommandArgs::takeKeys(const std::string& option) {
     }
     KeyListResult parsed = parseKeyList(word);
     if (!parsed.error.empty())
-        fail("key list " + quotedWord(word) + ": " + parsed.error);
+        fail("key list " + quotedPiece(word) + ": " + parsed.error);
     return parsed.keys;
 }
 
@@ -101,7 +101,7 @@ void CommandArgs::takeSize(const std::string& option, int32_t& width, int32_t& h
     uint64_t w = 0, h = 0;
     if (x == std::string::npos || !parseUnsigned(text.substr(0, x), 1, kMaxFrameSide, w) ||
         !parseUnsigned(text.substr(x + 1), 1, kMaxFrameSide, h))
-        usageError(option + " " + quotedWord(text) + ": expected WIDTHxHEIGHT, each 1.." + std::to_string(kMaxFrameSide));
+        usageError(option + " " + quotedPiece(text) + ": expected WIDTHxHEIGHT, each 1.." + std::to_string(kMaxFrameSide));
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
 }

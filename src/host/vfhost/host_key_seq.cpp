@@ -6,6 +6,16 @@
 #include "core/abi/film_request.h"
 #include "core/abi/vft32_host.h"
 
+namespace {
+
+// The system gives a process about 65,535 movable memory blocks, and the
+// library takes one for each key's options (a few go to others): a list
+// this long that the library cannot take has met that limit, not the end
+// of memory.
+constexpr size_t kManyKeys = 60000;
+
+} // namespace
+
 HostKeySeq::HostKeySeq(const LoadedModule& module, const std::vector<KeyEntry>* keys, uint32_t clipFrames) {
     const int32_t optionSize = module.descriptors[0].optionSize;
     if (keys != nullptr && optionSize < HUE_OPTION_SIZE)
@@ -19,6 +29,10 @@ HostKeySeq::HostKeySeq(const LoadedModule& module, const std::vector<KeyEntry>* 
         times = {0, std::max<uint32_t>(clipFrames, 2) - 1};
     }
     seq_ = vft32NewKeySeq(static_cast<int32_t>(times.size()), times.data(), nullptr, optionSize);
+    if (seq_ == nullptr && times.size() > kManyKeys)
+        fail("the key list holds " + std::to_string(times.size()) +
+             " keys, more than the host library holds (about 65,500: each key's options take a memory block of "
+             "their own)");
     if (seq_ == nullptr)
         throw std::bad_alloc();
     module.vfGetInfo(0, 0, INFO_INIT_KEYS, seq_);

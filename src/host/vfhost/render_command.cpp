@@ -63,7 +63,7 @@ RenderPlan readPlan(int argc, char** argv) {
         } else if (args.takeOption("--bits")) {
             const std::string bits = args.take("24 or 32 after --bits");
             if (bits != "24" && bits != "32")
-                args.usageError("--bits " + quotedWord(bits) + ": expected 24 (bgr24) or 32 (bgra)");
+                args.usageError("--bits " + quotedPiece(bits) + ": expected 24 (bgr24) or 32 (bgra)");
             plan.rawFormat.bitsPerPixel = bits == "24" ? 24 : 32;
             rawOnly = "--bits";
         } else if (args.takeOption("--timed")) {

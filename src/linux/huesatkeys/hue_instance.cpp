@@ -19,7 +19,7 @@ void setKeysText(HueInstance& instance, const char* text) {
     if (!parsed.error.empty()) {
         if (!instance.keysReported)
             std::fprintf(stderr, "huesatkeys: parameter Keys %s: %s; frames follow Hue shift and Saturation shift\n",
-                         quotedWord(newText).c_str(), parsed.error.c_str());
+                         quotedPiece(newText).c_str(), parsed.error.c_str());
         instance.keysReported = true;
         return;
     }
