@@ -4,7 +4,7 @@
 # program's runner, in HUE_INSTALL_PRIVATEDIR:
 #
 #   bin/huevideo, share/man/man1/huevideo.1
-#   <libdir>/hue/{wine-run,vfhost.exe,hue.vft,Vft32.dll}
+#   <libdir>/hue/{wine-run,wine_desktop_keeper.exe,vfhost.exe,hue.vft,Vft32.dll}
 #   lib/frei0r-1/huesatkeys.so
 #   share/kdenlive/effects/frei0r_huesatkeys.xml
 #   share/shotcut/qml/filters/huesatkeys/{meta.qml,ui.qml}
@@ -36,8 +36,10 @@ install(TARGETS huesatkeys LIBRARY DESTINATION ${HUE_INSTALL_FREI0RDIR})
 # The runner of the installed host program: its Wine prefix is the user's,
 # in the cache folder, never inside the installed tree.
 set(HUE_WINE_PREFIX [[${XDG_CACHE_HOME:-$HOME/.cache}/hue/wineprefix]])
+set(HUE_DESKTOP_KEEPER "") # the one beside it
 configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.in ${CMAKE_BINARY_DIR}/install/wine-run @ONLY)
-set(HUE_WINDOWS_SIDE ${HUE_WIN32_BUILD}/bin/vfhost.exe ${HUE_WIN32_BUILD}/bin/hue.vft ${HUE_WIN32_BUILD}/bin/Vft32.dll)
+set(HUE_WINDOWS_SIDE ${HUE_WIN32_BUILD}/bin/vfhost.exe ${HUE_WIN32_BUILD}/bin/hue.vft ${HUE_WIN32_BUILD}/bin/Vft32.dll
+    ${HUE_WIN32_BUILD}/bin/wine_desktop_keeper.exe)
 install(CODE "
   foreach(file ${HUE_WINDOWS_SIDE})
     if(NOT EXISTS \"\${file}\")

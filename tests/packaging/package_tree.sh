@@ -38,6 +38,7 @@ LC_ALL=C sort >expected-deb.txt <<EOF
 ./usr/lib/$MULTIARCH/hue/hue.vft
 ./usr/lib/$MULTIARCH/hue/vfhost.exe
 ./usr/lib/$MULTIARCH/hue/wine-run
+./usr/lib/$MULTIARCH/hue/wine_desktop_keeper.exe
 ./usr/lib/frei0r-1/huesatkeys.so
 ./usr/share/doc/hue-vft/changelog.gz
 ./usr/share/doc/hue-vft/copyright
