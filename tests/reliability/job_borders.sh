@@ -327,6 +327,7 @@ signals)
   no_host_program_left >/dev/null
   stale=$(leftovers)
   check "SIGKILL leaves the hidden temporary (else this case shows nothing)" [ -n "$stale" ]
+  sleep 2 # (one made a moment ago may be a starting job's, and is left)
   # A live job of that output holds its own temporary all the while.
   "$HUEVIDEO" in.mp4 out.mkv 2>live.err &
   live=$!

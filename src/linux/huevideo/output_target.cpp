@@ -1,10 +1,10 @@
 #include "linux/huevideo/output_target.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,13 +63,14 @@ int removeStaleTemporaries(const std::string& path) {
         if (!isTemporaryName(name, prefix))
             continue;
         // Only a plain file of ours, never through a link; one that a live
-        // job holds locked is that job's.
+        // job holds locked is that job's (and one made a moment ago may be
+        // a live job's that has not locked it yet).
         const int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened = {}, named = {};
         if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            opened.st_ctime + 2 < std::time(nullptr) && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
             unlinkat(dirfd(dir), name.c_str(), 0) == 0)
             ++removed;
