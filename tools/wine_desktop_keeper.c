@@ -10,6 +10,8 @@
  */
 #include <windows.h>
 
+#include <string.h>
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     (void)instance;
     (void)previous;
@@ -18,7 +20,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
      * from here on this thread is one of the desktop's users. */
     GetDesktopWindow();
     if (commandLine != NULL && commandLine[0] != '\0') {
-        HANDLE ready = CreateFileA(commandLine, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        /* A name with spaces comes quoted. */
+        char* name = commandLine;
+        if (name[0] == '"') {
+            char* end = strchr(++name, '"');
+            if (end != NULL)
+                *end = '\0';
+        }
+        HANDLE ready = CreateFileA(name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
         if (ready != INVALID_HANDLE_VALUE)
             CloseHandle(ready);
     }
