@@ -171,28 +171,34 @@ terminal)
 
 beside)
   # A job beside a Wine program that never ends takes its usual time, and
-  # the prefix's own processes hold nothing of anyone's.
+  # the prefix's own processes hold nothing of anyone's. The job starts
+  # first, a while after the last program (when a desktop that nothing
+  # holds up has ended), so that its program is the first to need the
+  # desktop; the other program starts while it runs.
   make_clip in.mp4 320x240 4
-  stop_server
+  quiet_server() { "$WIN32/wine-run" cmd /c exit >/dev/null 2>&1; sleep 3; }
+  quiet_server
   start=$(now)
   "$HUEVIDEO" in.mp4 alone.mkv 2>huevideo.err
   check "job alone: $(cat huevideo.err)" [ $? = 0 ]
   alone=$(elapsed "$start")
-  stop_server
-  # (A console program, which starts no desktop: the job's program is the
-  # first to need one.)
+  quiet_server
   mkfifo never.fifo
-  "$WIN32/wine-run" cmd /c pause <never.fifo >/dev/null 2>&1 &
+  start=$(now)
+  "$HUEVIDEO" in.mp4 beside.mkv 2>huevideo.err &
+  job=$!
+  for _ in $(seq 200); do [ -n "$(wine_processes vfhost.exe)" ] && break; sleep 0.05; done
+  "$WIN32/wine-run" "$WIN32/bin/vfhost.exe" render hue.vft --raw 8x8 - - <never.fifo >/dev/null 2>&1 &
   never=$!
   exec 7>never.fifo
-  for _ in $(seq 100); do [ -n "$(wine_processes cmd.exe)" ] && break; sleep 0.1; done
-  start=$(now)
-  "$HUEVIDEO" in.mp4 beside.mkv 2>huevideo.err
-  check "job beside: $(cat huevideo.err)" [ $? = 0 ]
+  # Held up past the limit, it is freed by ending the other program (after
+  # the checks below, made while that program runs).
+  limit=$(echo "$alone * 2 + 3" | bc)
+  while kill -0 "$job" 2>/dev/null && within "$(elapsed "$start")" "$limit"; do sleep 0.1; done
   beside=$(elapsed "$start")
-  echo "beside: the job took $alone s alone (starting the server) and $beside s beside a program that never ends"
-  check "the job beside a program that never ends is not held up ($beside s, $alone s alone)" \
-    within "$beside" "$(echo "$alone * 2 + 3" | bc)"
+  check "the job beside a program that never ends is not held up (still running after $beside s, $alone s alone)" \
+    not kill -0 "$job" 2>/dev/null
+  echo "beside: the job took $alone s alone and $beside s beside a program that never ends"
   start=$(now)
   timeout 30 bash -c '"$0" info "$1" 2>&1 | cat >info.txt' "$VFHOST" "$MODULE"
   check "vfhost info | cat beside it ends ($(elapsed "$start") s)" [ $? = 0 ]
@@ -201,7 +207,7 @@ beside)
   ours=$(ps -o sid= $$ | tr -d ' ')
   checked=0
   for pid in $(wine_processes); do
-    wine_processes cmd | grep -qx "$pid" && continue # the program that never ends
+    wine_processes vfhost.exe | grep -qx "$pid" && continue # the program that never ends
     checked=$((checked + 1))
     name=$(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-60)
     for fd in 0 1 2; do
@@ -213,6 +219,8 @@ beside)
   check "the desktop is among them" [ -n "$(wine_processes 'explorer.exe /desktop')" ]
   echo "beside: $checked processes of the prefix checked"
   exec 7>&-
+  wait "$job"
+  check "job beside: $(cat huevideo.err)" [ $? = 0 ]
   wait "$never"
   finish
   ;;
