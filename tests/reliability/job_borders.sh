@@ -100,7 +100,7 @@ links)
   # the file it replaces keeps its mode.
   cp out.mkv real.mkv && chmod 640 real.mkv && ln -s real.mkv linked.mkv
   before=$(stat -c %i real.mkv)
-  "$HUEVIDEO" in.mp4 linked.mkv 2>huevideo.err
+  "$HUEVIDEO" -y in.mp4 linked.mkv 2>huevideo.err
   check "huevideo through an output link: $(cat huevideo.err)" [ $? = 0 ]
   check "the output link stays a link" [ -L linked.mkv ] && [ "$(readlink linked.mkv)" = real.mkv ]
   check "the file it points to keeps its mode 640: $(stat -c %a real.mkv)" [ "$(stat -c %a real.mkv)" = 640 ]

@@ -311,7 +311,7 @@ ClipKeyListResult parseClipKeyList(const std::string& text) {
                                                             writeFrame(before->entry.time)
                                                       : "time " + writeSeconds(key.entry.time) + " s comes before " +
                                                             writeSeconds(before->entry.time) + " s") +
-                          " of the key " + quotedWord(before->text));
+                          " of the key " + quotedPiece(before->text));
         last = result.keys.size();
         result.keys.push_back(std::move(key));
     }

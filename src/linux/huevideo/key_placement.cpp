@@ -37,7 +37,7 @@ PlacedKeys placeClipKeys(const std::vector<ClipKey>& keys, const std::vector<uin
         if (anyTimed && key.unit == KeyTimeUnit::Frame)
             time = timeOfFrame(key.entry.time);
         if (time > UINT32_MAX) {
-            placed.error = "key " + quotedWord(key.text) + ": frame " + std::to_string(key.entry.time) +
+            placed.error = "key " + quotedPiece(key.text) + ": frame " + std::to_string(key.entry.time) +
                            " comes after the longest time the filter counts";
             placed.keys.clear();
             return placed;
@@ -46,7 +46,7 @@ PlacedKeys placeClipKeys(const std::vector<ClipKey>& keys, const std::vector<uin
             const std::string at = key.unit == KeyTimeUnit::Frame ? " (frame " + std::to_string(key.entry.time) +
                                                                         ", at " + secondsText(uint32_t(time)) + ")"
                                                                   : "";
-            placed.error = "key " + quotedWord(key.text) + at + " comes before the key " + quotedWord(before->text) +
+            placed.error = "key " + quotedPiece(key.text) + at + " comes before the key " + quotedPiece(before->text) +
                            " in this clip";
             placed.keys.clear();
             return placed;

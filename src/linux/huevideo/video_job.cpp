@@ -293,9 +293,9 @@ PlacedKeys placeKeysOnClip(const JobOptions& options, const std::vector<uint32_t
     if (!placed.pastTheEnd.empty()) {
         // The keys past the end are the list's last ones: the first and last named.
         const std::vector<std::string>& past = placed.pastTheEnd;
-        const std::string keys = past.size() == 1 ? "the key " + quotedWord(past[0]) + " lies"
-                                                  : std::to_string(past.size()) + " keys, " + quotedWord(past.front()) +
-                                                        " to " + quotedWord(past.back()) + ", lie";
+        const std::string keys = past.size() == 1 ? "the key " + quotedPiece(past[0]) + " lies"
+                                                  : std::to_string(past.size()) + " keys, " + quotedPiece(past.front()) +
+                                                        " to " + quotedPiece(past.back()) + ", lie";
         warn(options.input + ": " + keys + " past the clip's last frame (frame " +
              std::to_string(frameTimes.size() - 1) + ", at " + secondsText(frameTimes.back()) + ")");
     }
