@@ -53,7 +53,7 @@ struct Planned {
 
 Planned plan(const char* kind, const char* output) {
     auto input = inputWith(kind);
-    MediaOutput out(output, "/nonexistent/unwritten");
+    MediaOutput out(output, -1); // never begun: nothing is written
     AVStream& video = out.addStream();
     video.codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     InputDamage damage;
