@@ -15,6 +15,9 @@ extern char** environ;
 
 namespace {
 
+// The most an unprivileged process may ask for by default.
+constexpr int kPipeBytes = 1 << 20;
+
 void closeFd(int& fd) {
     if (fd >= 0)
         close(fd);
@@ -83,6 +86,11 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         failAt(Stage::Filter, subject, std::string("no pipe for the host program (") + std::strerror(errno) + ")");
+    // A frame crosses each pipe in a few large writes instead of many of the
+    // default 64 KB, each of which costs the host program a wait under Wine.
+    // (A system that allows less keeps the default.)
+    fcntl(in[1], F_SETPIPE_SZ, kPipeBytes);
+    fcntl(out[0], F_SETPIPE_SZ, kPipeBytes);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, in[0], 0);

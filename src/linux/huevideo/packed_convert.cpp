@@ -1,8 +1,12 @@
 #include "linux/huevideo/packed_convert.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "linux/huevideo/job_failure.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -28,6 +32,43 @@ bool isRgb(AVPixelFormat f) {
     return d != nullptr && (d->flags & AV_PIX_FMT_FLAG_RGB) != 0;
 }
 
+// Slice threads need swscale's frame interface, which takes frames with
+// buffers: packed pixels that are not FFmpeg's are lent as a buffer that
+// frees nothing.
+void keepPixels(void*, uint8_t*) {}
+
+FrameHandle lentFrame(const uint8_t* pixels, int width, int height, AVPixelFormat packed) {
+    FrameHandle frame = newFrame();
+    const int stride = width * bytesPerPixel(packed);
+    uint8_t* bytes = const_cast<uint8_t*>(pixels);
+    frame->buf[0] = av_buffer_create(bytes, size_t(stride) * size_t(height), keepPixels, nullptr, 0);
+    if (frame->buf[0] == nullptr)
+        throw std::bad_alloc();
+    frame->data[0] = bytes;
+    frame->linesize[0] = stride;
+    frame->width = width;
+    frame->height = height;
+    frame->format = packed;
+    return frame;
+}
+
+SwsContext* newScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int threads) {
+    SwsContext* scaler = sws_alloc_context();
+    if (scaler == nullptr)
+        throw std::bad_alloc();
+    const bool set = av_opt_set_int(scaler, "srcw", width, 0) >= 0 && av_opt_set_int(scaler, "srch", height, 0) >= 0 &&
+                     av_opt_set_int(scaler, "dstw", width, 0) >= 0 && av_opt_set_int(scaler, "dsth", height, 0) >= 0 &&
+                     av_opt_set_int(scaler, "src_format", from, 0) >= 0 &&
+                     av_opt_set_int(scaler, "dst_format", to, 0) >= 0 &&
+                     av_opt_set_int(scaler, "sws_flags", kScaleFlags, 0) >= 0 &&
+                     av_opt_set_int(scaler, "threads", threads, 0) >= 0;
+    if (!set || sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
 } // namespace
 
 const int* swscaleCoefficients(AVColorSpace space) {
@@ -41,34 +82,51 @@ const int* swscaleCoefficients(AVColorSpace space) {
     }
 }
 
-void PackedConverter::toPacked(const AVFrame& frame, AVPixelFormat packed, uint8_t* out, const char* subject) {
-    toPacked_.reset(sws_getCachedContext(toPacked_.release(), frame.width, frame.height, AVPixelFormat(frame.format),
-                                         frame.width, frame.height, packed, kScaleFlags, nullptr, nullptr, nullptr));
-    if (!toPacked_)
-        failAt(Stage::Decode, subject,
-               std::string("frames of ") + av_get_pix_fmt_name(AVPixelFormat(frame.format)) + " cannot be converted");
-    if (!isRgb(AVPixelFormat(frame.format))) {
-        const int* matrix = swscaleCoefficients(frame.colorspace);
-        sws_setColorspaceDetails(toPacked_.get(), matrix, isFullRange(frame) ? 1 : 0, matrix, 1, 0, 1 << 16, 1 << 16);
+int conversionThreads() {
+    // Beyond 8 the slices grow too thin to pay for their hand-offs.
+    return int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+}
+
+SwsContext* PackedConverter::scalerFor(Scaler& scaler, int width, int height, AVPixelFormat from, AVPixelFormat to,
+                                       AVColorSpace space, bool fullRange, int threads) {
+    if (scaler.context && scaler.width == width && scaler.height == height && scaler.from == from &&
+        scaler.to == to && scaler.space == space && scaler.fullRange == fullRange)
+        return scaler.context.get();
+    scaler.context.reset(newScaler(width, height, from, to, threads));
+    if (!scaler.context)
+        return nullptr;
+    scaler.width = width;
+    scaler.height = height;
+    scaler.from = from;
+    scaler.to = to;
+    scaler.space = space;
+    scaler.fullRange = fullRange;
+    // The packed side is always full range; the other keeps its matrix and range.
+    const bool fromRgb = isRgb(from), toRgb = isRgb(to);
+    if (!fromRgb || !toRgb) {
+        const int* matrix = swscaleCoefficients(space);
+        sws_setColorspaceDetails(scaler.context.get(), matrix, fromRgb ? 1 : (fullRange ? 1 : 0), matrix,
+                                 toRgb ? 1 : (fullRange ? 1 : 0), 0, 1 << 16, 1 << 16);
     }
-    uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
-    int strides[4] = {frame.width * bytesPerPixel(packed), 0, 0, 0};
-    sws_scale(toPacked_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    return scaler.context.get();
+}
+
+void PackedConverter::toPacked(const AVFrame& frame, AVPixelFormat packed, uint8_t* out, const char* subject) {
+    const AVPixelFormat from = AVPixelFormat(frame.format);
+    SwsContext* scaler =
+        scalerFor(toPacked_, frame.width, frame.height, from, packed, frame.colorspace, isFullRange(frame), threads_);
+    if (scaler == nullptr)
+        failAt(Stage::Decode, subject, std::string("frames of ") + av_get_pix_fmt_name(from) + " cannot be converted");
+    FrameHandle target = lentFrame(out, frame.width, frame.height, packed);
+    checkAv(sws_scale_frame(scaler, target.get(), &frame), Stage::Decode, subject, "a frame cannot be converted");
 }
 
 void PackedConverter::fromPacked(const uint8_t* in, AVPixelFormat packed, AVFrame& frame, const char* subject) {
-    fromPacked_.reset(sws_getCachedContext(fromPacked_.release(), frame.width, frame.height, packed, frame.width,
-                                           frame.height, AVPixelFormat(frame.format), kScaleFlags, nullptr, nullptr,
-                                           nullptr));
-    if (!fromPacked_)
-        failAt(Stage::Encode, subject,
-               std::string("frames cannot be converted to ") + av_get_pix_fmt_name(AVPixelFormat(frame.format)));
-    if (!isRgb(AVPixelFormat(frame.format))) {
-        const int* matrix = swscaleCoefficients(frame.colorspace);
-        sws_setColorspaceDetails(fromPacked_.get(), matrix, 1, matrix, isFullRange(frame) ? 1 : 0, 0, 1 << 16,
-                                 1 << 16);
-    }
-    const uint8_t* planes[4] = {in, nullptr, nullptr, nullptr};
-    const int strides[4] = {frame.width * bytesPerPixel(packed), 0, 0, 0};
-    sws_scale(fromPacked_.get(), planes, strides, 0, frame.height, frame.data, frame.linesize);
+    const AVPixelFormat to = AVPixelFormat(frame.format);
+    SwsContext* scaler =
+        scalerFor(fromPacked_, frame.width, frame.height, packed, to, frame.colorspace, isFullRange(frame), threads_);
+    if (scaler == nullptr)
+        failAt(Stage::Encode, subject, std::string("frames cannot be converted to ") + av_get_pix_fmt_name(to));
+    FrameHandle source = lentFrame(in, frame.width, frame.height, packed);
+    checkAv(sws_scale_frame(scaler, &frame, source.get()), Stage::Encode, subject, "a frame cannot be converted");
 }

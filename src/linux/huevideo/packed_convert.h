@@ -9,6 +9,10 @@
 
 class PackedConverter {
 public:
+    // `threads`: swscale's slice threads for each conversion (1: all on the
+    // calling thread). The conversions are exact whatever the count.
+    explicit PackedConverter(int threads = 1) : threads_(threads < 1 ? 1 : threads) {}
+
     // A decoded frame into packed `packed` pixels (top row first, no padding).
     // `subject` names the input in messages.
     void toPacked(const AVFrame& frame, AVPixelFormat packed, uint8_t* out, const char* subject);
@@ -17,8 +21,24 @@ public:
     void fromPacked(const uint8_t* in, AVPixelFormat packed, AVFrame& frame, const char* subject);
 
 private:
-    ScaleHandle toPacked_, fromPacked_;
+    // A scaler for one conversion, made again only when the conversion changes.
+    struct Scaler {
+        ScaleHandle context;
+        int width = 0, height = 0;
+        AVPixelFormat from = AV_PIX_FMT_NONE, to = AV_PIX_FMT_NONE;
+        AVColorSpace space = AVCOL_SPC_UNSPECIFIED;
+        bool fullRange = false;
+    };
+    // The scaler for the conversion, or null if swscale has none.
+    static SwsContext* scalerFor(Scaler& scaler, int width, int height, AVPixelFormat from, AVPixelFormat to,
+                                 AVColorSpace space, bool fullRange, int threads);
+
+    int threads_;
+    Scaler toPacked_, fromPacked_;
 };
+
+// The number of slice threads a job gives each of its conversions.
+int conversionThreads();
 
 // The matrix coefficients swscale uses for a tagged colour space (BT.601 for
 // untagged frames, as the decoders and players assume).

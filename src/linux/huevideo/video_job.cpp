@@ -1,6 +1,7 @@
 #include "linux/huevideo/video_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -11,10 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 #include "core/keylist/quoted_word.h"
 #include "linux/huevideo/clip_survey.h"
 #include "linux/huevideo/filter_process.h"
 #include "linux/huevideo/frame_clock.h"
+#include "linux/huevideo/frame_ring.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
 #include "linux/huevideo/key_placement.h"
@@ -27,10 +31,10 @@
 #include "linux/huevideo/palette_frames.h"
 #include "linux/huevideo/progress_bar.h"
 #include "linux/huevideo/side_streams.h"
+#include "linux/huevideo/stage_queue.h"
 #include "linux/huevideo/video_encoder.h"
 
 namespace {
-
 // What a frame in the filter carries beside its pixels.
 struct FrameTiming {
     int64_t pts;
@@ -56,6 +60,59 @@ public:
 private:
     std::mutex mutex_;
     std::deque<FrameTiming> queue_;
+};
+
+// A decoded frame on its way to the filter, at its index on the clip.
+struct DecodedFrame {
+    FrameHandle frame;
+    FrameTiming timing;
+    uint32_t time = 0;
+};
+
+// Packed pixels on their way to or from the host program: a buffer of the
+// frame's own, or a slot of the ring.
+struct PackedFrame {
+    std::vector<uint8_t> pixels;
+    uint8_t* data = nullptr;
+    uint32_t slot = 0; // in the ring
+    FrameTiming timing = {0, 0};
+    uint32_t time = 0;
+};
+using PackedHandle = std::unique_ptr<PackedFrame>;
+
+// A filtered frame on its way to the encoder: in the encoder's format, or
+// (for a palette codec) still packed, since its palette is made there.
+struct ResultFrame {
+    FrameHandle frame;
+    std::vector<uint8_t> packed;
+    FrameTiming timing;
+};
+
+// A fixed number of packed frames in circulation, so that what is in
+// flight is bounded: a stage takes one, and the next stage gives it back.
+class PackedPool {
+public:
+    // `count` buffers of `bytes`, or (with `ring`) the ring's slots.
+    PackedPool(size_t count, size_t bytes, const FrameRing* ring) : free_(ring != nullptr ? ring->slots() : count) {
+        const size_t frames = ring != nullptr ? ring->slots() : count;
+        for (size_t i = 0; i < frames; ++i) {
+            PackedHandle frame = std::make_unique<PackedFrame>();
+            if (ring != nullptr) {
+                frame->slot = uint32_t(i);
+                frame->data = ring->slot(uint32_t(i));
+            } else {
+                frame->pixels.resize(bytes);
+                frame->data = frame->pixels.data();
+            }
+            free_.push(frame);
+        }
+    }
+    bool take(PackedHandle& frame) { return free_.pop(frame); }
+    void give(PackedHandle& frame) { free_.push(frame); }
+    void stop() { free_.stop(); }
+
+private:
+    StageQueue<PackedHandle> free_;
 };
 
 const AVPacketSideDataType kPictureSideData[] = {AV_PKT_DATA_DISPLAYMATRIX, AV_PKT_DATA_STEREO3D,
@@ -111,83 +168,237 @@ void copyChapters(const AVFormatContext& input, AVFormatContext& output) {
     }
 }
 
-// The filtered pictures from the filter process to the muxer.
-class ResultWriter {
+// Frames in flight, each stage on a thread of its own, so that decoding,
+// the conversions either way, the host program's runs and encoding all go
+// on at once:
+//   decoding (the caller's thread) -> packing -> sending -> the host program
+//   -> receiving -> unpacking -> encoding and muxing.
+// Each conversion spreads over swscale's slice threads besides. A stage
+// that fails stops every queue and the host program, and the job tells the
+// first fault.
+class VideoPipeline {
 public:
-    ResultWriter(FilterProcess& filter, TimingQueue& timings, AVCodecContext& encoder, AVPixelFormat packed,
-                 const PictureFacts& facts, MediaOutput& output, int stream, ProgressBar& progress)
-        : filter_(filter), timings_(timings), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
-          stream_(stream), progress_(progress), packed_(filter.frameBytes()), frame_(newFrame()), packet_(newPacket()) {
+    // `milliseconds`: each frame goes to the filter at its time from the
+    // first frame, else at its index. With `ring`, the frames lie in its
+    // slots and only their numbers cross the pipes; one pool of slots then
+    // serves both sides.
+    // `packed`: bgr24, or bgra where the output keeps alpha; `facts` as the
+    // survey found them.
+    VideoPipeline(FilterProcess& filter, FrameRing* ring, AVCodecContext& encoder, AVPixelFormat packed,
+                  const PictureFacts& facts, MediaOutput& output, int stream, const AVStream& input,
+                  const std::string& subject, bool milliseconds, ProgressBar& progress)
+        : filter_(filter), ring_(ring), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
+          stream_(stream), input_(input), subject_(subject), milliseconds_(milliseconds), clock_(input.time_base),
+          progress_(progress),
+          toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued), toEncode_(kQueued),
+          sendFrames_(kPooled, filter.frameBytes(), ring),
+          receiveFrames_(ring != nullptr ? 0 : kPooled, filter.frameBytes(), nullptr),
+          inHost_(ring != nullptr ? ring->slots() : 0), packer_(conversionThreads()), unpacker_(conversionThreads()) {}
+
+    ~VideoPipeline() {
+        stopAll();
+        joinAll();
     }
 
-    // The thread's body: results until the filter's output ends, then the
-    // encoder's last packets.
-    void run() {
-        blockInterruptsOnThisThread();
-        try {
-            while (filter_.receive(packed_.data())) {
-                FrameTiming timing;
-                if (!timings_.pop(timing))
-                    failAt(Stage::Filter, output_.name(), "the host program gave more frames than it was sent");
-                encodeResult(timing);
-                progress_.update(++done_);
-            }
-            if (palette_) {
-                palette_->send(nullptr, 0);
-                encodePaletteFrames();
-            }
-            encode(nullptr);
-        } catch (...) {
-            failure_ = std::current_exception();
-            filter_.terminate();
+    void start() {
+        startStage(packing_, "pack", failures_.pack, [this] { pack(); });
+        startStage(sending_, "send", failures_.send, [this] { send(); });
+        startStage(receiving_, "receive", failures_.receive, [this] { receive(); });
+        startStage(unpacking_, "unpack", failures_.unpack, [this] { unpack(); });
+        startStage(encoding_, "encode", failures_.encode, [this] { encode(); });
+    }
+
+    // On the decoding thread, frame after frame. False once the pipeline
+    // has stopped (a stage failed).
+    bool take(AVFrame& frame) {
+        throwIfInterrupted();
+        if (frame.width != input_.codecpar->width || frame.height != input_.codecpar->height)
+            failAt(Stage::Decode, subject_,
+                   "frame " + std::to_string(taken_) + " is " + std::to_string(frame.width) + "x" +
+                       std::to_string(frame.height) + ", the stream " + std::to_string(input_.codecpar->width) + "x" +
+                       std::to_string(input_.codecpar->height) + " (a change of size is not supported)");
+        if (taken_ > UINT32_MAX)
+            failAt(Stage::Decode, subject_, "more frames than the filter's times can count");
+        const int64_t pts = clock_.place(frame.best_effort_timestamp, frame.pkt_duration);
+        uint32_t time = uint32_t(taken_), milliseconds = 0;
+        const bool counted = clock_.milliseconds(milliseconds);
+        if (milliseconds_ && !counted)
+            failAt(Stage::Decode, subject_,
+                   "frame " + std::to_string(taken_) + " comes later than the filter's times count");
+        if (milliseconds_)
+            time = milliseconds;
+        DecodedFrame decoded;
+        decoded.frame = newFrame();
+        av_frame_move_ref(decoded.frame.get(), &frame);
+        decoded.timing = FrameTiming{pts, decoded.frame->pkt_duration};
+        decoded.time = time;
+        ++taken_;
+        return toPack_.push(decoded);
+    }
+
+    // The decoder's last frame was taken, or decoding failed (`failure`):
+    // waits for every stage, then throws the first fault.
+    void finish(std::exception_ptr failure) {
+        if (failure) {
+            failures_.decode = failure;
+            stopAll();
+        } else {
+            toPack_.close();
         }
+        joinAll();
+        // The first fault is the one to tell: one on the output side makes the
+        // input side's pipe break, and a stop by signal is told as one.
+        for (const std::exception_ptr& f : {failures_.receive, failures_.unpack, failures_.encode})
+            if (f && !interrupted())
+                std::rethrow_exception(f);
+        for (const std::exception_ptr& f :
+             {failures_.decode, failures_.pack, failures_.send, failures_.receive, failures_.unpack, failures_.encode})
+            if (f)
+                std::rethrow_exception(f);
     }
 
-    uint64_t done() const { return done_; }
-    std::exception_ptr failure() const { return failure_; }
+    uint64_t taken() const { return taken_; }
+    uint64_t sent() const { return sent_; }
+    uint64_t encoded() const { return encoded_; }
 
 private:
-    void encodeResult(const FrameTiming& timing) {
-        AVFrame& f = *frame_;
-        av_frame_unref(&f);
-        f.format = encoder_.pix_fmt;
-        f.width = encoder_.width;
-        f.height = encoder_.height;
-        f.color_range = encoder_.color_range;
-        f.colorspace = encoder_.colorspace;
-        f.color_primaries = encoder_.color_primaries;
-        f.color_trc = encoder_.color_trc;
-        f.sample_aspect_ratio = encoder_.sample_aspect_ratio;
-        // Coded as fields where the encoder was opened for them.
-        f.interlaced_frame = (encoder_.flags & AV_CODEC_FLAG_INTERLACED_DCT) != 0;
-        f.top_field_first = encoder_.field_order == AV_FIELD_TT || encoder_.field_order == AV_FIELD_TB;
-        durations_[timing.pts] = timing.duration;
-        if (encoder_.pix_fmt == AV_PIX_FMT_PAL8) {
-            palette().send(packed_.data(), timing.pts);
-            encodePaletteFrames();
-            return;
-        }
-        checkAv(av_frame_get_buffer(&f, 0), Stage::Encode, output_.name(), "no memory for a frame");
-        addHdrSideData(f);
-        converter_.fromPacked(packed_.data(), packedFormat_, f, output_.name().c_str());
-        f.pts = timing.pts;
-        encode(&f);
+    static constexpr size_t kQueued = 2; // frames waiting between two stages
+    static constexpr size_t kPooled = 3; // packed frames on each side of the host program
+
+    struct Failures {
+        std::exception_ptr decode, pack, send, receive, unpack, encode;
+    };
+
+    // `name` shows in profiles and in top's thread view.
+    template <typename Body>
+    void startStage(std::thread& thread, const char* name, std::exception_ptr& failure, Body body) {
+        thread = std::thread([this, name, &failure, body] {
+            blockInterruptsOnThisThread();
+            pthread_setname_np(pthread_self(), name);
+            try {
+                body();
+            } catch (...) {
+                failure = std::current_exception();
+                stopAll();
+            }
+        });
     }
 
-    PaletteFrames& palette() {
-        if (!palette_)
-            palette_ = std::make_unique<PaletteFrames>(encoder_.width, encoder_.height, packedFormat_,
-                                                       encoder_.time_base, output_.name());
-        return *palette_;
+    void stopAll() {
+        toPack_.stop();
+        toSend_.stop();
+        toUnpack_.stop();
+        toEncode_.stop();
+        sendFrames_.stop();
+        receiveFrames_.stop();
+        filter_.terminate();
     }
 
-    void encodePaletteFrames() {
-        av_frame_unref(frame_.get());
-        while (palette_->receive(*frame_)) {
-            frame_->pict_type = AV_PICTURE_TYPE_NONE;
-            encode(frame_.get());
-            av_frame_unref(frame_.get());
+    void joinAll() {
+        for (std::thread* t : {&packing_, &sending_, &receiving_, &unpacking_, &encoding_})
+            if (t->joinable())
+                t->join();
+    }
+
+    void pack() {
+        DecodedFrame decoded;
+        while (toPack_.pop(decoded)) {
+            throwIfInterrupted();
+            PackedHandle packed;
+            if (!sendFrames_.take(packed))
+                return;
+            packer_.toPacked(*decoded.frame, packedFormat_, packed->data, subject_.c_str());
+            packed->timing = decoded.timing;
+            packed->time = decoded.time;
+            decoded.frame.reset();
+            if (!toSend_.push(packed))
+                return;
         }
+        toSend_.close();
+    }
+
+    void send() {
+        PackedHandle packed;
+        while (toSend_.pop(packed)) {
+            timings_.push(packed->timing);
+            if (ring_ != nullptr) {
+                // Parked before the host program can name it back.
+                const uint32_t time = packed->time, slot = packed->slot;
+                {
+                    std::lock_guard<std::mutex> hold(inHostLock_);
+                    inHost_[slot] = std::move(packed);
+                }
+                filter_.sendSlot(time, slot);
+            } else {
+                filter_.send(packed->time, packed->data);
+                sendFrames_.give(packed);
+            }
+            ++sent_;
+        }
+        if (!toSend_.stopped())
+            filter_.finishInput();
+    }
+
+    void receive() {
+        for (;;) {
+            PackedHandle packed;
+            if (ring_ != nullptr) {
+                uint32_t slot = 0;
+                if (!filter_.receiveSlot(slot))
+                    break;
+                ring_->removeName(); // the host program has the ring mapped
+                std::lock_guard<std::mutex> hold(inHostLock_);
+                if (slot < inHost_.size())
+                    packed = std::move(inHost_[slot]);
+                if (!packed)
+                    failAt(Stage::Filter, output_.name(),
+                           "the host program gave back slot " + std::to_string(slot) + ", which held no frame of it");
+            } else {
+                if (!receiveFrames_.take(packed))
+                    return;
+                if (!filter_.receive(packed->data))
+                    break;
+            }
+            if (!timings_.pop(packed->timing))
+                failAt(Stage::Filter, output_.name(), "the host program gave more frames than it was sent");
+            if (!toUnpack_.push(packed))
+                return;
+        }
+        toUnpack_.close();
+    }
+
+    void unpack() {
+        PackedHandle packed;
+        while (toUnpack_.pop(packed)) {
+            throwIfInterrupted();
+            ResultFrame result;
+            result.timing = packed->timing;
+            if (encoder_.pix_fmt == AV_PIX_FMT_PAL8) {
+                result.packed.assign(packed->data, packed->data + filter_.frameBytes());
+            } else {
+                result.frame = newFrame();
+                AVFrame& f = *result.frame;
+                f.format = encoder_.pix_fmt;
+                f.width = encoder_.width;
+                f.height = encoder_.height;
+                f.color_range = encoder_.color_range;
+                f.colorspace = encoder_.colorspace;
+                f.color_primaries = encoder_.color_primaries;
+                f.color_trc = encoder_.color_trc;
+                f.sample_aspect_ratio = encoder_.sample_aspect_ratio;
+                // Coded as fields where the encoder was opened for them.
+                f.interlaced_frame = (encoder_.flags & AV_CODEC_FLAG_INTERLACED_DCT) != 0;
+                f.top_field_first = encoder_.field_order == AV_FIELD_TT || encoder_.field_order == AV_FIELD_TB;
+                checkAv(av_frame_get_buffer(&f, 0), Stage::Encode, output_.name(), "no memory for a frame");
+                addHdrSideData(f);
+                unpacker_.fromPacked(packed->data, packedFormat_, f, output_.name().c_str());
+                f.pts = packed->timing.pts;
+            }
+            (ring_ != nullptr ? sendFrames_ : receiveFrames_).give(packed);
+            if (!toEncode_.push(result))
+                return;
+        }
+        toEncode_.close();
     }
 
     // For the encoders that write HDR10's messages from the frames' own.
@@ -202,86 +413,92 @@ private:
                 std::memcpy(side->data, &facts_.contentLight, sizeof facts_.contentLight);
     }
 
-    void encode(AVFrame* frame) {
+    void encode() {
+        PacketHandle packet = newPacket();
+        ResultFrame result;
+        while (toEncode_.pop(result)) {
+            durations_[result.timing.pts] = result.timing.duration;
+            if (!result.packed.empty()) {
+                palette().send(result.packed.data(), result.timing.pts);
+                encodePaletteFrames(*packet);
+            } else {
+                encodeFrame(result.frame.get(), *packet);
+            }
+            result.frame.reset();
+            progress_.update(++encoded_);
+        }
+        // Stopped: no last packets, the job has failed.
+        if (toEncode_.stopped())
+            return;
+        if (palette_) {
+            palette_->send(nullptr, 0);
+            encodePaletteFrames(*packet);
+        }
+        encodeFrame(nullptr, *packet);
+    }
+
+    PaletteFrames& palette() {
+        if (!palette_)
+            palette_ = std::make_unique<PaletteFrames>(encoder_.width, encoder_.height, packedFormat_,
+                                                       encoder_.time_base, output_.name());
+        return *palette_;
+    }
+
+    void encodePaletteFrames(AVPacket& packet) {
+        FrameHandle frame = newFrame();
+        while (palette_->receive(*frame)) {
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            encodeFrame(frame.get(), packet);
+            av_frame_unref(frame.get());
+        }
+    }
+
+    void encodeFrame(AVFrame* frame, AVPacket& packet) {
         checkAv(avcodec_send_frame(&encoder_, frame), Stage::Encode, output_.name(), "a frame cannot be encoded");
         for (;;) {
-            const int got = avcodec_receive_packet(&encoder_, packet_.get());
+            const int got = avcodec_receive_packet(&encoder_, &packet);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return;
             checkAv(got, Stage::Encode, output_.name(), "a frame cannot be encoded");
             // Each packet lasts as long as the frame it came from did.
-            const auto known = durations_.find(packet_->pts);
+            const auto known = durations_.find(packet.pts);
             if (known != durations_.end()) {
                 if (known->second > 0)
-                    packet_->duration = known->second;
+                    packet.duration = known->second;
                 durations_.erase(known);
             }
-            output_.write(*packet_, encoder_.time_base, stream_);
+            output_.write(packet, encoder_.time_base, stream_);
         }
     }
 
     FilterProcess& filter_;
-    TimingQueue& timings_;
+    FrameRing* ring_;
     AVCodecContext& encoder_;
-    AVPixelFormat packedFormat_;
+    const AVPixelFormat packedFormat_;
     const PictureFacts& facts_;
     MediaOutput& output_;
-    int stream_;
+    const int stream_;
+    const AVStream& input_;
+    const std::string subject_;
+    const bool milliseconds_;
+    FrameClock clock_;
     ProgressBar& progress_;
-    std::vector<uint8_t> packed_;
-    FrameHandle frame_;
-    PacketHandle packet_;
-    PackedConverter converter_;
+
+    StageQueue<DecodedFrame> toPack_;
+    StageQueue<PackedHandle> toSend_, toUnpack_;
+    StageQueue<ResultFrame> toEncode_;
+    PackedPool sendFrames_, receiveFrames_;
+    std::mutex inHostLock_;
+    std::vector<PackedHandle> inHost_; // by ring slot: the frames the host program holds
+    TimingQueue timings_;
+    PackedConverter packer_, unpacker_;
     std::unique_ptr<PaletteFrames> palette_;
     std::map<int64_t, int64_t> durations_;
-    uint64_t done_ = 0;
-    std::exception_ptr failure_;
-};
 
-// Decoded frames into the filter, each at its index on the clip, with
-// timestamps that only rise.
-class FrameFeeder {
-public:
-    // `milliseconds`: each frame goes to the filter at its time from the
-    // first frame, else at its index.
-    FrameFeeder(FilterProcess& filter, TimingQueue& timings, const AVStream& stream, AVPixelFormat packed,
-                const std::string& subject, bool milliseconds)
-        : filter_(filter), timings_(timings), stream_(stream), packedFormat_(packed), subject_(subject),
-          packed_(filter.frameBytes()), clock_(stream.time_base), milliseconds_(milliseconds) {}
-
-    void take(AVFrame& frame) {
-        throwIfInterrupted();
-        if (frame.width != stream_.codecpar->width || frame.height != stream_.codecpar->height)
-            failAt(Stage::Decode, subject_,
-                   "frame " + std::to_string(sent_) + " is " + std::to_string(frame.width) + "x" +
-                       std::to_string(frame.height) + ", the stream " + std::to_string(stream_.codecpar->width) +
-                       "x" + std::to_string(stream_.codecpar->height) + " (a change of size is not supported)");
-        if (sent_ > UINT32_MAX)
-            failAt(Stage::Decode, subject_, "more frames than the filter's times can count");
-        const int64_t pts = clock_.place(frame.best_effort_timestamp, frame.pkt_duration);
-        uint32_t time = uint32_t(sent_);
-        if (milliseconds_ && !clock_.milliseconds(time))
-            failAt(Stage::Decode, subject_,
-                   "frame " + std::to_string(sent_) + " comes later than the filter's times count");
-        converter_.toPacked(frame, packedFormat_, packed_.data(), subject_.c_str());
-        timings_.push(FrameTiming{pts, frame.pkt_duration});
-        filter_.send(time, packed_.data());
-        ++sent_;
-    }
-
-    uint64_t sent() const { return sent_; }
-
-private:
-    FilterProcess& filter_;
-    TimingQueue& timings_;
-    const AVStream& stream_;
-    AVPixelFormat packedFormat_;
-    std::string subject_;
-    std::vector<uint8_t> packed_;
-    PackedConverter converter_;
-    FrameClock clock_;
-    bool milliseconds_;
-    uint64_t sent_ = 0;
+    std::thread packing_, sending_, receiving_, unpacking_, encoding_;
+    Failures failures_;
+    uint64_t taken_ = 0;
+    std::atomic<uint64_t> sent_{0}, encoded_{0};
 };
 
 // The user's keys on the clip's time line; a failure at "command line" for
@@ -311,7 +528,9 @@ std::string runVideoJob(const JobOptions& options) {
     const int videoIndex = videoStreamOf(*media, subject);
     const AVStream& video = *media->streams[videoIndex];
 
-    // The clip's length as it plays: it places the filter's own keys.
+    // The clip as it plays, surveyed before the work: its length places the
+    // filter's own keys and its frames' times the keys by time, and what it
+    // holds (alpha, HDR metadata, damage) chooses the encoder and its tags.
     std::vector<uint32_t> frameTimes;
     FrameClock clock(video.time_base);
     bool timesCounted = true;
@@ -381,22 +600,29 @@ std::string runVideoJob(const JobOptions& options) {
     request.height = video.codecpar->height;
     request.bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
     request.timed = true;
+    std::unique_ptr<FrameRing> ring =
+        FrameRing::make(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8));
+    if (ring)
+        request.ring = ring->path();
     FilterProcess filter(request, subject);
-    TimingQueue timings;
     ProgressBar progress(frames);
-    ResultWriter writer(filter, timings, *encoder, packed, survey.facts, output, videoOut.index, progress);
-    std::thread results([&writer] { writer.run(); });
+    VideoPipeline pipeline(filter, ring.get(), *encoder, packed, survey.facts, output, videoOut.index, video, subject,
+                           keys.milliseconds, progress);
+    pipeline.start();
 
-    FrameFeeder feeder(filter, timings, video, packed, subject, keys.milliseconds);
     // A damaged input is read as far as the survey read it.
     InputDamage damage;
-    std::exception_ptr feedFailure;
+    std::exception_ptr decodeFailure;
     try {
         CodecHandle decoder = openDecoder(video, subject);
         PacketHandle packet = newPacket();
         FrameHandle frame = newFrame();
-        const auto feed = [&feeder](AVFrame& f) { feeder.take(f); };
-        while (readPacket(*media, *packet, subject, &damage)) {
+        bool flowing = true;
+        const auto feed = [&pipeline, &flowing](AVFrame& f) {
+            if (flowing)
+                flowing = pipeline.take(f);
+        };
+        while (flowing && readPacket(*media, *packet, subject, &damage)) {
             const int index = packet->stream_index;
             if (index == videoIndex)
                 decodePacket(*decoder, packet.get(), *frame, feed, subject, &damage);
@@ -404,28 +630,24 @@ std::string runVideoJob(const JobOptions& options) {
                 sides[index]->take(*packet);
             av_packet_unref(packet.get());
         }
-        decodePacket(*decoder, nullptr, *frame, feed, subject, &damage);
-        for (auto& side : sides)
-            if (side)
-                side->finish();
-        filter.finishInput();
+        if (flowing) {
+            decodePacket(*decoder, nullptr, *frame, feed, subject, &damage);
+            for (auto& side : sides)
+                if (side)
+                    side->finish();
+        }
     } catch (...) {
-        feedFailure = std::current_exception();
-        filter.stop();
+        decodeFailure = std::current_exception();
     }
-    results.join();
+    pipeline.finish(decodeFailure);
     progress.finish();
-    // The first fault is the one to tell: a writer that failed made the
-    // feeder's pipe break.
-    if (writer.failure() && !interrupted())
-        std::rethrow_exception(writer.failure());
-    if (feedFailure)
-        std::rethrow_exception(feedFailure);
+    if (pipeline.taken() == 0)
+        failAt(Stage::Decode, subject, "its video stream holds no frames");
     filter.wait();
-    if (writer.done() != feeder.sent())
+    if (pipeline.encoded() != pipeline.sent())
         failAt(Stage::Filter, subject,
-               "the host program gave " + std::to_string(writer.done()) + " frames for " +
-                   std::to_string(feeder.sent()));
+               "the host program gave " + std::to_string(pipeline.encoded()) + " frames for " +
+                   std::to_string(pipeline.sent()));
     output.end();
     throwIfInterrupted();
     target.commit();
