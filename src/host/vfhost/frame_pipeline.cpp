@@ -1,7 +1,8 @@
 #include "host/vfhost/frame_pipeline.h"
 
+#include <windows.h>
+
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -13,6 +14,34 @@ namespace {
 // What frames in flight may hold: a 32-bit process has 2 GiB of addresses,
 // and the module, the runtime and the workers' own frames need some of it.
 constexpr uint64_t kInFlightBudget = 768u << 20;
+
+// A slim lock and its condition variables wait inside the process (under
+// Wine as well), where the C++ runtime's mutexes and condition variables
+// wait on kernel objects: a round trip to the Wine server for every wait
+// and every wake.
+class SlimLock {
+public:
+    void lock() { AcquireSRWLockExclusive(&lock_); }
+    void unlock() { ReleaseSRWLockExclusive(&lock_); }
+    SRWLOCK* native() { return &lock_; }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
+class SlimCondition {
+public:
+    // Called with `lock` held; returns with it held and `ready()` true.
+    template <typename Ready> void wait(std::unique_lock<SlimLock>& lock, Ready ready) {
+        while (!ready())
+            SleepConditionVariableSRW(&condition_, lock.mutex()->native(), INFINITE, 0);
+    }
+    void wakeAll() { WakeAllConditionVariable(&condition_); }
+    void wakeOne() { WakeConditionVariable(&condition_); }
+
+private:
+    CONDITION_VARIABLE condition_ = CONDITION_VARIABLE_INIT;
+};
 
 // The state the three kinds of thread share, under one lock. Frame k lives
 // in slot k % slots from being read until it is written.
@@ -34,13 +63,15 @@ public:
         return read_;
     }
     void stopWith(uint64_t frame, const std::string& what) {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<SlimLock> hold(lock_);
         if (frame < failedAt_) {
             failedAt_ = frame;
             failure_ = what;
         }
         stopped_ = true;
-        changed_.notify_all();
+        slotFreed_.wakeAll();
+        frameRead_.wakeAll();
+        frameFiltered_.wakeAll();
     }
 
 private:
@@ -65,8 +96,12 @@ private:
     const std::function<void(uint64_t)>& written_;
     std::vector<FrameSlot> slots_;
 
-    std::mutex lock_;
-    std::condition_variable changed_;
+    SlimLock lock_;
+    // Each kind of thread waits on its own condition, so a change wakes only
+    // the threads it may let go on.
+    SlimCondition slotFreed_;     // the reader waits for a free slot
+    SlimCondition frameRead_;     // the workers wait for a frame to filter
+    SlimCondition frameFiltered_; // the writer waits for the next frame in order
     uint64_t read_ = 0;    // frames in their slots
     uint64_t claimed_ = 0; // frames taken by workers
     uint64_t done_ = 0;    // frames written; their slots are free
@@ -80,8 +115,8 @@ private:
 void Pipeline::readFrames() {
     for (uint64_t k = 0;; ++k) {
         {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return stopped_ || k - done_ < slots_.size(); });
+            std::unique_lock<SlimLock> hold(lock_);
+            slotFreed_.wait(hold, [&] { return stopped_ || k - done_ < slots_.size(); });
             if (stopped_)
                 return;
         }
@@ -94,12 +129,15 @@ void Pipeline::readFrames() {
                     sink_.prepare(slot);
             }))
             return;
-        std::lock_guard<std::mutex> hold(lock_);
-        if (more)
+        std::lock_guard<SlimLock> hold(lock_);
+        if (more) {
             read_ = k + 1;
-        else
+            frameRead_.wakeOne();
+        } else {
             inputEnded_ = true;
-        changed_.notify_all();
+            frameRead_.wakeAll();
+            frameFiltered_.wakeAll();
+        }
         if (!more)
             return;
     }
@@ -109,25 +147,26 @@ void Pipeline::filterFrames(unsigned worker) {
     for (;;) {
         uint64_t k = 0;
         {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return stopped_ || claimed_ < read_ || inputEnded_; });
+            std::unique_lock<SlimLock> hold(lock_);
+            frameRead_.wait(hold, [&] { return stopped_ || claimed_ < read_ || inputEnded_; });
             if (stopped_ || claimed_ == read_)
                 return; // stopped, or every frame of an ended input taken
             k = claimed_++;
         }
         if (!guarded(k, [&] { filter_(slotOf(k), worker); }))
             return;
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<SlimLock> hold(lock_);
         filtered_[k % slots_.size()] = 1;
-        changed_.notify_all();
+        if (k == done_)
+            frameFiltered_.wakeOne(); // the frame the writer waits for
     }
 }
 
 void Pipeline::writeFrames() {
     for (uint64_t k = 0;; ++k) {
         {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] {
+            std::unique_lock<SlimLock> hold(lock_);
+            frameFiltered_.wait(hold, [&] {
                 return stopped_ || (k < read_ && filtered_[k % slots_.size()]) || (inputEnded_ && k == read_);
             });
             if (stopped_ || k == read_)
@@ -141,19 +180,21 @@ void Pipeline::writeFrames() {
                 written_(k + 1);
             }))
             return;
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<SlimLock> hold(lock_);
         filtered_[k % slots_.size()] = 0;
         done_ = k + 1;
-        changed_.notify_all();
+        slotFreed_.wakeOne();
     }
 }
 
 } // namespace
 
-PipelineShape pipelineShapeFor(unsigned threads, uint64_t slotBytes) {
+PipelineShape pipelineShapeFor(unsigned threads, uint64_t slotBytes, bool streamed) {
     PipelineShape shape;
     const uint64_t affordable = std::max<uint64_t>(2, kInFlightBudget / std::max<uint64_t>(slotBytes, 1));
-    shape.slots = static_cast<unsigned>(std::min<uint64_t>(2 * uint64_t(std::max(threads, 1u)) + 2, affordable));
+    const uint64_t workers = std::max(threads, 1u);
+    const uint64_t wanted = streamed ? workers + 2 : 2 * workers + 2;
+    shape.slots = static_cast<unsigned>(std::min<uint64_t>(wanted, affordable));
     shape.workers = std::max(1u, std::min(threads, shape.slots - 1));
     return shape;
 }
@@ -173,6 +214,10 @@ uint64_t runFramePipeline(FrameSource& source, FrameSink& sink, const FrameFilte
     for (std::thread& thread : threads)
         thread.join();
     return pipeline.result();
+}
+
+unsigned defaultWorkerCount() {
+    return std::min(processorCount(), 8u);
 }
 
 unsigned processorCount() {

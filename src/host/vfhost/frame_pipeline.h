@@ -52,8 +52,16 @@ struct PipelineShape {
 
 // The shape for `threads` workers and frames that each hold `slotBytes` of
 // memory or address space while in flight: at most twice as many frames as
-// workers, and within what a 32-bit process can spare.
-PipelineShape pipelineShapeFor(unsigned threads, uint64_t slotBytes);
+// workers, and within what a 32-bit process can spare. Frames copied in from
+// a stream (`streamed`) get one slot beyond the workers' and the two ends':
+// more would only make the frames go through memory instead of the cache,
+// since a stream cannot be read ahead faster than it comes.
+PipelineShape pipelineShapeFor(unsigned threads, uint64_t slotBytes, bool streamed = false);
+
+// The workers a command runs when not told: one per processor up to 8, past
+// which the frames' memory traffic, not the filter, sets the pace and more
+// workers only wait on each other.
+unsigned defaultWorkerCount();
 
 // Runs every frame of `source` through `filter` into `sink`; `written` is
 // told the count of frames put out after each (on the writing thread).

@@ -32,7 +32,7 @@ const Command kCommands[] = {
      "             INPUT OUTPUT\n"
      "    a stream of raw bgr24 (or, --bits 32, bgra) frames (INPUT, OUTPUT a file or -), frame k at time k;\n"
      "    --timed: each input frame preceded by its time (4 bytes, little-endian); --threads: frames\n"
-     "    filtered at once (default: the processor count)"},
+     "    filtered at once (default: the processor count, at most 8)"},
     {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--frames N] [--fps N]\n"
                       "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
     {"edit", runEdit, "edit MODULE [--keys KEYS] [--frames N] [--picture PICTURE | --raw WIDTHxHEIGHT CLIP [--frame K]] [--out FILE]\n"

@@ -32,7 +32,7 @@ struct RenderPlan {
     bool raw = false;
     RawFormat rawFormat;
     std::string rawInput, rawOutput;
-    unsigned threads = processorCount();
+    unsigned threads = defaultWorkerCount();
 };
 
 // Beyond any processor count the host will meet.
@@ -238,7 +238,7 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
 
     // Mapped frames take addresses for their input and a buffer for their
     // output; streamed ones a buffer.
-    const PipelineShape shape = pipelineShapeFor(plan.threads, 2 * uint64_t(frameBytes));
+    const PipelineShape shape = pipelineShapeFor(plan.threads, 2 * uint64_t(frameBytes), !mapped);
     std::vector<std::unique_ptr<RawWorker>> workers;
     for (unsigned w = 0; w < shape.workers; ++w)
         workers.push_back(std::make_unique<RawWorker>(module, seq, format, inPlace, plan.rawInput));

@@ -130,14 +130,17 @@ TEST(FramePipeline, TheRingStaysWithinWhatA32BitProcessCanHold) {
     const struct {
         unsigned threads;
         uint64_t slotBytes;
+        bool streamed;
         unsigned workers, slots;
     } cases[] = {
-        {4, 12441600, 4, 10},         // 1080p bgr24, mapped both ways: twice the workers and two
-        {15, 2 * 132710400ull, 2, 3}, // 8K bgra: as many as fit
-        {4, 3ull << 30, 1, 2},        // larger than the budget: one at a time, and the next read
+        {4, 12441600, false, 4, 10},         // 1080p bgr24, mapped both ways: twice the workers and two
+        {4, 12441600, true, 4, 6},           // the same from a stream: the workers' and the two ends'
+        {15, 2 * 132710400ull, false, 2, 3}, // 8K bgra: as many as fit
+        {15, 2 * 132710400ull, true, 2, 3},
+        {4, 3ull << 30, false, 1, 2}, // larger than the budget: one at a time, and the next read
     };
     for (const auto& c : cases) {
-        const PipelineShape shape = pipelineShapeFor(c.threads, c.slotBytes);
+        const PipelineShape shape = pipelineShapeFor(c.threads, c.slotBytes, c.streamed);
         EXPECT_EQ(shape.workers, c.workers) << c.slotBytes;
         EXPECT_EQ(shape.slots, c.slots) << c.slotBytes;
     }
