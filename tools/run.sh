@@ -28,7 +28,28 @@ trap '[ -z "$STILLS" ] || rm -rf "$STILLS"' EXIT
 say() { printf '%s\n' "$*" >&2; }
 die() { say "run.sh: $*"; exit 1; }
 
+# What prepare() did last, so that a call with nothing changed since starts
+# the work at once instead of checking packages and build trees (seconds).
+STAMP=$ROOT/build/.run-prepared
+
+# Whether the stamp is there, for the same trees, with the programs built,
+# and nothing it covers changed after it: the set-up script and, for trees
+# built here, their sources and build files.
+prepared() {
+  [ -f "$STAMP" ] && [ -x "$HUEVIDEO" ] && [ -x "$BUILD/wine-run" ] || return 1
+  [ "$(cat "$STAMP")" = "$OWN_TREE $BUILD $HUEVIDEO" ] || return 1
+  local newer=()
+  [ "$OWN_TREE" = 0 ] || newer=("$ROOT/src" "$ROOT/cmake" "$ROOT/CMakeLists.txt" "$ROOT/tools/wine-run.in")
+  [ -x "$BUILD/bin/vfhost.exe" ] || [ -f "$BUILD/bin/vfhost.exe" ] || return 1
+  [ -z "$(find "${newer[@]}" "$ROOT/tools/setup.sh" -newer "$STAMP" -print -quit 2>/dev/null)" ]
+}
+
 prepare() {
+  prepared && return 0
+  rm -f "$STAMP"
+  # Stamped as of now, so an edit made while the build runs is seen next time.
+  mkdir -p "$(dirname "$STAMP")"
+  printf '%s\n' "$OWN_TREE $BUILD $HUEVIDEO" >"$STAMP.new"
   "$ROOT/tools/setup.sh"
   if [ "$OWN_TREE" = 1 ]; then
     mkdir -p "$ROOT/build"
@@ -42,6 +63,7 @@ prepare() {
   [ -x "$HUEVIDEO" ] || die "$HUEVIDEO: not built (run tools/build.sh or set HUEVIDEO)"
   # The Wine prefix, made once and quietly.
   "$BUILD/wine-run" cmd /c exit >/dev/null 2>&1 || true
+  mv -f "$STAMP.new" "$STAMP"
 }
 
 huevideo() { "$HUEVIDEO" --host-build "$BUILD" "$@"; }
