@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 extern "C" {
@@ -29,19 +30,17 @@ bool hasAlpha(AVPixelFormat f) {
 
 const AVCodec& pictureEncoder(const std::string& output) {
     const AVOutputFormat* format = av_guess_format(nullptr, output.c_str(), nullptr);
-    const AVCodecID id = format ? av_guess_codec(format, nullptr, output.c_str(), nullptr, AVMEDIA_TYPE_VIDEO)
-                                : AV_CODEC_ID_NONE;
+    const AVCodecID id =
+        format ? av_guess_codec(format, nullptr, output.c_str(), nullptr, AVMEDIA_TYPE_VIDEO) : AV_CODEC_ID_NONE;
     const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
     if (codec == nullptr)
         failAt(Stage::Encode, output, "no picture encoder for this kind of file (use .png, .jpg or .bmp)");
     return *codec;
 }
 
-// The first frame of the input's picture stream, with its orientation.
-FrameHandle decodeFirstFrame(const std::string& path, int& orientation) {
-    InputHandle media = openMedia(path);
-    const int stream = videoStreamOf(*media, path);
-    CodecHandle decoder = openDecoder(*media->streams[stream], path);
+// The first frame of stream `stream` of `media`, with its orientation.
+FrameHandle decodeFirstFrame(AVFormatContext& media, int stream, const std::string& path, int& orientation) {
+    CodecHandle decoder = openDecoder(*media.streams[stream], path);
     PacketHandle packet = newPacket();
     FrameHandle scratch = newFrame(), first;
     const auto keep = [&first](AVFrame& f) {
@@ -50,7 +49,7 @@ FrameHandle decodeFirstFrame(const std::string& path, int& orientation) {
             av_frame_move_ref(first.get(), &f);
         }
     };
-    while (!first && readPacket(*media, *packet, path)) {
+    while (!first && readPacket(media, *packet, path)) {
         if (packet->stream_index == stream)
             decodePacket(*decoder, packet.get(), *scratch, keep, path);
         av_packet_unref(packet.get());
@@ -133,6 +132,20 @@ void writeAll(int fd, const std::string& shown, const std::vector<uint8_t>& byte
     }
 }
 
+// The host program's request for a picture of `width` by `height`, with an
+// alpha channel or not.
+FilterRequest pictureRequest(const JobOptions& options, const PlacedPicture& placed, int width, int height,
+                             bool alpha) {
+    FilterRequest request;
+    request.hostBuild = options.hostBuild;
+    request.keys = formatKeyList(placed.keys);
+    request.width = width;
+    request.height = height;
+    request.bitsPerPixel = alpha ? 32 : 24;
+    request.timed = true;
+    return request;
+}
+
 } // namespace
 
 bool isPictureOutput(const std::string& output) {
@@ -146,8 +159,23 @@ void runPictureJob(const JobOptions& options) {
         failAt(Stage::CommandLine, "", placed.error);
     OutputTarget target(options.output, options.input);
     const AVCodec& codec = pictureEncoder(options.output);
+    InputHandle media = openMedia(options.input);
+    const int stream = videoStreamOf(*media, options.input);
+
+    // The host program takes a good part of a second's tenth to start under
+    // Wine: it starts on the size and format the probe found, while the
+    // picture is decoded here.
+    const AVCodecParameters& probe = *media->streams[stream]->codecpar;
+    const int probedWidth = probe.width, probedHeight = probe.height;
+    const bool probedAlpha = hasAlpha(AVPixelFormat(probe.format));
+    std::unique_ptr<FilterProcess> filter;
+    if (probedWidth > 0 && probedHeight > 0 && probe.format != AV_PIX_FMT_NONE)
+        filter = std::make_unique<FilterProcess>(
+            pictureRequest(options, placed, probedWidth, probedHeight, probedAlpha), options.input);
+
     int orientation = 1;
-    FrameHandle frame = decodeFirstFrame(options.input, orientation);
+    FrameHandle frame = decodeFirstFrame(*media, stream, options.input, orientation);
+    media.reset();
 
     PackedPicture picture;
     picture.width = frame->width;
@@ -165,18 +193,17 @@ void runPictureJob(const JobOptions& options) {
     converter.toPacked(*frame, packed, picture.pixels.data(), options.input.c_str());
     frame.reset();
 
-    FilterRequest request;
-    request.hostBuild = options.hostBuild;
-    request.keys = formatKeyList(placed.keys);
-    request.width = picture.width;
-    request.height = picture.height;
-    request.bitsPerPixel = picture.bytesPerPixel * 8;
-    request.timed = true;
-    FilterProcess filter(request, options.input);
-    filter.send(placed.time, picture.pixels.data());
-    filter.finishInput();
-    const bool got = filter.receive(picture.pixels.data());
-    filter.wait();
+    // A picture unlike what the probe said goes to a host program started for it.
+    if (filter &&
+        (picture.width != probedWidth || picture.height != probedHeight || (picture.bytesPerPixel == 4) != probedAlpha))
+        filter.reset();
+    if (!filter)
+        filter = std::make_unique<FilterProcess>(
+            pictureRequest(options, placed, picture.width, picture.height, picture.bytesPerPixel == 4), options.input);
+    filter->send(placed.time, picture.pixels.data());
+    filter->finishInput();
+    const bool got = filter->receive(picture.pixels.data());
+    filter->wait();
     if (!got)
         failAt(Stage::Filter, options.input, "the host program gave no picture back");
 
