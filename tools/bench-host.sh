@@ -1,141 +1,283 @@
-#!/bin/sh
-# Whole-process figures of the host program beside its peers, side by side in
-# one run on the same frames, on files in /dev/shm so that no disk is timed:
-#   - the raw 1920x1080 bgr24 clip (raw file to raw file) through vfhost render
-#     --raw at several --threads, and through ffmpeg's huesaturation with its
-#     default threads and with one thread; the same clip through a pipe;
-#   - clips of several sizes, vfhost at its default threads beside ffmpeg;
-#   - one 1920x1080 picture (PNG to PNG) through vfhost render --picture beside
-#     ImageMagick's -modulate;
-#   - what starting alone takes (hyperfine, mean and best of START_RUNS runs):
-#     vfhost info through tools/vfhost and straight under Wine, a program
-#     that does nothing, one that only imports user32, and Wine's cmd /c exit.
-# Every figure is the best of REPEAT runs (default 3). Lines are
+#!/bin/bash
+# Whole-process figures of the host program and of huevideo beside their
+# peers, side by side in one run on the same inputs, on files in /dev/shm so
+# that no disk is timed. Within each section the contenders take turns:
+# every round runs each of them once, in the same order, and a figure is the
+# median of ROUNDS rounds (default 5), so that a change in the machine's
+# load falls on all of them alike.
+#   - raw 1920x1080 bgr24 frames, file to file: vfhost render --raw at
+#     several --threads and at its default, ffmpeg's huesaturation at its
+#     default threads and at one, cp; through pipes, cat | vfhost | cat
+#     beside cat | cat | cat;
+#   - raw clips of several sizes, vfhost and ffmpeg at their default threads;
+#   - the user's path for a video: DURATION seconds (default 10) of H.264 and
+#     AAC at 480p, 1080p and 4K to H.264 at crf 18, the sound copied, through
+#     huevideo, through ffmpeg with no filter (the floor: decoding and
+#     encoding alone) and through ffmpeg's huesaturation;
+#   - one 1920x1080 PNG to PNG: huevideo, vfhost render --picture,
+#     ImageMagick's -modulate, ffmpeg with no filter and with huesaturation;
+#     with Wine's desktop already up, and as a lone job that starts it;
+#   - what starting alone takes: vfhost info, a program that does nothing
+#     (through wine-run and under plain wine), one that imports user32, and
+#     Wine's cmd /c exit.
+# Lines are
 #   clip tool=vfhost route=file threads=4 size=1920x1080 frames=300 seconds=0.812 fps=369.5
-#   picture tool=imagemagick size=1920x1080 seconds=0.171
+#   transcode tool=huevideo size=1920x1080 frames=250 seconds=2.512 cpu=23.10
+#   picture tool=imagemagick desktop=up size=1920x1080 seconds=0.171
 #   start tool=empty-process seconds=0.131 best=0.120
-# which tools/plot-performance.py reads.
-#   tools/bench-host.sh [FRAMES]   (default 300 frames a clip; 4K clips a quarter of it)
-# The module and the host program come from the unsanitized Release tree
-# build/win32, built here for them.
+# (seconds: the median; cpu: the processor seconds of the process and what
+# it waited for, median), which tools/plot-performance.py reads.
+#   tools/bench-host.sh [FRAMES]   (default 300 frames a raw clip; 4K a quarter of it)
+# The module and the host program come from the Release tree build/win32,
+# huevideo from the unsanitized Release tree build/bench, built here.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 FRAMES=${1:-300}
-REPEAT=${REPEAT:-3}
+ROUNDS=${ROUNDS:-5}
+START_ROUNDS=${START_ROUNDS:-20}
+DURATION=${DURATION:-10}
 THREADS=${THREADS:-"1 2 4 8 $(nproc)"}
 SIZES=${SIZES:-"640x360 1280x720 1920x1080 3840x2160"}
+TRANSCODE_SIZES=${TRANSCODE_SIZES:-"854x480 1920x1080 3840x2160"}
 case "$FRAMES" in
   "" | *[!0-9]* | 0) echo "bench-host: the frame count \"$FRAMES\" is not a whole number above 0" >&2; exit 2 ;;
 esac
-for tool in ffmpeg convert hyperfine; do
+for tool in ffmpeg convert perl; do
   command -v "$tool" >/dev/null || { echo "bench-host: $tool is not installed" >&2; exit 1; }
 done
 
 . "$ROOT/tools/bench-trees.sh"
 bench_win32_tree hue vft32 vfhost empty_process empty_user32_process
+bench_native_tree huevideo
 BUILD=$ROOT/build/win32
 MODULE="$BUILD/bin/hue.vft"
+HUEVIDEO=$ROOT/build/bench/bin/huevideo
 
 WORK=$(mktemp -d /dev/shm/bench-host.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT INT TERM
+HOLDER=""
+cleanup() {
+  release_desktop
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 # Hue +37 degrees, saturation -25 %, for the whole clip; ImageMagick's hue is
 # 100 + degrees * 100 / 180.
 KEYS="0:37,-25"
 FF_FILTER="huesaturation=hue=37:saturation=-0.25"
 IM_MODULATE="100,75,120.56"
+WINEPREFIX_OF_TREE=$(sed -n 's/^export WINEPREFIX="${HUE_WINE_PREFIX:-\(.*\)}"$/\1/p' "$BUILD/wine-run")
+export WINEPREFIX_OF_TREE
 
 vfhost() { VFHOST_BUILD="$BUILD" "$ROOT/tools/vfhost" "$@"; }
 
-# Best of REPEAT wall-clock times of a command, in nanoseconds.
-best_ns() {
-  best=""
-  i=0
-  while [ "$i" -lt "$REPEAT" ]; do
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    t=$((end - start))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    i=$((i + 1))
-  done
-  echo "$best"
+# The processor time of this shell's children that have ended, in ticks.
+child_ticks() {
+  local stat
+  read -r stat </proc/$$/stat
+  set -- ${stat##*) }
+  echo $((${14} + ${15}))
 }
+TICK=$(getconf CLK_TCK)
 
-clip_line() { # tool route threads size frames ns
-  awk -v tool="$1" -v route="$2" -v th="$3" -v s="$4" -v n="$5" -v ns="$6" 'BEGIN {
-    printf "clip tool=%s route=%s threads=%s size=%s frames=%d seconds=%.3f fps=%.1f\n",
-      tool, route, th, s, n, ns / 1e9, n * 1e9 / ns }'
-}
-
-make_clip() { # size frames
-  ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$1:rate=25" -frames:v "$2" \
-    -pix_fmt bgr24 -f rawvideo -y "$WORK/clip-$1.bgr"
-}
-ours() { # size threads
-  vfhost render "$MODULE" --keys "$KEYS" --threads "$2" --raw "$1" "$WORK/clip-$1.bgr" "$WORK/out.bgr"
-}
-ours_piped() { # size threads: standard input to standard output
-  vfhost render "$MODULE" --keys "$KEYS" --threads "$2" --raw "$1" - - <"$WORK/clip-$1.bgr" >"$WORK/out.bgr"
-}
-theirs() { # size, then ffmpeg's thread options
-  size=$1
+# run LABEL COMMAND...: one timed run; its wall-clock nanoseconds and
+# processor ticks are added to the label's lists.
+declare -A WALL CPU
+run() {
+  local label=$1 start end before after
   shift
-  ffmpeg -hide_banner -loglevel error "$@" -f rawvideo -pix_fmt bgr24 -s "$size" -i "$WORK/clip-$size.bgr" \
-    -vf "$FF_FILTER" -f rawvideo -pix_fmt bgr24 -y "$WORK/out.bgr"
+  before=$(child_ticks)
+  start=$(date +%s%N)
+  if ! "$@" >/dev/null 2>"$WORK/err"; then
+    echo "bench-host: $label failed:" >&2
+    tail -n 5 "$WORK/err" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  after=$(child_ticks)
+  WALL[$label]+="$((end - start)) "
+  CPU[$label]+="$((after - before)) "
 }
-copy_only() { # size: what the page cache alone costs, one thread
-  cp "$WORK/clip-$1.bgr" "$WORK/out.bgr"
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+least() { tr ' ' '\n' | grep . | sort -n | head -n 1; }
+seconds_of() { median <<<"${WALL[$1]}" | awk '{ printf "%.3f", $1 / 1e9 }'; }
+cpu_of() { median <<<"${CPU[$1]}" | awk -v t="$TICK" '{ printf "%.2f", $1 / t }'; }
+
+# rounds N LABEL... : runs every label's command (the function named by the
+# label's first word, with its other words as arguments) once a round.
+rounds() {
+  local n=$1 r label
+  shift
+  for ((r = 0; r < n; r++)); do
+    for label in "$@"; do
+      # shellcheck disable=SC2086
+      run "$label" $label
+    done
+  done
 }
+
+# Wine's desktop for this tree's prefix: held up by a minimized window of
+# its own, or waited out (a lone job starts it, and it ends about a second
+# after its last program).
+desktop_pids() {
+  local p
+  for p in $(pgrep -f 'explorer.exe /desktop|notepad.exe' || true); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX_OF_TREE" && echo "$p"
+  done
+}
+hold_desktop() {
+  "$BUILD/wine-run" start /min notepad.exe </dev/null >/dev/null 2>&1
+  sleep 1
+}
+release_desktop() {
+  local p
+  for p in $(desktop_pids); do
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" != notepad.exe ] || kill "$p" 2>/dev/null || true
+  done
+}
+no_desktop() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -z "$(desktop_pids)" ] && return 0
+    sleep 0.1
+  done
+}
+
+clip_line() { # label tool route threads size frames
+  awk -v tool="$2" -v route="$3" -v th="$4" -v s="$5" -v n="$6" -v sec="$(seconds_of "$1")" 'BEGIN {
+    printf "clip tool=%s route=%s threads=%s size=%s frames=%d seconds=%.3f fps=%.1f\n",
+      tool, route, th, s, n, sec, n / sec }'
+}
+
+CPU_NAME=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "# $(date -u +%Y-%m-%dT%H:%MZ) $(nproc) processors ($CPU_NAME), $(uname -m); median of $ROUNDS interleaved rounds; a shared machine"
+echo "# $(wine --version), $(ffmpeg -version | head -n 1 | cut -d' ' -f1-3), $(convert -version | head -n 1 | cut -d' ' -f2-3)"
+vfhost info "$MODULE" >/dev/null # the Wine prefix and its server, once
+hold_desktop
+
+# Raw frames, file to file and through pipes.
 frames_for() { # size: 4K clips are a quarter as long
   case "$1" in 3840x2160) echo $(((FRAMES + 3) / 4)) ;; *) echo "$FRAMES" ;; esac
 }
-
-CPU=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-echo "# $(date -u +%Y-%m-%dT%H:%MZ) $(nproc) processors ($CPU), $(uname -m); best of $REPEAT; a shared machine"
-echo "# $(wine --version), $(ffmpeg -version | head -n 1 | cut -d' ' -f1-3), $(convert -version | head -n 1 | cut -d' ' -f2-3)"
-vfhost info "$MODULE" >/dev/null # the Wine prefix and its server, once
+make_clip() { # size frames
+  ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$1:rate=25" -frames:v "$2" \
+    -pix_fmt bgr24 -f rawvideo -y "$WORK/clip-$1.bgr"
+}
+ours() { # size [threads]
+  vfhost render "$MODULE" --keys "$KEYS" ${2:+--threads "$2"} --raw "$1" "$WORK/clip-$1.bgr" "$WORK/out.bgr"
+}
+ours_piped() { # size: cat | vfhost | cat, at the default threads
+  cat "$WORK/clip-$1.bgr" | vfhost render "$MODULE" --keys "$KEYS" --raw "$1" - - | cat >"$WORK/out.bgr"
+}
+cats_piped() { # size: cat | cat | cat
+  cat "$WORK/clip-$1.bgr" | cat | cat >"$WORK/out.bgr"
+}
+theirs() { # size, then ffmpeg's thread options
+  local size=$1
+  shift
+  ffmpeg -nostdin -hide_banner -loglevel error "$@" -f rawvideo -pix_fmt bgr24 -s "$size" \
+    -i "$WORK/clip-$size.bgr" -vf "$FF_FILTER" -f rawvideo -pix_fmt bgr24 -y "$WORK/out.bgr"
+}
+theirs_one() { theirs "$1" -threads 1 -filter_threads 1; }
+copy_only() { cp "$WORK/clip-$1.bgr" "$WORK/out.bgr"; }
 
 SIZE=1920x1080
 make_clip "$SIZE" "$FRAMES"
 ours "$SIZE" 1 >/dev/null # the page cache
-clip_line cp file 1 "$SIZE" "$FRAMES" "$(best_ns copy_only "$SIZE")"
-clip_line ffmpeg file default "$SIZE" "$FRAMES" "$(best_ns theirs "$SIZE")"
-clip_line ffmpeg file 1 "$SIZE" "$FRAMES" "$(best_ns theirs "$SIZE" -threads 1 -filter_threads 1)"
-for t in $THREADS; do
-  clip_line vfhost file "$t" "$SIZE" "$FRAMES" "$(best_ns ours "$SIZE" "$t")"
-done
-clip_line vfhost pipe "$(nproc)" "$SIZE" "$FRAMES" "$(best_ns ours_piped "$SIZE" "$(nproc)")"
+labels=("copy_only $SIZE" "theirs $SIZE" "theirs_one $SIZE" "ours $SIZE")
+for t in $THREADS; do labels+=("ours $SIZE $t"); done
+labels+=("ours_piped $SIZE" "cats_piped $SIZE")
+rounds "$ROUNDS" "${labels[@]}"
+clip_line "copy_only $SIZE" cp file 1 "$SIZE" "$FRAMES"
+clip_line "theirs $SIZE" ffmpeg file default "$SIZE" "$FRAMES"
+clip_line "theirs_one $SIZE" ffmpeg file 1 "$SIZE" "$FRAMES"
+clip_line "ours $SIZE" vfhost file default "$SIZE" "$FRAMES"
+for t in $THREADS; do clip_line "ours $SIZE $t" vfhost file "$t" "$SIZE" "$FRAMES"; done
+clip_line "ours_piped $SIZE" vfhost pipe default "$SIZE" "$FRAMES"
+clip_line "cats_piped $SIZE" cat pipe 1 "$SIZE" "$FRAMES"
 rm -f "$WORK/clip-$SIZE.bgr" "$WORK/out.bgr"
 
 for size in $SIZES; do
   n=$(frames_for "$size")
   make_clip "$size" "$n"
-  clip_line ffmpeg file default "$size" "$n" "$(best_ns theirs "$size")"
-  clip_line vfhost file "$(nproc)" "$size" "$n" "$(best_ns ours "$size" "$(nproc)")"
+  rounds "$ROUNDS" "theirs $size" "ours $size"
+  clip_line "theirs $size" ffmpeg file default "$size" "$n"
+  clip_line "ours $size" vfhost file default "$size" "$n"
   rm -f "$WORK/clip-$size.bgr" "$WORK/out.bgr"
 done
 
-# One picture end to end, and what starting alone takes.
-ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$SIZE" -frames:v 1 -y "$WORK/picture.png"
-picture_line() { # tool ns
-  awk -v tool="$1" -v s="$SIZE" -v ns="$2" 'BEGIN { printf "picture tool=%s size=%s seconds=%.3f\n", tool, s, ns / 1e9 }'
+# The user's path for a video: an H.264 and AAC clip to H.264 at crf 18,
+# the sound copied, with the same encoder settings everywhere.
+ENCODE=(-c:v libx264 -crf 18 -preset medium -c:a copy)
+transcode_bare() { ffmpeg -nostdin -loglevel error -i "$WORK/movie-$1.mp4" "${ENCODE[@]}" -y "$WORK/out.mp4"; }
+transcode_ffmpeg() {
+  ffmpeg -nostdin -loglevel error -i "$WORK/movie-$1.mp4" -vf "$FF_FILTER" -pix_fmt yuv420p "${ENCODE[@]}" \
+    -y "$WORK/out.mp4"
 }
-picture_ours() { vfhost render "$MODULE" --keys "$KEYS" --picture 0 "$WORK/picture.png" "$WORK/out.png"; }
-picture_theirs() { convert "$WORK/picture.png" -modulate "$IM_MODULATE" "$WORK/out-im.png"; }
-picture_line vfhost "$(best_ns picture_ours)"
-picture_line imagemagick "$(best_ns picture_theirs)"
+transcode_huevideo() {
+  "$HUEVIDEO" --host-build "$BUILD" "$WORK/movie-$1.mp4" "$WORK/out.mp4" --keys "$KEYS" --crf 18
+}
+for size in $TRANSCODE_SIZES; do
+  ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25:duration=$DURATION" \
+    -f lavfi -i "sine=frequency=440:duration=$DURATION" -c:v libx264 -crf 18 -pix_fmt yuv420p -c:a aac \
+    -shortest -y "$WORK/movie-$size.mp4"
+  n=$((DURATION * 25))
+  rounds "$ROUNDS" "transcode_bare $size" "transcode_ffmpeg $size" "transcode_huevideo $size"
+  for tool in bare ffmpeg huevideo; do
+    echo "transcode tool=$tool size=$size frames=$n seconds=$(seconds_of "transcode_$tool $size") cpu=$(cpu_of "transcode_$tool $size")"
+  done
+  rm -f "$WORK/movie-$size.mp4" "$WORK/out.mp4"
+done
 
-START_RUNS=${START_RUNS:-30}
-start_line() { # tool, then the command
-  tool=$1
-  shift
-  hyperfine -N --style none --warmup 3 --runs "$START_RUNS" --export-json "$WORK/start.json" -- "$*" >/dev/null
-  python3 -c 'import json, sys
-r = json.load(open(sys.argv[1]))["results"][0]
-print("start tool=%s seconds=%.3f best=%.3f" % (sys.argv[2], r["mean"], r["min"]))' "$WORK/start.json" "$tool"
+# One picture end to end.
+ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=$SIZE" -frames:v 1 -y "$WORK/picture.png"
+picture_huevideo() { "$HUEVIDEO" --host-build "$BUILD" "$WORK/picture.png" "$WORK/out.png" --keys "$KEYS"; }
+picture_vfhost() { vfhost render "$MODULE" --keys "$KEYS" --picture 0 "$WORK/picture.png" "$WORK/out.png"; }
+picture_imagemagick() { convert "$WORK/picture.png" -modulate "$IM_MODULATE" "$WORK/out-im.png"; }
+picture_ffmpeg() { ffmpeg -nostdin -loglevel error -i "$WORK/picture.png" -frames:v 1 -y "$WORK/out-ff.png"; }
+picture_ffmpeg_filter() {
+  ffmpeg -nostdin -loglevel error -i "$WORK/picture.png" -vf "$FF_FILTER" -frames:v 1 -y "$WORK/out-ff.png"
 }
-start_line vfhost-info "$ROOT/tools/vfhost" info "$MODULE"
-start_line vfhost-info-direct "$BUILD/wine-run" "$BUILD/bin/vfhost.exe" info "Z:$MODULE"
-start_line empty-process "$BUILD/wine-run" "$BUILD/bin/empty_process.exe"
-start_line empty-user32-process "$BUILD/wine-run" "$BUILD/bin/empty_user32_process.exe"
-start_line wine-cmd "$BUILD/wine-run" cmd /c exit
+picture_lone() { picture_huevideo; } # the same job, timed after the desktop has gone
+picture_line() { # label tool desktop
+  echo "picture tool=$2 desktop=$3 size=$SIZE seconds=$(seconds_of "$1")"
+}
+rounds "$ROUNDS" picture_huevideo picture_vfhost picture_imagemagick picture_ffmpeg picture_ffmpeg_filter
+release_desktop
+for ((r = 0; r < ROUNDS; r++)); do
+  no_desktop
+  run picture_lone picture_lone
+  run "picture_imagemagick lone" picture_imagemagick
+  run "picture_ffmpeg lone" picture_ffmpeg
+done
+no_desktop
+hold_desktop
+picture_line picture_huevideo huevideo up
+picture_line picture_vfhost vfhost up
+picture_line picture_imagemagick imagemagick up
+picture_line picture_ffmpeg ffmpeg up
+picture_line picture_ffmpeg_filter ffmpeg-huesaturation up
+picture_line picture_lone huevideo lone
+picture_line "picture_imagemagick lone" imagemagick lone
+picture_line "picture_ffmpeg lone" ffmpeg lone
+
+# What starting alone takes (the desktop up).
+start_vfhost_info() { "$ROOT/tools/vfhost" info "$MODULE"; }
+start_vfhost_direct() { "$BUILD/wine-run" "$BUILD/bin/vfhost.exe" info "Z:$MODULE"; }
+start_empty() { "$BUILD/wine-run" "$BUILD/bin/empty_process.exe"; }
+start_empty_plain() {
+  WINEPREFIX=$WINEPREFIX_OF_TREE WINEDEBUG=-all LC_ALL=zh_TW.UTF-8 wine "$BUILD/bin/empty_process.exe"
+}
+start_empty_user32() { "$BUILD/wine-run" "$BUILD/bin/empty_user32_process.exe"; }
+start_wine_cmd() { "$BUILD/wine-run" cmd /c exit; }
+rounds "$START_ROUNDS" start_vfhost_info start_vfhost_direct start_empty start_empty_plain start_empty_user32 \
+  start_wine_cmd
+start_line() { # label tool
+  echo "start tool=$2 seconds=$(seconds_of "$1") best=$(least <<<"${WALL[$1]}" | awk '{ printf "%.3f", $1 / 1e9 }')"
+}
+start_line start_vfhost_info vfhost-info
+start_line start_vfhost_direct vfhost-info-direct
+start_line start_empty empty-process
+start_line start_empty_plain empty-process-plain-wine
+start_line start_empty_user32 empty-user32-process
+start_line start_wine_cmd wine-cmd

@@ -5,8 +5,10 @@ the ratios docs/performance.md quotes, all taken from that one run.
     tools/plot-performance.py BENCH_OUTPUT.txt PLOT.png
 
 Frames a second against worker threads (1920x1080), against frame size (each
-tool at its default threads), and one picture end to end beside starting a
-process under Wine.
+tool at its default threads); the user's paths: a clip transcoded through
+huevideo beside ffmpeg with no filter and with huesaturation, and one picture
+end to end (with Wine's desktop up, and as a lone job); starting a process
+under Wine.
 """
 import sys
 
@@ -47,7 +49,8 @@ def main():
     source, target = sys.argv[1], sys.argv[2]
     figures = read_lines(source)
     clips = [f for kind, f in figures if kind == "clip"]
-    pictures = {f["tool"]: float(f["seconds"]) for kind, f in figures if kind == "picture"}
+    transcodes = [f for kind, f in figures if kind == "transcode"]
+    pictures = {(f["tool"], f.get("desktop", "up")): float(f["seconds"]) for kind, f in figures if kind == "picture"}
     starts = {f["tool"]: float(f["seconds"]) for kind, f in figures if kind == "start"}
     if not clips:
         sys.exit(f"plot-performance: {source} holds no clip lines")
@@ -63,7 +66,7 @@ def main():
 
     sweep = []
     for f in clips:
-        if f["tool"] == "vfhost" and f["route"] == "file" and f["size"] == full:
+        if f["tool"] == "vfhost" and f["route"] == "file" and f["size"] == full and f["threads"].isdigit():
             threads = int(f["threads"])
             if threads not in [t for t, _ in sweep]:
                 sweep.append((threads, float(f["fps"])))
@@ -71,16 +74,18 @@ def main():
     ff_default = first("ffmpeg", "file", "default", full)
     ff_one = first("ffmpeg", "file", "1", full)
     copy = first("cp", "file", "1", full)
-    most = max(t for t, _ in sweep)
-    pipe = first("vfhost", "pipe", str(most), full)
+    ours_default = first("vfhost", "file", "default", full)
+    pipe = first("vfhost", "pipe", "default", full)
+    cats = first("cat", "pipe", "1", full)
 
     sizes = []
     for f in clips:
         if f["size"] not in sizes:
             sizes.append(f["size"])
     sizes.sort(key=pixels)
+
     # The size sweep: the last figure at each size, where ffmpeg and vfhost
-    # ran one after the other.
+    # took turns.
     def last(tool, threads, size):
         found = None
         for f in clips:
@@ -88,10 +93,17 @@ def main():
                 found = float(f["fps"])
         return found
 
-    fig, (threads_ax, sizes_ax, start_ax) = plt.subplots(1, 3, figsize=(16, 5))
+    fig, axes = plt.subplots(2, 3, figsize=(17, 10))
+    threads_ax, sizes_ax, start_ax = axes[0]
+    transcode_ax, picture_ax, cpu_ax = axes[1]
+
     threads_ax.plot([t for t, _ in sweep], [v for _, v in sweep], "o-", label="vfhost render --raw (file to file)")
+    if ours_default:
+        threads_ax.axhline(ours_default, color="tab:blue", linestyle=":", label="vfhost at its default threads")
     if pipe:
-        threads_ax.plot([most], [pipe], "s", label="vfhost, standard input to output")
+        threads_ax.axhline(pipe, color="tab:green", linestyle="--", label="cat | vfhost | cat (default threads)")
+    if cats:
+        threads_ax.axhline(cats, color="tab:olive", linestyle="-.", label="cat | cat | cat")
     if ff_default:
         threads_ax.axhline(ff_default, color="tab:red", linestyle="--", label="ffmpeg huesaturation, default threads")
     if ff_one:
@@ -104,14 +116,14 @@ def main():
     threads_ax.set_xticks([t for t, _ in sweep])
     threads_ax.set_ylim(bottom=0)
     threads_ax.grid(alpha=0.3)
-    threads_ax.legend(fontsize=8)
+    threads_ax.legend(fontsize=7)
 
     megapixels = [pixels(s) / 1e6 for s in sizes]
-    for tool, threads, style, name in (
-        ("vfhost", str(most), "o-", f"vfhost, {most} threads"),
-        ("ffmpeg", "default", "s--", "ffmpeg huesaturation, default threads"),
+    for tool, style, name in (
+        ("vfhost", "o-", "vfhost, default threads"),
+        ("ffmpeg", "s--", "ffmpeg huesaturation, default threads"),
     ):
-        points = [(m, last(tool, threads, s)) for m, s in zip(megapixels, sizes)]
+        points = [(m, last(tool, "default", s)) for m, s in zip(megapixels, sizes)]
         points = [(m, v) for m, v in points if v is not None]
         sizes_ax.plot([m for m, _ in points], [v for _, v in points], style, label=name)
     sizes_ax.set_xscale("log")
@@ -123,49 +135,117 @@ def main():
     sizes_ax.yaxis.set_major_formatter(matplotlib.ticker.ScalarFormatter())
     sizes_ax.set_xlabel("frame size")
     sizes_ax.set_ylabel("frames a second (whole process)")
-    sizes_ax.set_title("against frame size (4K clips a quarter as long)")
+    sizes_ax.set_title("raw frames against frame size (4K clips a quarter as long)")
     sizes_ax.grid(alpha=0.3, which="both")
     sizes_ax.legend(fontsize=8)
 
     bars = []
-    for name, key, table in (
-        ("vfhost\nPNG to PNG", "vfhost", pictures),
-        ("ImageMagick\n-modulate", "imagemagick", pictures),
-        ("vfhost info", "vfhost-info", starts),
-        ("empty\nprogram", "empty-process", starts),
-        ("empty program\n+ user32", "empty-user32-process", starts),
-        ("wine cmd\n/c exit", "wine-cmd", starts),
+    for name, key in (
+        ("vfhost info", "vfhost-info"),
+        ("vfhost.exe\ninfo", "vfhost-info-direct"),
+        ("empty\nprogram", "empty-process"),
+        ("empty, plain\nwine", "empty-process-plain-wine"),
+        ("empty program\n+ user32", "empty-user32-process"),
+        ("wine cmd\n/c exit", "wine-cmd"),
     ):
-        if key in table:
-            bars.append((name, table[key] * 1000))
-    start_ax.bar([n for n, _ in bars], [v for _, v in bars],
-                 color=["tab:blue", "tab:red", "tab:blue", "grey", "grey", "grey"][: len(bars)])
+        if key in starts:
+            bars.append((name, starts[key] * 1000))
+    start_ax.bar([n for n, _ in bars], [v for _, v in bars], color="grey")
     for i, (_, v) in enumerate(bars):
         start_ax.text(i, v, f"{v:.0f}", ha="center", va="bottom", fontsize=8)
-    start_ax.set_ylabel("milliseconds")
-    start_ax.set_title(f"one {full} picture; starting under Wine")
+    start_ax.set_ylabel("milliseconds (median)")
+    start_ax.set_title("starting under Wine, the desktop up")
     start_ax.tick_params(axis="x", labelsize=7)
     start_ax.grid(alpha=0.3, axis="y")
 
+    transcode_sizes = []
+    for f in transcodes:
+        if f["size"] not in transcode_sizes:
+            transcode_sizes.append(f["size"])
+    transcode_sizes.sort(key=pixels)
+    seconds = {(f["tool"], f["size"]): float(f["seconds"]) for f in transcodes}
+    tools = (("bare", "ffmpeg, no filter", "grey"), ("ffmpeg", "ffmpeg huesaturation", "tab:red"),
+             ("huevideo", "huevideo", "tab:blue"))
+    width = 0.27
+    for i, (tool, name, colour) in enumerate(tools):
+        xs = [k + (i - 1) * width for k in range(len(transcode_sizes))]
+        ratios = [seconds.get((tool, s), 0) / seconds[("bare", s)] if ("bare", s) in seconds else 0
+                  for s in transcode_sizes]
+        transcode_ax.bar(xs, ratios, width, label=name, color=colour)
+        for x, r in zip(xs, ratios):
+            transcode_ax.text(x, r, f"{r:.2f}", ha="center", va="bottom", fontsize=8)
+    transcode_ax.axhline(1.15, color="tab:blue", linestyle=":", label="1.15 times the bare transcode")
+    transcode_ax.set_xticks(range(len(transcode_sizes)))
+    transcode_ax.set_xticklabels(transcode_sizes)
+    transcode_ax.set_ylabel("wall time / ffmpeg's bare transcode")
+    frames = transcodes[0]["frames"] if transcodes else "?"
+    transcode_ax.set_title(f"H.264 + AAC to H.264 crf 18, sound copied ({frames} frames)")
+    transcode_ax.grid(alpha=0.3, axis="y")
+    transcode_ax.legend(fontsize=8)
+
+    cpu = {(f["tool"], f["size"]): float(f["cpu"]) for f in transcodes if "cpu" in f}
+    for i, (tool, name, colour) in enumerate(tools):
+        xs = [k + (i - 1) * width for k in range(len(transcode_sizes))]
+        values = [cpu.get((tool, s), 0) for s in transcode_sizes]
+        cpu_ax.bar(xs, values, width, label=name, color=colour)
+        for x, v in zip(xs, values):
+            cpu_ax.text(x, v, f"{v:.1f}", ha="center", va="bottom", fontsize=8)
+    cpu_ax.set_xticks(range(len(transcode_sizes)))
+    cpu_ax.set_xticklabels(transcode_sizes)
+    cpu_ax.set_yscale("log")
+    cpu_ax.yaxis.set_major_formatter(matplotlib.ticker.ScalarFormatter())
+    cpu_ax.set_ylabel("processor seconds (median; Wine's server not counted)")
+    cpu_ax.set_title("the same transcodes: processor time")
+    cpu_ax.grid(alpha=0.3, axis="y", which="both")
+    cpu_ax.legend(fontsize=8)
+
+    picture_tools = (("huevideo", "huevideo"), ("vfhost", "vfhost\n--picture"), ("imagemagick", "ImageMagick"),
+                     ("ffmpeg", "ffmpeg,\nno filter"), ("ffmpeg-huesaturation", "ffmpeg\nhuesaturation"))
+    for i, (desktop, name, colour) in enumerate((("up", "Wine's desktop up", "tab:blue"),
+                                                 ("lone", "a lone job", "tab:orange"))):
+        xs, values = [], []
+        for k, (tool, _) in enumerate(picture_tools):
+            if (tool, desktop) in pictures:
+                xs.append(k + (i - 0.5) * 0.4)
+                values.append(pictures[(tool, desktop)] * 1000)
+        picture_ax.bar(xs, values, 0.4, label=name, color=colour)
+        for x, v in zip(xs, values):
+            picture_ax.text(x, v, f"{v:.0f}", ha="center", va="bottom", fontsize=8)
+    picture_ax.set_xticks(range(len(picture_tools)))
+    picture_ax.set_xticklabels([n for _, n in picture_tools], fontsize=8)
+    picture_ax.set_ylabel("milliseconds (median)")
+    picture_ax.set_title(f"one {full} picture, PNG to PNG")
+    picture_ax.grid(alpha=0.3, axis="y")
+    picture_ax.legend(fontsize=8)
+
     fig.tight_layout()
-    fig.savefig(target, dpi=100)
+    fig.savefig(target, dpi=90)
 
     best_threads, best_fps = max(sweep, key=lambda p: p[1])
     print(f"vfhost at {full}: best {best_fps:.1f} fps at {best_threads} threads; "
-          f"{sweep[0][1]:.1f} fps at {sweep[0][0]} thread")
+          f"{sweep[0][1]:.1f} fps at {sweep[0][0]} thread; default {ours_default or 0:.1f} fps")
     if ff_default:
-        print(f"vfhost best / ffmpeg default threads: {best_fps / ff_default:.2f}x")
+        print(f"vfhost default / ffmpeg default threads: {(ours_default or 0) / ff_default:.2f}x")
     if ff_one:
         print(f"vfhost 1 thread / ffmpeg 1 thread: {sweep[0][1] / ff_one:.2f}x")
     if copy:
-        print(f"vfhost best / cp of the clip: {best_fps / copy:.2f}x")
+        print(f"vfhost default / cp of the clip: {(ours_default or 0) / copy:.2f}x")
+    if pipe and cats:
+        print(f"cat | vfhost | cat {pipe:.1f} fps, cat | cat | cat {cats:.1f} fps: {pipe / cats:.2f}x")
     for s in sizes:
-        ours, theirs = last("vfhost", str(most), s), last("ffmpeg", "default", s)
+        ours, theirs = last("vfhost", "default", s), last("ffmpeg", "default", s)
         if ours and theirs:
             print(f"{s}: vfhost {ours:.1f} fps, ffmpeg {theirs:.1f} fps, {ours / theirs:.2f}x")
-    if "vfhost" in pictures and "imagemagick" in pictures:
-        print(f"picture: vfhost {pictures['vfhost']:.3f} s, ImageMagick {pictures['imagemagick']:.3f} s, "
-              f"{pictures['imagemagick'] / pictures['vfhost']:.2f}x")
+    for s in transcode_sizes:
+        bare, ff, ours = (seconds.get((t, s)) for t in ("bare", "ffmpeg", "huevideo"))
+        if bare and ff and ours:
+            print(f"transcode {s}: huevideo {ours:.2f} s = {ours / bare:.2f}x the bare transcode ({bare:.2f} s); "
+                  f"ffmpeg huesaturation {ff:.2f} s = {ff / ours:.2f}x huevideo")
+    for desktop in ("up", "lone"):
+        ours, theirs = pictures.get(("huevideo", desktop)), pictures.get(("imagemagick", desktop))
+        if ours and theirs:
+            print(f"picture, desktop {desktop}: huevideo {ours:.3f} s, ImageMagick {theirs:.3f} s, "
+                  f"huevideo / ImageMagick {ours / theirs:.2f}x")
 
 
 if __name__ == "__main__":
