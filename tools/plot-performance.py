@@ -175,13 +175,15 @@ def main():
         for x, r in zip(xs, ratios):
             transcode_ax.text(x, r, f"{r:.2f}", ha="center", va="bottom", fontsize=8)
     transcode_ax.axhline(1.15, color="tab:blue", linestyle=":", label="1.15 times the bare transcode")
+    tallest = max([seconds[k] / seconds[("bare", k[1])] for k in seconds if ("bare", k[1]) in seconds] or [1])
+    transcode_ax.set_ylim(0, tallest * 1.4)
     transcode_ax.set_xticks(range(len(transcode_sizes)))
     transcode_ax.set_xticklabels(transcode_sizes)
     transcode_ax.set_ylabel("wall time / ffmpeg's bare transcode")
     frames = transcodes[0]["frames"] if transcodes else "?"
     transcode_ax.set_title(f"H.264 + AAC to H.264 crf 18, sound copied ({frames} frames)")
     transcode_ax.grid(alpha=0.3, axis="y")
-    transcode_ax.legend(fontsize=8)
+    transcode_ax.legend(fontsize=8, loc="upper left", ncol=2)
 
     cpu = {(f["tool"], f["size"]): float(f["cpu"]) for f in transcodes if "cpu" in f}
     for i, (tool, name, colour) in enumerate(tools):
