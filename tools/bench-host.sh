@@ -29,7 +29,7 @@
 # it waited for, median), which tools/plot-performance.py reads.
 #   tools/bench-host.sh [FRAMES]   (default 300 frames a raw clip; 4K a quarter of it)
 # The module and the host program come from the Release tree build/win32,
-# huevideo from the unsanitized Release tree build/bench, built here.
+# huevideo from the unsanitized Release tree build/release, built here.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 FRAMES=${1:-300}
@@ -51,7 +51,7 @@ bench_win32_tree hue vft32 vfhost empty_process empty_user32_process
 bench_native_tree huevideo
 BUILD=$ROOT/build/win32
 MODULE="$BUILD/bin/hue.vft"
-HUEVIDEO=$ROOT/build/bench/bin/huevideo
+HUEVIDEO=$ROOT/build/release/bin/huevideo
 
 WORK=$(mktemp -d /dev/shm/bench-host.XXXXXX)
 HOLDER=""

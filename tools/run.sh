@@ -40,7 +40,7 @@ prepared() {
   [ "$(cat "$STAMP")" = "$OWN_TREE $BUILD $HUEVIDEO" ] || return 1
   local newer=()
   [ "$OWN_TREE" = 0 ] || newer=("$ROOT/src" "$ROOT/cmake" "$ROOT/CMakeLists.txt" "$ROOT/tools/wine-run.in")
-  [ -x "$BUILD/bin/vfhost.exe" ] || [ -f "$BUILD/bin/vfhost.exe" ] || return 1
+  [ -f "$BUILD/bin/vfhost.exe" ] || return 1
   [ -z "$(find "${newer[@]}" "$ROOT/tools/setup.sh" -newer "$STAMP" -print -quit 2>/dev/null)" ]
 }
 
