@@ -29,10 +29,11 @@ const Command kCommands[] = {
      "render MODULE [--keys KEYS] [--frames N] --picture TIME INPUT OUTPUT [--picture ...]\n"
      "    pictures (.png .bmp .jpg), each rendered at its frame TIME, in one run\n"
      "  vfhost render MODULE [--keys KEYS] [--frames N] [--threads N] --raw WIDTHxHEIGHT [--bits 24|32] [--timed]\n"
-     "             INPUT OUTPUT\n"
+     "             [--ring FILE] INPUT OUTPUT\n"
      "    a stream of raw bgr24 (or, --bits 32, bgra) frames (INPUT, OUTPUT a file or -), frame k at time k;\n"
      "    --timed: each input frame preceded by its time (4 bytes, little-endian); --threads: frames\n"
-     "    filtered at once (default: the processor count, at most 8)"},
+     "    filtered at once (default: the processor count, at most 8); --ring FILE: the frames lie in FILE,\n"
+     "    a ring of frame slots, and the streams (- -) carry a slot's number (4 bytes) for each frame"},
     {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--frames N] [--fps N]\n"
                       "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
     {"edit", runEdit, "edit MODULE [--keys KEYS] [--frames N] [--picture PICTURE | --raw WIDTHxHEIGHT CLIP [--frame K]] [--out FILE]\n"

@@ -9,6 +9,7 @@
 #include "host/vfhost/command_args.h"
 #include "host/vfhost/commands.h"
 #include "host/vfhost/frame_pipeline.h"
+#include "host/vfhost/frame_ring.h"
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/host_key_seq.h"
 #include "host/vfhost/image_io.h"
@@ -32,6 +33,7 @@ struct RenderPlan {
     bool raw = false;
     RawFormat rawFormat;
     std::string rawInput, rawOutput;
+    std::string ring; // --ring: the frames are there, and the streams carry their slots
     unsigned threads = defaultWorkerCount();
 };
 
@@ -66,6 +68,9 @@ RenderPlan readPlan(int argc, char** argv) {
                 args.usageError("--bits " + quotedPiece(bits) + ": expected 24 (bgr24) or 32 (bgra)");
             plan.rawFormat.bitsPerPixel = bits == "24" ? 24 : 32;
             rawOnly = "--bits";
+        } else if (args.takeOption("--ring")) {
+            plan.ring = args.take("the ring file after --ring");
+            rawOnly = "--ring";
         } else if (args.takeOption("--timed")) {
             plan.rawFormat.timed = true;
             rawOnly = "--timed";
@@ -80,6 +85,8 @@ RenderPlan readPlan(int argc, char** argv) {
     }
     if (!rawOnly.empty() && !plan.raw)
         args.usageError(rawOnly + " is for --raw streams");
+    if (!plan.ring.empty() && (plan.rawInput != "-" || plan.rawOutput != "-"))
+        args.usageError("--ring takes its messages on standard input and output: give - - after --raw WIDTHxHEIGHT");
     if (plan.raw == !plan.pictures.empty())
         args.usageError("give either --picture TIME INPUT OUTPUT (any number) or --raw WIDTHxHEIGHT INPUT OUTPUT");
     return plan;
@@ -224,8 +231,15 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
 
     refuseToReplaceInput(plan.rawOutput, plan.rawInput);
     std::unique_ptr<FrameSource> source;
+    std::unique_ptr<SharedRing> ring;
+    std::unique_ptr<RingSink> ringSink;
+    std::unique_ptr<StreamSink> streamSink;
     std::string inputName = plan.rawInput == "-" ? "standard input" : plan.rawInput;
-    if (mapped) {
+    if (!plan.ring.empty()) {
+        ring = std::make_unique<SharedRing>(plan.ring, frameBytes);
+        source = std::make_unique<RingFrames>(*ring, format);
+        ringSink = std::make_unique<RingSink>();
+    } else if (mapped) {
         auto frames = std::make_unique<MappedFrames>(plan.rawInput, format);
         if (frames->count() == 0)
             fail(plan.rawInput + ": the raw stream holds no frames");
@@ -234,11 +248,16 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
     } else {
         source = std::make_unique<StreamedFrames>(plan.rawInput, format);
     }
-    StreamSink sink(plan.rawOutput, frameBytes);
+    if (!ringSink)
+        streamSink = std::make_unique<StreamSink>(plan.rawOutput, frameBytes);
+    FrameSink& sink = ringSink ? static_cast<FrameSink&>(*ringSink) : *streamSink;
 
     // Mapped frames take addresses for their input and a buffer for their
-    // output; streamed ones a buffer.
-    const PipelineShape shape = pipelineShapeFor(plan.threads, 2 * uint64_t(frameBytes), !mapped);
+    // output; streamed ones a buffer. A ring's frames are the caller's: they
+    // take no memory of ours, and the caller gives no more at once than its
+    // ring holds.
+    const PipelineShape shape = ring ? pipelineShapeFor(std::min<unsigned>(plan.threads, ring->slots()), 0, true)
+                                     : pipelineShapeFor(plan.threads, 2 * uint64_t(frameBytes), !mapped);
     std::vector<std::unique_ptr<RawWorker>> workers;
     for (unsigned w = 0; w < shape.workers; ++w)
         workers.push_back(std::make_unique<RawWorker>(module, seq, format, inPlace, plan.rawInput));
@@ -266,7 +285,8 @@ void renderRawStream(const RenderPlan& plan, const LoadedModule& module, const H
         worker->run.end();
     progress.finish();
     source.reset();
-    sink.commit();
+    if (streamSink)
+        streamSink->commit();
 }
 
 } // namespace

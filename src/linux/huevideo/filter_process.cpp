@@ -64,6 +64,10 @@ std::vector<std::string> filterCommand(const FilterRequest& request) {
     }
     if (request.timed)
         command.push_back("--timed");
+    if (!request.ring.empty()) {
+        command.push_back("--ring");
+        command.push_back("Z:" + request.ring); // Wine's drive for the Linux root
+    }
     command.push_back("--raw");
     command.push_back(std::to_string(request.width) + "x" + std::to_string(request.height));
     command.push_back("-");
@@ -191,41 +195,60 @@ void FilterProcess::failWithErrors(const std::string& what) {
     failAt(Stage::Filter, subject_, said.empty() ? what : what + ": " + said);
 }
 
-void FilterProcess::send(uint32_t time, const uint8_t* frame) {
-    uint8_t timeBytes[4] = {uint8_t(time), uint8_t(time >> 8), uint8_t(time >> 16), uint8_t(time >> 24)};
-    const auto writeAll = [this](const uint8_t* bytes, size_t count) {
-        while (count > 0) {
-            const ssize_t n = write(toHost_, bytes, count);
-            if (n < 0 && errno == EINTR) {
-                throwIfInterrupted();
-                continue;
-            }
-            if (n <= 0)
-                failWithErrors("the host program stopped taking frames");
-            bytes += n;
-            count -= size_t(n);
+void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = write(toHost_, bytes, count);
+        if (n < 0 && errno == EINTR) {
+            throwIfInterrupted();
+            continue;
         }
-    };
+        if (n <= 0)
+            failWithErrors("the host program stopped taking frames");
+        bytes += n;
+        count -= size_t(n);
+    }
+}
+
+void FilterProcess::send(uint32_t time, const uint8_t* frame) {
+    const uint8_t timeBytes[4] = {uint8_t(time), uint8_t(time >> 8), uint8_t(time >> 16), uint8_t(time >> 24)};
     if (timed_)
         writeAll(timeBytes, sizeof timeBytes);
     writeAll(frame, frameBytes_);
+}
+
+void FilterProcess::sendSlot(uint32_t time, uint32_t slot) {
+    const uint8_t message[8] = {uint8_t(time), uint8_t(time >> 8), uint8_t(time >> 16), uint8_t(time >> 24),
+                                uint8_t(slot), uint8_t(slot >> 8), uint8_t(slot >> 16), uint8_t(slot >> 24)};
+    writeAll(timed_ ? message : message + 4, timed_ ? 8 : 4);
 }
 
 void FilterProcess::finishInput() {
     closeFd(toHost_);
 }
 
-bool FilterProcess::receive(uint8_t* frame) {
+bool FilterProcess::readAll(uint8_t* bytes, size_t count) {
     size_t got = 0;
-    while (got < frameBytes_) {
-        const ssize_t n = read(fromHost_, frame + got, frameBytes_ - got);
+    while (got < count) {
+        const ssize_t n = read(fromHost_, bytes + got, count - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += size_t(n);
     }
-    return got == frameBytes_;
+    return got == count;
+}
+
+bool FilterProcess::receive(uint8_t* frame) {
+    return readAll(frame, frameBytes_);
+}
+
+bool FilterProcess::receiveSlot(uint32_t& slot) {
+    uint8_t message[4];
+    if (!readAll(message, sizeof message))
+        return false;
+    slot = uint32_t(message[0]) | uint32_t(message[1]) << 8 | uint32_t(message[2]) << 16 | uint32_t(message[3]) << 24;
+    return true;
 }
 
 void FilterProcess::wait() {

@@ -21,6 +21,7 @@ struct FilterRequest {
     int width = 0, height = 0;
     int bitsPerPixel = 24;  // 24: bgr24; 32: bgra, the fourth byte carried
     bool timed = false;     // every frame preceded by its key time
+    std::string ring;       // a file of frame slots both sides map; the pipes then carry slot numbers
 };
 
 // The host program of a win32 build tree (bin/vfhost.exe) or of an
@@ -50,6 +51,10 @@ public:
     // The next result, false at the end of the results. Call from one
     // thread only (the reading side).
     bool receive(uint8_t* frame);
+    // With a ring: the frame in slot `slot` at key time `time`, and the next
+    // slot whose frame has been filtered (false at the end of the results).
+    void sendSlot(uint32_t time, uint32_t slot);
+    bool receiveSlot(uint32_t& slot);
     // Waits for the process to end; a failure at the stage "filter" with
     // the host program's own words if it did not end well.
     void wait();
@@ -61,6 +66,8 @@ public:
     void terminate();
 
 private:
+    void writeAll(const uint8_t* bytes, size_t count);
+    bool readAll(uint8_t* bytes, size_t count);
     void collectErrors();
     [[noreturn]] void failWithErrors(const std::string& what);
 

@@ -198,6 +198,83 @@ TEST(HostRawStream, AStreamCutInsideATimeOrAFrameFailsWithOneLine) {
     }
 }
 
+// A ring of frames: the clip's frames in the ring file's slots in another
+// order than the stream's, the stream naming them (after their times); each
+// frame filtered in its slot, and the slots named back in the stream's order.
+std::vector<uint8_t> ringMessages(const RawClip& clip, const std::vector<uint32_t>& slots) {
+    std::vector<uint8_t> out;
+    for (size_t k = 0; k < slots.size(); ++k)
+        for (uint32_t word : {clip.times[k], slots[k]})
+            for (int b = 0; b < 4; ++b)
+                out.push_back(static_cast<uint8_t>(word >> (8 * b)));
+    return out;
+}
+
+std::vector<std::string> ringArgs(const RawClip& clip, const std::string& ring, unsigned threads) {
+    std::vector<std::string> args = renderArgs(clip, true, threads, "-", "-");
+    args.insert(args.end() - 4, {"--ring", ring});
+    return args;
+}
+
+TEST(HostRawStream, ARingsFramesAreFilteredInTheirSlotsAndNamedBackInOrder) {
+    ScratchDir dir;
+    for (const int32_t width : {16, 10}) { // rows a DIB's, and padded
+        const RawClip clip = noiseClip(width, 3, 3, {5, 0, 9, 3, 12, 7});
+        const std::vector<uint32_t> slots = {4, 1, 5, 0, 3, 2};
+        std::vector<uint8_t> ring(clip.frames.size() * clip.frameBytes());
+        for (size_t k = 0; k < slots.size(); ++k)
+            std::copy(clip.frames[k].begin(), clip.frames[k].end(), ring.begin() + slots[k] * clip.frameBytes());
+        for (unsigned threads : {1u, 3u}) {
+            writeFile(dir.path("ring"), ring);
+            writeFile(dir.path("messages"), ringMessages(clip, slots));
+            const HostRun run = runHost(ringArgs(clip, dir.path("ring"), threads), dir.path("messages"));
+            ASSERT_EQ(run.exitCode, 0u) << run.err;
+            std::string named, filtered;
+            for (uint32_t slot : slots) {
+                for (int b = 0; b < 4; ++b)
+                    named.push_back(static_cast<char>(slot >> (8 * b)));
+            }
+            EXPECT_EQ(run.out, named) << "the slots, in the stream's order";
+            const std::vector<uint8_t> after = readFile(dir.path("ring"));
+            for (uint32_t slot : slots)
+                filtered.append(after.begin() + slot * clip.frameBytes(), after.begin() + (slot + 1) * clip.frameBytes());
+            EXPECT_EQ(firstDifference(clip, filtered), "") << width << " pixels, " << threads << " threads";
+        }
+    }
+}
+
+TEST(HostRawStream, ARingThatDoesNotFitOrASlotOutsideItFailsWithOneLine) {
+    ScratchDir dir;
+    const RawClip clip = noiseClip(8, 2, 3, {0, 1, 2});
+    const size_t frame = clip.frameBytes();
+    const std::vector<uint8_t> named = ringMessages(clip, {0, 1, 2});
+    const struct Case {
+        size_t ringBytes;
+        std::vector<uint8_t> messages;
+        std::string says;
+    } cases[] = {
+        {3 * frame, ringMessages(clip, {0, 7, 1}), "standard input: frame 1 is in slot 7 of a ring of 3"},
+        {3 * frame, std::vector<uint8_t>(named.begin(), named.begin() + 13),
+         "standard input: the ring's messages end 5 bytes into the message of frame 1"},
+        {3 * frame + 1, named, "the frame ring holds " + std::to_string(3 * frame + 1) + " bytes"},
+        {0, named, "the frame ring holds 0 bytes"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.path("ring"), std::vector<uint8_t>(c.ringBytes, 7));
+        writeFile(dir.path("messages"), c.messages);
+        const HostRun run = runHost(ringArgs(clip, dir.path("ring"), 2), dir.path("messages"));
+        EXPECT_NE(run.exitCode, 0u) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+    std::vector<std::string> toFile = ringArgs(clip, dir.path("ring"), 1);
+    toFile.back() = dir.path("out.raw");
+    const HostRun run = runHost(toFile, dir.path("messages"));
+    EXPECT_NE(run.exitCode, 0u);
+    EXPECT_NE(run.err.find("--ring takes its messages on standard input and output"), std::string::npos) << run.err;
+    EXPECT_FALSE(fileExists(dir.path("out.raw")));
+}
+
 TEST(HostRawStream, OptionsOnlyARawStreamTakesAreRefusedForPictures) {
     ScratchDir dir;
     for (const std::vector<std::string>& extra :

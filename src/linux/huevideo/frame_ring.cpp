@@ -1,0 +1,74 @@
+#include "linux/huevideo/frame_ring.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Enough frames for the conversions, the host program's workers and the
+// queues between them all to have one; within what tmpfs and the host
+// program's 32-bit addresses spare.
+constexpr uint32_t kWantedSlots = 12;
+constexpr uint32_t kFewestSlots = 3;
+constexpr uint64_t kRingBudget = 256u << 20;
+
+std::string folderForRing() {
+    struct stat shm;
+    if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+}
+
+} // namespace
+
+std::unique_ptr<FrameRing> FrameRing::make(size_t frameBytes) {
+    if (frameBytes == 0)
+        return nullptr;
+    const uint64_t fitting = kRingBudget / frameBytes - 1;
+    if (kRingBudget / frameBytes < kFewestSlots + 1)
+        return nullptr;
+    const uint32_t slots = uint32_t(std::min<uint64_t>(kWantedSlots, fitting));
+    std::string name = folderForRing() + "/huevideo-ring.XXXXXX";
+    std::vector<char> path(name.begin(), name.end());
+    path.push_back('\0');
+    const int fd = mkostemp(path.data(), O_CLOEXEC); // made here, exclusively, for this user alone
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<FrameRing> ring(new FrameRing);
+    ring->path_ = path.data();
+    ring->named_ = true;
+    ring->frameBytes_ = frameBytes;
+    ring->slots_ = slots;
+    // One frame more than the slots in use: swscale's vector loads read a
+    // little past a frame's last row, which past the last slot would be past
+    // the mapping.
+    const size_t bytes = size_t(slots + 1) * frameBytes;
+    // Reserved now, so that a full tmpfs shows here and not as a fault on a
+    // page of the mapping later.
+    void* base = MAP_FAILED;
+    if (posix_fallocate(fd, 0, off_t(bytes)) == 0)
+        base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (base == MAP_FAILED)
+        return nullptr; // the name goes with the ring
+    ring->base_ = static_cast<uint8_t*>(base);
+    return ring;
+}
+
+FrameRing::~FrameRing() {
+    if (base_ != nullptr)
+        munmap(base_, size_t(slots_ + 1) * frameBytes_);
+    removeName();
+}
+
+void FrameRing::removeName() {
+    if (named_)
+        unlink(path_.c_str());
+    named_ = false;
+}
