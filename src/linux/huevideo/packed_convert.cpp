@@ -56,12 +56,11 @@ SwsContext* newScaler(int width, int height, AVPixelFormat from, AVPixelFormat t
     SwsContext* scaler = sws_alloc_context();
     if (scaler == nullptr)
         throw std::bad_alloc();
-    const bool set = av_opt_set_int(scaler, "srcw", width, 0) >= 0 && av_opt_set_int(scaler, "srch", height, 0) >= 0 &&
-                     av_opt_set_int(scaler, "dstw", width, 0) >= 0 && av_opt_set_int(scaler, "dsth", height, 0) >= 0 &&
-                     av_opt_set_int(scaler, "src_format", from, 0) >= 0 &&
-                     av_opt_set_int(scaler, "dst_format", to, 0) >= 0 &&
-                     av_opt_set_int(scaler, "sws_flags", kScaleFlags, 0) >= 0 &&
-                     av_opt_set_int(scaler, "threads", threads, 0) >= 0;
+    const bool set =
+        av_opt_set_int(scaler, "srcw", width, 0) >= 0 && av_opt_set_int(scaler, "srch", height, 0) >= 0 &&
+        av_opt_set_int(scaler, "dstw", width, 0) >= 0 && av_opt_set_int(scaler, "dsth", height, 0) >= 0 &&
+        av_opt_set_int(scaler, "src_format", from, 0) >= 0 && av_opt_set_int(scaler, "dst_format", to, 0) >= 0 &&
+        av_opt_set_int(scaler, "sws_flags", kScaleFlags, 0) >= 0 && av_opt_set_int(scaler, "threads", threads, 0) >= 0;
     if (!set || sws_init_context(scaler, nullptr, nullptr) < 0) {
         sws_freeContext(scaler);
         return nullptr;
@@ -73,12 +72,17 @@ SwsContext* newScaler(int width, int height, AVPixelFormat from, AVPixelFormat t
 
 const int* swscaleCoefficients(AVColorSpace space) {
     switch (space) {
-    case AVCOL_SPC_BT709: return sws_getCoefficients(SWS_CS_ITU709);
-    case AVCOL_SPC_FCC: return sws_getCoefficients(SWS_CS_FCC);
-    case AVCOL_SPC_SMPTE240M: return sws_getCoefficients(SWS_CS_SMPTE240M);
+    case AVCOL_SPC_BT709:
+        return sws_getCoefficients(SWS_CS_ITU709);
+    case AVCOL_SPC_FCC:
+        return sws_getCoefficients(SWS_CS_FCC);
+    case AVCOL_SPC_SMPTE240M:
+        return sws_getCoefficients(SWS_CS_SMPTE240M);
     case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: return sws_getCoefficients(SWS_CS_BT2020);
-    default: return sws_getCoefficients(SWS_CS_ITU601);
+    case AVCOL_SPC_BT2020_CL:
+        return sws_getCoefficients(SWS_CS_BT2020);
+    default:
+        return sws_getCoefficients(SWS_CS_ITU601);
     }
 }
 
@@ -89,8 +93,8 @@ int conversionThreads() {
 
 SwsContext* PackedConverter::scalerFor(Scaler& scaler, int width, int height, AVPixelFormat from, AVPixelFormat to,
                                        AVColorSpace space, bool fullRange, int threads) {
-    if (scaler.context && scaler.width == width && scaler.height == height && scaler.from == from &&
-        scaler.to == to && scaler.space == space && scaler.fullRange == fullRange)
+    if (scaler.context && scaler.width == width && scaler.height == height && scaler.from == from && scaler.to == to &&
+        scaler.space == space && scaler.fullRange == fullRange)
         return scaler.context.get();
     scaler.context.reset(newScaler(width, height, from, to, threads));
     if (!scaler.context)

@@ -9,7 +9,8 @@
 #include <mutex>
 #include <utility>
 
-template <typename T> class StageQueue {
+template <typename T>
+class StageQueue {
 public:
     explicit StageQueue(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
 

@@ -189,8 +189,7 @@ public:
                   const std::string& subject, bool milliseconds, ProgressBar& progress)
         : filter_(filter), ring_(ring), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
           stream_(stream), input_(input), subject_(subject), milliseconds_(milliseconds), clock_(input.time_base),
-          progress_(progress),
-          toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued), toEncode_(kQueued),
+          progress_(progress), toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued), toEncode_(kQueued),
           sendFrames_(kPooled, filter.frameBytes(), ring),
           receiveFrames_(ring != nullptr ? 0 : kPooled, filter.frameBytes(), nullptr),
           inHost_(ring != nullptr ? ring->slots() : 0), packer_(conversionThreads()), unpacker_(conversionThreads()) {}

@@ -59,8 +59,8 @@ FrameHandle patternFrame(const Case& c) {
     const int deep = d->comp[0].depth > 8;
     uint32_t seed = 12345;
     for (int plane = 0; plane < 4 && frame->data[plane] != nullptr; ++plane) {
-        const int rows = plane == 0 || (d->flags & AV_PIX_FMT_FLAG_RGB) ? c.height
-                                                                        : AV_CEIL_RSHIFT(c.height, d->log2_chroma_h);
+        const int rows =
+            plane == 0 || (d->flags & AV_PIX_FMT_FLAG_RGB) ? c.height : AV_CEIL_RSHIFT(c.height, d->log2_chroma_h);
         for (int y = 0; y < rows; ++y) {
             uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
             for (int x = 0; x < frame->linesize[plane]; ++x) {
@@ -75,10 +75,10 @@ FrameHandle patternFrame(const Case& c) {
 }
 
 std::vector<uint8_t> planesOf(const AVFrame& frame) {
-    std::vector<uint8_t> bytes(size_t(av_image_get_buffer_size(AVPixelFormat(frame.format), frame.width,
-                                                               frame.height, 1)));
-    av_image_copy_to_buffer(bytes.data(), int(bytes.size()), frame.data, frame.linesize,
-                            AVPixelFormat(frame.format), frame.width, frame.height, 1);
+    std::vector<uint8_t> bytes(
+        size_t(av_image_get_buffer_size(AVPixelFormat(frame.format), frame.width, frame.height, 1)));
+    av_image_copy_to_buffer(bytes.data(), int(bytes.size()), frame.data, frame.linesize, AVPixelFormat(frame.format),
+                            frame.width, frame.height, 1);
     return bytes;
 }
 
