@@ -243,23 +243,31 @@ picture_line() { # label tool desktop
   echo "picture tool=$2 desktop=$3 size=$SIZE seconds=$(seconds_of "$1")"
 }
 rounds "$ROUNDS" picture_huevideo picture_vfhost picture_imagemagick picture_ffmpeg picture_ffmpeg_filter
-release_desktop
-for ((r = 0; r < ROUNDS; r++)); do
+# Where wine-run keeps a desktop of its own beside the server, no job starts
+# one, and there is no lone case to time.
+LONE=1
+[ ! -f "$BUILD/bin/wine_desktop_keeper.exe" ] || LONE=0
+if [ "$LONE" = 1 ]; then
+  release_desktop
+  for ((r = 0; r < ROUNDS; r++)); do
+    no_desktop
+    run picture_lone picture_lone
+    run "picture_imagemagick lone" picture_imagemagick
+    run "picture_ffmpeg lone" picture_ffmpeg
+  done
   no_desktop
-  run picture_lone picture_lone
-  run "picture_imagemagick lone" picture_imagemagick
-  run "picture_ffmpeg lone" picture_ffmpeg
-done
-no_desktop
-hold_desktop
+  hold_desktop
+fi
 picture_line picture_huevideo huevideo up
 picture_line picture_vfhost vfhost up
 picture_line picture_imagemagick imagemagick up
 picture_line picture_ffmpeg ffmpeg up
 picture_line picture_ffmpeg_filter ffmpeg-huesaturation up
-picture_line picture_lone huevideo lone
-picture_line "picture_imagemagick lone" imagemagick lone
-picture_line "picture_ffmpeg lone" ffmpeg lone
+if [ "$LONE" = 1 ]; then
+  picture_line picture_lone huevideo lone
+  picture_line "picture_imagemagick lone" imagemagick lone
+  picture_line "picture_ffmpeg lone" ffmpeg lone
+fi
 
 # What starting alone takes (the desktop up).
 start_vfhost_info() { "$ROOT/tools/vfhost" info "$MODULE"; }
