@@ -197,6 +197,7 @@ void FilterProcess::failWithErrors(const std::string& what) {
 
 void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
     while (count > 0) {
+        throwIfInterrupted();
         const ssize_t n = write(toHost_, bytes, count);
         if (n < 0 && errno == EINTR) {
             throwIfInterrupted();
@@ -230,8 +231,11 @@ bool FilterProcess::readAll(uint8_t* bytes, size_t count) {
     size_t got = 0;
     while (got < count) {
         const ssize_t n = read(fromHost_, bytes + got, count - got);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
+            if (interrupted())
+                break; // the job is stopping: no more results
             continue;
+        }
         if (n <= 0)
             break;
         got += size_t(n);

@@ -1,13 +1,18 @@
 // A bounded queue between two threads of a job's pipeline: the producer
 // waits while it is full, the consumer while it is empty. Closing it lets the
 // consumer drain what is left; stopping it wakes both sides at once (a stage
-// failed), and neither takes nor gives anything after.
+// failed), and neither takes nor gives anything after. A signal that stops
+// the job (interrupt.h) counts as a stop: the waits look for it a few times
+// a second, since the handler cannot wake them.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <utility>
+
+#include "linux/huevideo/interrupt.h"
 
 template <typename T>
 class StageQueue {
@@ -17,7 +22,9 @@ public:
     // False once the queue is stopped; `item` is then left with the caller.
     bool push(T& item) {
         std::unique_lock<std::mutex> hold(mutex_);
-        notFull_.wait(hold, [&] { return stopped_ || items_.size() < capacity_; });
+        while (!notFull_.wait_for(hold, kLook, [&] { return stopped_ || items_.size() < capacity_; }))
+            if (interrupted())
+                return false;
         if (stopped_)
             return false;
         items_.push_back(std::move(item));
@@ -27,7 +34,9 @@ public:
     // False at the end: closed and drained, or stopped.
     bool pop(T& item) {
         std::unique_lock<std::mutex> hold(mutex_);
-        notEmpty_.wait(hold, [&] { return stopped_ || closed_ || !items_.empty(); });
+        while (!notEmpty_.wait_for(hold, kLook, [&] { return stopped_ || closed_ || !items_.empty(); }))
+            if (interrupted())
+                return false;
         if (stopped_ || items_.empty())
             return false;
         item = std::move(items_.front());
@@ -55,6 +64,7 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kLook{50};
     const size_t capacity_;
     std::mutex mutex_;
     std::condition_variable notEmpty_, notFull_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <pthread.h>
 
 #include "core/keylist/quoted_word.h"
@@ -201,8 +203,12 @@ public:
 
     void start() {
         startStage(packing_, "pack", failures_.pack, [this] { pack(); });
-        startStage(sending_, "send", failures_.send, [this] { send(); });
-        startStage(receiving_, "receive", failures_.receive, [this] { receive(); });
+        // The threads that wait on the pipes take the stopping signals, so
+        // that a wait there ends with EINTR (see stopByInterrupt).
+        startStage(
+            sending_, "send", failures_.send, [this] { send(); }, &sendingDone_);
+        startStage(
+            receiving_, "receive", failures_.receive, [this] { receive(); }, &receivingDone_);
         startStage(unpacking_, "unpack", failures_.unpack, [this] { unpack(); });
         startStage(encoding_, "encode", failures_.encode, [this] { encode(); });
     }
@@ -244,7 +250,10 @@ public:
         } else {
             toPack_.close();
         }
+        if (interrupted())
+            stopByInterrupt();
         joinAll();
+        throwIfInterrupted();
         // The first fault is the one to tell: one on the output side makes the
         // input side's pipe break, and a stop by signal is told as one.
         for (const std::exception_ptr& f : {failures_.receive, failures_.unpack, failures_.encode})
@@ -269,10 +278,14 @@ private:
     };
 
     // `name` shows in profiles and in top's thread view.
+    // `done`, for a stage that takes the stopping signals, is set when it
+    // has returned.
     template <typename Body>
-    void startStage(std::thread& thread, const char* name, std::exception_ptr& failure, Body body) {
-        thread = std::thread([this, name, &failure, body] {
-            blockInterruptsOnThisThread();
+    void startStage(std::thread& thread, const char* name, std::exception_ptr& failure, Body body,
+                    std::atomic<bool>* done = nullptr) {
+        thread = std::thread([this, name, &failure, body, done] {
+            if (done == nullptr)
+                blockInterruptsOnThisThread();
             pthread_setname_np(pthread_self(), name);
             try {
                 body();
@@ -280,6 +293,8 @@ private:
                 failure = std::current_exception();
                 stopAll();
             }
+            if (done != nullptr)
+                *done = true;
         });
     }
 
@@ -291,6 +306,28 @@ private:
         sendFrames_.stop();
         receiveFrames_.stop();
         filter_.terminate();
+    }
+
+    // A stopping signal: every queue stops, and the threads waiting on the
+    // pipes (which may wait for ever on a host program that is starting or
+    // stopping) get the signal again, so that their reads and writes end.
+    // Called from the caller's thread only, before any stage is joined.
+    void stopByInterrupt() {
+        stopAll();
+        // Again until they have returned: a signal that came just before a
+        // thread began to wait would not end the wait.
+        for (int tries = 0; tries < 250; ++tries) {
+            bool waiting = false;
+            for (const auto& [thread, done] : {std::pair<std::thread*, std::atomic<bool>*>{&sending_, &sendingDone_},
+                                               {&receiving_, &receivingDone_}})
+                if (thread->joinable() && !*done) {
+                    pthread_kill(thread->native_handle(), SIGINT);
+                    waiting = true;
+                }
+            if (!waiting)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     void joinAll() {
@@ -495,6 +532,7 @@ private:
     std::map<int64_t, int64_t> durations_;
 
     std::thread packing_, sending_, receiving_, unpacking_, encoding_;
+    std::atomic<bool> sendingDone_{false}, receivingDone_{false};
     Failures failures_;
     uint64_t taken_ = 0;
     std::atomic<uint64_t> sent_{0}, encoded_{0};
@@ -509,9 +547,10 @@ PlacedKeys placeKeysOnClip(const JobOptions& options, const std::vector<uint32_t
     if (!placed.pastTheEnd.empty()) {
         // The keys past the end are the list's last ones: the first and last named.
         const std::vector<std::string>& past = placed.pastTheEnd;
-        const std::string keys = past.size() == 1 ? "the key " + quotedPiece(past[0]) + " lies"
-                                                  : std::to_string(past.size()) + " keys, " + quotedPiece(past.front()) +
-                                                        " to " + quotedPiece(past.back()) + ", lie";
+        const std::string keys = past.size() == 1
+                                     ? "the key " + quotedPiece(past[0]) + " lies"
+                                     : std::to_string(past.size()) + " keys, " + quotedPiece(past.front()) + " to " +
+                                           quotedPiece(past.back()) + ", lie";
         warn(options.input + ": " + keys + " past the clip's last frame (frame " +
              std::to_string(frameTimes.size() - 1) + ", at " + secondsText(frameTimes.back()) + ")");
     }
@@ -555,105 +594,112 @@ std::string runVideoJob(const JobOptions& options) {
     }
     const PlacedKeys keys = placeKeysOnClip(options, frameTimes);
 
-    MediaOutput output(options.output, target.descriptor());
-    const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar, survey.facts.alpha,
-                                                         options.quality, options.output);
-    if (survey.facts.alpha && !choice.keepsAlpha)
-        warn(options.output + ": the video's alpha is left out, since " + choice.codec->name +
-             " in this kind of file holds none (.mov, .mkv and .webm keep it)");
-    if (survey.facts.alpha && choice.keepsAlpha && choice.codec->id == AV_CODEC_ID_GIF)
-        warn(options.output + ": the video's alpha becomes GIF's transparent colour (each pixel shown or not)");
-    const AVPixelFormat packed = choice.keepsAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
-    CodecHandle encoder = openVideoEncoder(choice, video, survey.facts, frameRate, options.quality,
-                                           (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
-    AVStream& videoOut = output.addStream();
-    checkAv(avcodec_parameters_from_context(videoOut.codecpar, encoder.get()), Stage::Encode, options.output,
-            "the video's parameters cannot be set");
-    videoOut.time_base = encoder->time_base;
-    carryPictureFacts(video, survey.facts, videoOut);
+    // The work in a block of its own: what it holds (the host program, the
+    // codecs, the pipeline's threads) is gone before the output is put in
+    // place, so that a stopping signal can come at most a moment after it.
+    std::string loss;
+    {
+        MediaOutput output(options.output, target.descriptor());
+        const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar,
+                                                             survey.facts.alpha, options.quality, options.output);
+        if (survey.facts.alpha && !choice.keepsAlpha)
+            warn(options.output + ": the video's alpha is left out, since " + choice.codec->name +
+                 " in this kind of file holds none (.mov, .mkv and .webm keep it)");
+        if (survey.facts.alpha && choice.keepsAlpha && choice.codec->id == AV_CODEC_ID_GIF)
+            warn(options.output + ": the video's alpha becomes GIF's transparent colour (each pixel shown or not)");
+        const AVPixelFormat packed = choice.keepsAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+        const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
+        CodecHandle encoder =
+            openVideoEncoder(choice, video, survey.facts, frameRate, options.quality,
+                             (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
+        AVStream& videoOut = output.addStream();
+        checkAv(avcodec_parameters_from_context(videoOut.codecpar, encoder.get()), Stage::Encode, options.output,
+                "the video's parameters cannot be set");
+        videoOut.time_base = encoder->time_base;
+        carryPictureFacts(video, survey.facts, videoOut);
 
-    InputDamage otherDamage;
-    std::vector<std::unique_ptr<SideStream>> sides(media->nb_streams);
-    for (unsigned i = 0; i < media->nb_streams; ++i) {
-        if (int(i) == videoIndex)
-            continue;
-        std::string line;
-        sides[i] = planSideStream(*media->streams[i], int(i), subject, output, otherDamage, line);
-        if (!line.empty())
-            warn(line);
-    }
-    // The muxers that make a timecode track from the video's timecode count
-    // its frames at the stream's rate, which is set for that alone.
-    if (av_dict_get(videoOut.metadata, "timecode", nullptr, 0) != nullptr && frameRate.num > 0 && frameRate.den > 0)
-        videoOut.avg_frame_rate = frameRate;
-    copyChapters(*media, output.context());
-    setAnimationPlays(output.context(), animationPlays(subject, media->iformat->name));
-    output.begin();
-
-    FilterRequest request;
-    request.hostBuild = options.hostBuild;
-    request.keys = formatKeyList(keys.keys);
-    request.clipFrames = uint32_t(frames);
-    request.width = video.codecpar->width;
-    request.height = video.codecpar->height;
-    request.bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
-    request.timed = true;
-    std::unique_ptr<FrameRing> ring =
-        FrameRing::make(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8));
-    if (ring)
-        request.ring = ring->path();
-    FilterProcess filter(request, subject);
-    ProgressBar progress(frames);
-    VideoPipeline pipeline(filter, ring.get(), *encoder, packed, survey.facts, output, videoOut.index, video, subject,
-                           keys.milliseconds, progress);
-    pipeline.start();
-
-    // A damaged input is read as far as the survey read it.
-    InputDamage damage;
-    std::exception_ptr decodeFailure;
-    try {
-        CodecHandle decoder = openDecoder(video, subject);
-        PacketHandle packet = newPacket();
-        FrameHandle frame = newFrame();
-        bool flowing = true;
-        const auto feed = [&pipeline, &flowing](AVFrame& f) {
-            if (flowing)
-                flowing = pipeline.take(f);
-        };
-        while (flowing && readPacket(*media, *packet, subject, &damage)) {
-            const int index = packet->stream_index;
-            if (index == videoIndex)
-                decodePacket(*decoder, packet.get(), *frame, feed, subject, &damage);
-            else if (index >= 0 && unsigned(index) < sides.size() && sides[index])
-                sides[index]->take(*packet);
-            av_packet_unref(packet.get());
+        InputDamage otherDamage;
+        std::vector<std::unique_ptr<SideStream>> sides(media->nb_streams);
+        for (unsigned i = 0; i < media->nb_streams; ++i) {
+            if (int(i) == videoIndex)
+                continue;
+            std::string line;
+            sides[i] = planSideStream(*media->streams[i], int(i), subject, output, otherDamage, line);
+            if (!line.empty())
+                warn(line);
         }
-        if (flowing) {
-            decodePacket(*decoder, nullptr, *frame, feed, subject, &damage);
-            for (auto& side : sides)
-                if (side)
-                    side->finish();
+        // The muxers that make a timecode track from the video's timecode count
+        // its frames at the stream's rate, which is set for that alone.
+        if (av_dict_get(videoOut.metadata, "timecode", nullptr, 0) != nullptr && frameRate.num > 0 && frameRate.den > 0)
+            videoOut.avg_frame_rate = frameRate;
+        copyChapters(*media, output.context());
+        setAnimationPlays(output.context(), animationPlays(subject, media->iformat->name));
+        output.begin();
+
+        FilterRequest request;
+        request.hostBuild = options.hostBuild;
+        request.keys = formatKeyList(keys.keys);
+        request.clipFrames = uint32_t(frames);
+        request.width = video.codecpar->width;
+        request.height = video.codecpar->height;
+        request.bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
+        request.timed = true;
+        std::unique_ptr<FrameRing> ring =
+            FrameRing::make(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8));
+        if (ring)
+            request.ring = ring->path();
+        FilterProcess filter(request, subject);
+        ProgressBar progress(frames);
+        VideoPipeline pipeline(filter, ring.get(), *encoder, packed, survey.facts, output, videoOut.index, video,
+                               subject, keys.milliseconds, progress);
+        pipeline.start();
+
+        // A damaged input is read as far as the survey read it.
+        InputDamage damage;
+        std::exception_ptr decodeFailure;
+        try {
+            CodecHandle decoder = openDecoder(video, subject);
+            PacketHandle packet = newPacket();
+            FrameHandle frame = newFrame();
+            bool flowing = true;
+            const auto feed = [&pipeline, &flowing](AVFrame& f) {
+                if (flowing)
+                    flowing = pipeline.take(f);
+            };
+            while (flowing && readPacket(*media, *packet, subject, &damage)) {
+                const int index = packet->stream_index;
+                if (index == videoIndex)
+                    decodePacket(*decoder, packet.get(), *frame, feed, subject, &damage);
+                else if (index >= 0 && unsigned(index) < sides.size() && sides[index])
+                    sides[index]->take(*packet);
+                av_packet_unref(packet.get());
+            }
+            if (flowing) {
+                decodePacket(*decoder, nullptr, *frame, feed, subject, &damage);
+                for (auto& side : sides)
+                    if (side)
+                        side->finish();
+            }
+        } catch (...) {
+            decodeFailure = std::current_exception();
         }
-    } catch (...) {
-        decodeFailure = std::current_exception();
+        pipeline.finish(decodeFailure);
+        progress.finish();
+        if (pipeline.taken() == 0)
+            failAt(Stage::Decode, subject, "its video stream holds no frames");
+        filter.wait();
+        if (pipeline.encoded() != pipeline.sent())
+            failAt(Stage::Filter, subject,
+                   "the host program gave " + std::to_string(pipeline.encoded()) + " frames for " +
+                       std::to_string(pipeline.sent()));
+        output.end();
+        loss = describeLoss(survey, frameRate.den > 0 ? av_q2d(frameRate) : 0);
+        if (otherDamage.any()) {
+            const std::string others = std::to_string(otherDamage.badPackets) + " damaged packets of the other streams";
+            loss = loss.empty() ? others : loss + "; " + others;
+        }
     }
-    pipeline.finish(decodeFailure);
-    progress.finish();
-    if (pipeline.taken() == 0)
-        failAt(Stage::Decode, subject, "its video stream holds no frames");
-    filter.wait();
-    if (pipeline.encoded() != pipeline.sent())
-        failAt(Stage::Filter, subject,
-               "the host program gave " + std::to_string(pipeline.encoded()) + " frames for " +
-                   std::to_string(pipeline.sent()));
-    output.end();
     throwIfInterrupted();
     target.commit();
-    std::string loss = describeLoss(survey, frameRate.den > 0 ? av_q2d(frameRate) : 0);
-    if (otherDamage.any()) {
-        const std::string others = std::to_string(otherDamage.badPackets) + " damaged packets of the other streams";
-        loss = loss.empty() ? others : loss + "; " + others;
-    }
     return loss;
 }
