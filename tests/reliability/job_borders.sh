@@ -148,7 +148,7 @@ terminal)
     [ "${result%% *}" = ended ] || return
     if [ "$after" != -1.00 ]; then
       check "$what, Ctrl-C at $at s: ended in $after s" within "$after" 2
-      check "$what, Ctrl-C at $at s: status $status" [ "$status" = 130 ] || [ "$status" = 0 ]
+      check "$what, Ctrl-C at $at s: status $status" [ "$status" = 130 -o "$status" = 0 ]
       within "$after" "$slowest" || slowest=$after
     fi
     [ "$status" = 0 ] || check "$what, Ctrl-C at $at s: no output" [ ! -e out.mkv ] && [ ! -e f.bgr ]
@@ -290,8 +290,10 @@ full_disk)
 signals)
   # TERM and HUP to the job's group and to the wrapper alone, at several
   # moments: nothing left. SIGKILL leaves huevideo's hidden temporary, and
-  # the next job of that output removes it (but never a live job's).
-  make_clip in.mp4 640x360 12
+  # the next job of that output removes it (but never a live job's). The
+  # clip is long enough that the last moment comes well before the job's
+  # end (about 1.5 s for 12 s of it on a 15-processor machine).
+  make_clip in.mp4 640x360 40
   ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=320x240 -frames:v 1 in.png
   tries=0
   signal_job() { # SIGNAL AT GROUP|ALONE WHAT COMMAND...
