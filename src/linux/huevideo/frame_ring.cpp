@@ -1,7 +1,10 @@
 #include "linux/huevideo/frame_ring.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,6 +19,34 @@ namespace {
 constexpr uint32_t kWantedSlots = 12;
 constexpr uint32_t kFewestSlots = 3;
 constexpr uint64_t kRingBudget = 256u << 20;
+
+constexpr const char kRingPrefix[] = "huevideo-ring.";
+
+// Rings left by jobs that were killed before the host program had mapped
+// theirs (the name goes once it has): this user's, of a process that no
+// longer runs. A ring's name holds its job's process id.
+void removeStaleRings(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const size_t prefix = sizeof kRingPrefix - 1;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix, kRingPrefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix, &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '.')
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid())
+            continue;
+        if (kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            unlink(path.c_str());
+    }
+    closedir(dir);
+}
 
 std::string folderForRing() {
     struct stat shm;
@@ -34,7 +65,9 @@ std::unique_ptr<FrameRing> FrameRing::make(size_t frameBytes) {
     if (kRingBudget / frameBytes < kFewestSlots + 1)
         return nullptr;
     const uint32_t slots = uint32_t(std::min<uint64_t>(kWantedSlots, fitting));
-    std::string name = folderForRing() + "/huevideo-ring.XXXXXX";
+    const std::string folder = folderForRing();
+    removeStaleRings(folder);
+    std::string name = folder + "/" + kRingPrefix + std::to_string(getpid()) + ".XXXXXX";
     std::vector<char> path(name.begin(), name.end());
     path.push_back('\0');
     const int fd = mkostemp(path.data(), O_CLOEXEC); // made here, exclusively, for this user alone

@@ -16,7 +16,8 @@ public:
 
     // A ring of frames of `frameBytes` in a new file of its own, made
     // exclusively in /dev/shm (else TMPDIR or /tmp); null where none can be
-    // made, and the frames then go through the pipes.
+    // made, and the frames then go through the pipes. Rings there that jobs
+    // which were killed left behind are removed first.
     static std::unique_ptr<FrameRing> make(size_t frameBytes);
 
     const std::string& path() const { return path_; }
