@@ -20,7 +20,7 @@ namespace {
 
 constexpr unsigned kWidth = 1920, kHeight = 1080;
 constexpr size_t kPixels = size_t(kWidth) * kHeight;
-constexpr int kBuffers = 16;        // 16 frames of 8 MB each way
+constexpr int kBuffers = 16; // 16 frames of 8 MB each way
 constexpr int kFramesPerRound = 48;
 
 struct Plugin {
@@ -60,8 +60,8 @@ double bestRoundMs(double best, Step step) {
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kFramesPerRound; ++k)
         step(k % kBuffers);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-                      kFramesPerRound;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFramesPerRound;
     return std::min(best, ms);
 }
 
@@ -79,11 +79,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frei0r_bench: %s: cannot be loaded: %s\n", path, dlerror());
         return 1;
     }
-    const Plugin plugin = {symbol<decltype(&f0r_init)>(library, "f0r_init"),
-                           symbol<decltype(&f0r_construct)>(library, "f0r_construct"),
-                           symbol<decltype(&f0r_set_param_value)>(library, "f0r_set_param_value"),
-                           symbol<decltype(&f0r_update)>(library, "f0r_update"),
-                           symbol<decltype(&f0r_destruct)>(library, "f0r_destruct")};
+    const Plugin plugin = {
+        symbol<decltype(&f0r_init)>(library, "f0r_init"), symbol<decltype(&f0r_construct)>(library, "f0r_construct"),
+        symbol<decltype(&f0r_set_param_value)>(library, "f0r_set_param_value"),
+        symbol<decltype(&f0r_update)>(library, "f0r_update"), symbol<decltype(&f0r_destruct)>(library, "f0r_destruct")};
     plugin.init();
     f0r_instance_t instance = plugin.construct(kWidth, kHeight);
     // Hue +37 degrees, saturation -25 %, as the other benchmarks.
@@ -97,8 +96,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         copyMs = bestRoundMs(copyMs, [&](int i) { std::memcpy(dst[i].data(), src[i].data(), kPixels * 4); });
         updateMs = bestRoundMs(updateMs, [&](int i) { plugin.update(instance, 0.0, src[i].data(), dst[i].data()); });
-        inPlaceMs = bestRoundMs(inPlaceMs,
-                                [&](int i) { plugin.update(instance, 0.0, inPlace[i].data(), inPlace[i].data()); });
+        inPlaceMs =
+            bestRoundMs(inPlaceMs, [&](int i) { plugin.update(instance, 0.0, inPlace[i].data(), inPlace[i].data()); });
     }
     plugin.destruct(instance);
     std::printf("%ux%u RGBA, best of %d rounds of %d frames, ms per frame:\n", kWidth, kHeight, rounds,

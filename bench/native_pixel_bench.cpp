@@ -34,8 +34,8 @@ BenchFrames& framesOf(const FrameSize& size) {
 }
 
 void setPixelRate(benchmark::State& state, const FrameSize& size) {
-    state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * size.width * size.height / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(state.iterations()) * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
 }
 
 void runRowFilter(benchmark::State& state, RowFilter filter, FrameSize size) {

@@ -92,9 +92,12 @@ void benchSize(int32_t width, int32_t height, double seconds) {
         if (!kernel.supported)
             continue;
         const RowFilter filter = kernel.filter;
-        contenders.push_back({"kernel", kernel.name, [&frames, filter, shift](int32_t i) {
+        contenders.push_back({"kernel",
+                              kernel.name,
+                              [&frames, filter, shift](int32_t i) {
                                   return millisecondsOf([&] { filterBenchFrame(filter, frames, i, shift); });
-                              }, {}});
+                              },
+                              {}});
     }
     // The vector kernels again on a frame they have just filtered: what they
     // take with the frame in cache, where only their arithmetic counts.
@@ -103,20 +106,25 @@ void benchSize(int32_t width, int32_t height, double seconds) {
         if (!kernel.supported || kernel.filter == filterRowScalar)
             continue;
         const RowFilter filter = kernel.filter;
-        contenders.push_back({"kernel-cache", kernel.name, [&frames, filter, shift](int32_t i) {
+        contenders.push_back({"kernel-cache",
+                              kernel.name,
+                              [&frames, filter, shift](int32_t i) {
                                   filterBenchFrame(filter, frames, i, shift);
                                   return millisecondsOf([&] { filterBenchFrame(filter, frames, i, shift); });
-                              }, {}});
+                              },
+                              {}});
     }
-    contenders.push_back({"memcpy", "memory", [&frames](int32_t i) {
-                              return millisecondsOf([&] { copyBenchFrame(frames, i); });
-                          }, {}});
+    contenders.push_back(
+        {"memcpy", "memory", [&frames](int32_t i) { return millisecondsOf([&] { copyBenchFrame(frames, i); }); }, {}});
     // The same frame copied twice in a row: the second copy finds both
     // buffers in cache, as far as they fit.
-    contenders.push_back({"memcpy", "cache", [&frames](int32_t i) {
+    contenders.push_back({"memcpy",
+                          "cache",
+                          [&frames](int32_t i) {
                               copyBenchFrame(frames, i);
                               return millisecondsOf([&] { copyBenchFrame(frames, i); });
-                          }, {}});
+                          },
+                          {}});
     runRounds(contenders, seconds);
 
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -156,8 +164,8 @@ void benchSize(int32_t width, int32_t height, double seconds) {
 
 bool parseSize(const char* text, int32_t& width, int32_t& height) {
     char extra = 0;
-    return std::sscanf(text, "%dx%d%c", &width, &height, &extra) == 2 && width > 0 && height > 0 &&
-           width <= 16384 && height <= 16384;
+    return std::sscanf(text, "%dx%d%c", &width, &height, &extra) == 2 && width > 0 && height > 0 && width <= 16384 &&
+           height <= 16384;
 }
 
 } // namespace
@@ -173,8 +181,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         int32_t width = 0, height = 0;
         if (!parseSize(argv[i], width, height)) {
-            std::fprintf(stderr, "kernel bench: the frame size \"%s\" is not WIDTHxHEIGHT, each 1..16384\n",
-                         argv[i]);
+            std::fprintf(stderr, "kernel bench: the frame size \"%s\" is not WIDTHxHEIGHT, each 1..16384\n", argv[i]);
             return 2;
         }
         sizes.push_back({width, height});

@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t width = -1, height = -1;
             args.takeSize("--size", width, height);
             const size_t x = word.find_first_of("xX");
-            if (x == std::string::npos || decimal(word.substr(0, x)) != width ||
-                decimal(word.substr(x + 1)) != height)
+            if (x == std::string::npos || decimal(word.substr(0, x)) != width || decimal(word.substr(x + 1)) != height)
                 fail("a size was taken that the word does not say", word);
             if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
                 fail("a size out of range was taken", word);
@@ -100,7 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!args.done())
             fail("the word was not used up", word);
     } catch (const HostFailure& failure) {
-        checkRefusal(failure, which == 3 ? "key list" : which == 0 ? "--size" : which == 1 ? "--frames" : "--time",
+        checkRefusal(failure,
+                     which == 3   ? "key list"
+                     : which == 0 ? "--size"
+                     : which == 1 ? "--frames"
+                                  : "--time",
                      word);
     }
     return 0;

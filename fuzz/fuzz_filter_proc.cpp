@@ -61,8 +61,7 @@ void checkTables(const RowTables* block, int32_t capacity, const FrameShape& f, 
                  const uint8_t* dst) {
     // Two header words, then the tables, in slots of the platform's addresses.
     uint8_t** const firstTable = reinterpret_cast<uint8_t**>(const_cast<RowTables*>(block)) + 2;
-    if (block->srcRows != firstTable ||
-        block->dstRows != block->srcRows + capacity + 1)
+    if (block->srcRows != firstTable || block->dstRows != block->srcRows + capacity + 1)
         fail("the block's header words moved", f, 2);
     if (block->srcRows[capacity] != nullptr || block->dstRows[capacity] != nullptr)
         fail("a spare slot was written", f, 2);
@@ -116,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             stage = FILTER_STAGE_FRAME;
         const bool inPlace = input.ConsumeBool();
         const int nullPixels = input.ConsumeIntegralInRange<int>(0, 15); // 1: src null, 2: dst null
-        const int32_t frameMode = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(10, 13)
-                                                      : input.ConsumeIntegral<int32_t>();
+        const int32_t frameMode =
+            input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(10, 13) : input.ConsumeIntegral<int32_t>();
         const uint32_t gate = input.ConsumeBool() ? 0 : input.ConsumeIntegral<uint32_t>();
 
         std::vector<uint8_t> src = patterned(input, f);

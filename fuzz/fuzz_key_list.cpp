@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/keylist/key_list.h"
 #include "core/abi/option.h"
+#include "core/keylist/key_list.h"
 
 namespace {
 

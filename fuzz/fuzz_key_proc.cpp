@@ -67,9 +67,12 @@ void fillOption(FuzzedDataProvider& input, HueOption& option) {
 
 uint32_t pickTime(FuzzedDataProvider& input, uint32_t near) {
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: return near;
-    case 1: return near + input.ConsumeIntegralInRange<uint32_t>(0, 40) - 20; // wraps near 0 and 2^32
-    default: return input.ConsumeIntegral<uint32_t>();
+    case 0:
+        return near;
+    case 1:
+        return near + input.ConsumeIntegralInRange<uint32_t>(0, 40) - 20; // wraps near 0 and 2^32
+    default:
+        return input.ConsumeIntegral<uint32_t>();
     }
 }
 
@@ -134,8 +137,7 @@ void interpolateOnce(FuzzedDataProvider& input, Pool& pool, uint32_t op) {
         const int64_t ds = int64_t(toOption.saturationShift) - fromOption.saturationShift;
         if (dh == int32_t(dh) && !within(target->hueShift, fromOption.hueShift, toOption.hueShift))
             fail("interpolated hue outside its keys' values", op, time);
-        if (ds == int32_t(ds) &&
-            !within(target->saturationShift, fromOption.saturationShift, toOption.saturationShift))
+        if (ds == int32_t(ds) && !within(target->saturationShift, fromOption.saturationShift, toOption.saturationShift))
             fail("interpolated saturation outside its keys' values", op, time);
     }
 }
@@ -147,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Pool pool;
     for (int steps = 0; steps < 64 && input.remaining_bytes() > 0; ++steps) {
         // Mostly the four operations, sometimes any code; the upper 16 bits are noise.
-        uint32_t low = input.ConsumeBool() ? input.ConsumeIntegralInRange<uint32_t>(0, 5)
-                                           : input.ConsumeIntegral<uint16_t>();
+        uint32_t low =
+            input.ConsumeBool() ? input.ConsumeIntegralInRange<uint32_t>(0, 5) : input.ConsumeIntegral<uint16_t>();
         const uint32_t op = (input.ConsumeBool() ? uint32_t(input.ConsumeIntegral<uint16_t>()) << 16 : 0) | low;
         const int slot = input.ConsumeIntegralInRange<int>(0, kPool - 1);
         const uint32_t time = input.ConsumeIntegral<uint32_t>();

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/abi/option.h"
 #include "core/filter/row_filter.h"
 #include "core/filter/row_filter_kernels.h"
-#include "core/abi/option.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ constexpr size_t kGuardBytes = 32;
 
 [[noreturn]] void fail(const char* kernel, const char* what, int32_t width, int32_t bpp, ChannelOrder order,
                        PixelShift shift, size_t at) {
-    std::fprintf(stderr, "kernel %s: %s (width %d, %d bytes a pixel, %s first, shift %d/%d, byte %zu)\n", kernel,
-                 what, width, bpp, order == ChannelOrder::Rgb ? "red" : "blue", shift.hue, shift.saturationStep, at);
+    std::fprintf(stderr, "kernel %s: %s (width %d, %d bytes a pixel, %s first, shift %d/%d, byte %zu)\n", kernel, what,
+                 width, bpp, order == ChannelOrder::Rgb ? "red" : "blue", shift.hue, shift.saturationStep, at);
     std::abort();
 }
 
@@ -49,8 +49,8 @@ struct GuardedRow {
     size_t offset;
     size_t bytes;
     GuardedRow(const uint8_t* pixels, size_t rowBytes, size_t misalignment)
-        : block(kGuardBytes + misalignment + rowBytes + kGuardBytes, kGuard),
-          offset(kGuardBytes + misalignment), bytes(rowBytes) {
+        : block(kGuardBytes + misalignment + rowBytes + kGuardBytes, kGuard), offset(kGuardBytes + misalignment),
+          bytes(rowBytes) {
         if (rowBytes != 0)
             std::memcpy(block.data() + offset, pixels, rowBytes);
     }

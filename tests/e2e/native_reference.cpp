@@ -100,8 +100,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "FAIL: frame %zu (options %d, %d), pixel (%d, %d) from the top: source %u,%u,%u "
                          "expected %u,%u,%u, rendered %u,%u,%u (bgr)\n",
-                         k, shifts.hue, shifts.saturation, x, y, s[0], s[1], s[2], e[0], e[1], e[2], g[0],
-                         g[1], g[2]);
+                         k, shifts.hue, shifts.saturation, x, y, s[0], s[1], s[2], e[0], e[1], e[2], g[0], g[1], g[2]);
             return 1;
         }
         const double mean = double(difference) / double(frameBytes);
@@ -113,8 +112,8 @@ int main(int argc, char** argv) {
         }
     }
     if (within >= 0)
-        std::printf("native_reference: %zu frames of %dx%d within %.2f of the model (the worst %.2f)\n", frames,
-                    width, height, within, worst);
+        std::printf("native_reference: %zu frames of %dx%d within %.2f of the model (the worst %.2f)\n", frames, width,
+                    height, within, worst);
     else
         std::printf("native_reference: %zu frames of %dx%d match the model\n", frames, width, height);
     return 0;

@@ -1,7 +1,7 @@
 #include "filter_module.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 const FilterModule& hueModule() {
     static const FilterModule loaded = [] {

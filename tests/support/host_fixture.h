@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/abi/option.h"
 #include "core/abi/action_request.h"
+#include "core/abi/option.h"
 
 // The texts shown through the host's message procedure, as their bytes.
 struct MessageLog {

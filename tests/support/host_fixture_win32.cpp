@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/filter/row_filter.h"
 #include "core/abi/vft32_host.h"
+#include "core/filter/row_filter.h"
 
 MessageLog& messageLog() {
     static MessageLog log;
@@ -57,8 +57,8 @@ std::vector<uint8_t> modelOutput(const TestFrame& frame, const HueOption& option
     const int32_t bpp = frame.header.biBitCount / 8;
     const int32_t rows = frame.header.biHeight < 0 ? -frame.header.biHeight : frame.header.biHeight;
     for (int32_t r = 0; r < rows; ++r)
-        filterRowScalar(frame.src.data() + r * frame.stride, out.data() + r * frame.stride, frame.header.biWidth,
-                        bpp, pixelShiftFromOption(option), ChannelOrder::Bgr);
+        filterRowScalar(frame.src.data() + r * frame.stride, out.data() + r * frame.stride, frame.header.biWidth, bpp,
+                        pixelShiftFromOption(option), ChannelOrder::Bgr);
     return out;
 }
 

@@ -12,8 +12,7 @@ void* redirectImport(HMODULE module, const char* dll, const char* name, void* re
 class ImportRedirect {
 public:
     ImportRedirect(HMODULE module, const char* dll, const char* name, void* replacement)
-        : module_(module), dll_(dll), name_(name),
-          original_(redirectImport(module, dll, name, replacement)) {}
+        : module_(module), dll_(dll), name_(name), original_(redirectImport(module, dll, name, replacement)) {}
     ~ImportRedirect() {
         if (original_ != nullptr)
             redirectImport(module_, dll_, name_, original_);

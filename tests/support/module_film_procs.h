@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/abi/frame_job.h"
-#include "host_fixture.h"
 #include "core/abi/option.h"
+#include "host_fixture.h"
 
 struct FilmProcs {
     KeyProc keyProc = nullptr;

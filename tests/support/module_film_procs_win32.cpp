@@ -1,10 +1,10 @@
 #include "module_film_procs.h"
 
-#include "filter_module.h"
-#include "core/abi/module_imports.h"
-#include "import_redirect.h"
 #include "core/abi/film_request.h"
+#include "core/abi/module_imports.h"
 #include "core/abi/vft32_host.h"
+#include "filter_module.h"
+#include "import_redirect.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ KeySeq* newModuleKeySeq(const std::vector<KeySpec>& keys) {
     std::vector<uint32_t> times;
     for (const KeySpec& k : keys)
         times.push_back(k.time);
-    KeySeq* seq = vft32NewKeySeq(static_cast<int32_t>(keys.size()), times.data(), moduleFilmProcs().keyProc,
-                                 HUE_OPTION_SIZE);
+    KeySeq* seq =
+        vft32NewKeySeq(static_cast<int32_t>(keys.size()), times.data(), moduleFilmProcs().keyProc, HUE_OPTION_SIZE);
     if (seq == nullptr)
         return nullptr;
     for (size_t i = 0; i < keys.size(); ++i) {

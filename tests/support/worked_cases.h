@@ -18,7 +18,7 @@ const std::vector<InterpolationCase>& interpolationCases();
 
 struct PixelCase {
     const char* name;
-    uint8_t in[3];   // blue, green, red
+    uint8_t in[3]; // blue, green, red
     int32_t hueShift, saturationShift;
     uint8_t out[3];
 };

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/abi/vft32_host.h"
-#include "hue_vft/dialog/resource_ids.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "preview_driver.h"
 
 namespace {
@@ -23,8 +23,8 @@ bool writeRect(const char* path, const RECT& rect) {
     FILE* out = std::fopen(path, "w");
     if (out == nullptr)
         return false;
-    const bool written = std::fprintf(out, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
-                                      rect.bottom - rect.top) > 0;
+    const bool written =
+        std::fprintf(out, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top) > 0;
     return std::fclose(out) == 0 && written;
 }
 

@@ -29,7 +29,7 @@
 // asserted there (the native build of the pure code has wider pointers).
 #if defined(_WIN32) && !defined(_WIN64)
 #define HUE_HOST_LAYOUT 1
-#define HUE_ASSERT_LAYOUT(type, field, offset) \
+#define HUE_ASSERT_LAYOUT(type, field, offset)                                                                         \
     static_assert(offsetof(type, field) == (offset), #type "." #field " offset")
 #else
 #define HUE_ASSERT_LAYOUT(type, field, offset) static_assert(true, "")

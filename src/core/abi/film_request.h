@@ -11,9 +11,9 @@ enum : int32_t {
 };
 
 struct FilmRequest {
-    uint32_t word0;   // host's
-    uint32_t word4;   // host's
-    KeySeq* filmSeq;  // the film's sequence, or null
+    uint32_t word0;  // host's
+    uint32_t word4;  // host's
+    KeySeq* filmSeq; // the film's sequence, or null
     // The host library's own fields follow (see abi/module_imports.h).
 };
 

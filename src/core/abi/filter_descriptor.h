@@ -5,15 +5,15 @@
 #include "core/abi/conventions.h"
 
 struct FilterDescriptor {
-    uint32_t version;        // 0x00040000
-    char ident[16];          // string 300
-    char name[64];           // string 310
-    char menuName[64];       // string 360
-    char groupName[64];      // string 320
-    char groupMenuName[64];  // string 370
-    int32_t optionSize;      // 28
-    int32_t spare;           // 0
-    int32_t hostCode;        // 13
+    uint32_t version;       // 0x00040000
+    char ident[16];         // string 300
+    char name[64];          // string 310
+    char menuName[64];      // string 360
+    char groupName[64];     // string 320
+    char groupMenuName[64]; // string 370
+    int32_t optionSize;     // 28
+    int32_t spare;          // 0
+    int32_t hostCode;       // 13
 };
 
 constexpr uint32_t FILTER_VERSION = 0x00040000;

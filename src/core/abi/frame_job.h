@@ -13,19 +13,19 @@ struct RowTables {
 };
 
 struct FrameJob {
-    uint8_t* src;            // source pixels, first row in memory
-    uint8_t* dst;            // destination pixels, may equal src
-    uint8_t** srcRows;       // set from the block for every processed frame
+    uint8_t* src;      // source pixels, first row in memory
+    uint8_t* dst;      // destination pixels, may equal src
+    uint8_t** srcRows; // set from the block for every processed frame
     uint8_t** dstRows;
-    HueOption* option;       // the options in force for this frame
-    int32_t width;           // pixels per row
-    int32_t rowBytes;        // width * bytesPerPixel, carried only
-    int32_t bytesPerPixel;   // 3 or 4; anything else is refused
-    int32_t height;          // rows; negative for a top-down frame
-    int32_t frameMode;       // with frameModeGate set, 11 and 12 skip the frame
+    HueOption* option;     // the options in force for this frame
+    int32_t width;         // pixels per row
+    int32_t rowBytes;      // width * bytesPerPixel, carried only
+    int32_t bytesPerPixel; // 3 or 4; anything else is refused
+    int32_t height;        // rows; negative for a top-down frame
+    int32_t frameMode;     // with frameModeGate set, 11 and 12 skip the frame
     uint32_t frameModeGate;
-    int32_t stage;           // 1 begin, 3 end, anything else a frame (hosts pass 2)
-    RowTables* rowTables;    // null when the job has no block
+    int32_t stage;        // 1 begin, 3 end, anything else a frame (hosts pass 2)
+    RowTables* rowTables; // null when the job has no block
 };
 
 typedef int32_t(HUE_CDECL* FilterProc)(FrameJob* job);

@@ -30,12 +30,11 @@ VFT32_API int32_t HUE_CDECL vft32FreeKeySeq(KeySeq* seq);
 VFT32_API int32_t HUE_CDECL vft32FindKey(const KeySeq* seq, Key** key, uint32_t span, uint32_t frameTime);
 
 // Nonzero when the options in force at the two times are the same.
-VFT32_API int32_t HUE_CDECL IsSameOption(const KeySeq* seq, KeyProc keyProc, uint32_t timeA,
-                                         uint32_t timeB, int32_t optionSize);
+VFT32_API int32_t HUE_CDECL IsSameOption(const KeySeq* seq, KeyProc keyProc, uint32_t timeA, uint32_t timeB,
+                                         int32_t optionSize);
 
 // Renders the demonstration film of `request` with the module's procedures.
-VFT32_API int32_t HUE_CDECL MakeFilm(FilmRequest* request, KeyProc keyProc, FilterProc filterProc,
-                                     int32_t mode);
+VFT32_API int32_t HUE_CDECL MakeFilm(FilmRequest* request, KeyProc keyProc, FilterProc filterProc, int32_t mode);
 
 // The procedure of the settings dialog; lParam of WM_INITDIALOG is the context.
 VFT32_API INT_PTR CALLBACK PreviewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -46,12 +45,11 @@ VFT32_API int32_t HUE_CDECL vft32OpenTimer(PreviewContext* context);
 
 // Trackbar set-up. range: low 16 bits the minimum, high 16 bits the maximum,
 // both signed; range 0 and steps 0 move the position only.
-VFT32_API int32_t HUE_CDECL SetSlider(HWND trackbar, uint32_t range, int32_t position,
-                                      int32_t lineStep, int32_t pageStep);
+VFT32_API int32_t HUE_CDECL SetSlider(HWND trackbar, uint32_t range, int32_t position, int32_t lineStep,
+                                      int32_t pageStep);
 
 // Up-down set-up of the control window `upDown` in `dialog`. range: low 16
 // bits the upper bound, high 16 bits the lower, both signed; a nonzero buddyId
 // ties that edit box of `dialog` to the control; range 0 and id 0 move the
 // position only.
-VFT32_API int32_t HUE_CDECL SetUpDownAttr(HWND dialog, HWND upDown, uint32_t range, int32_t buddyId,
-                                          int32_t position);
+VFT32_API int32_t HUE_CDECL SetUpDownAttr(HWND dialog, HWND upDown, uint32_t range, int32_t buddyId, int32_t position);

@@ -25,8 +25,7 @@ struct KeySeq;
 // op: only the low 16 bits count. target: where the record's address goes
 // (alloc), the record to release (free), or the record written (interpolate,
 // copy). Returns 1, or 0 for a failed allocation or a declined interpolation.
-typedef int32_t(HUE_CDECL* KeyProc)(uint32_t op, uint32_t time, HueOption** target,
-                                    const Key* from, const Key* to);
+typedef int32_t(HUE_CDECL* KeyProc)(uint32_t op, uint32_t time, HueOption** target, const Key* from, const Key* to);
 
 struct KeySeq {
     uint32_t reserved0; // travels with the header, never interpreted

@@ -31,10 +31,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/abi/film_request.h"
 #include "core/abi/frame_job.h"
 #include "core/abi/module_imports.h"
 #include "core/abi/option.h"
-#include "core/abi/film_request.h"
 
 // ---- Key sequences ------------------------------------------------------
 
@@ -43,8 +43,7 @@
 // or by the library when keyProc is null (optionSize bytes, 1..65536).
 // endTime is the last key's time, reserved0 is 0. Null on any failure, with
 // nothing held. The header is the library's too: vft32DeleteKeySeq ends it.
-VFT32_API KeySeq* HUE_CDECL vft32NewKeySeq(int32_t count, const uint32_t* times, KeyProc keyProc,
-                                           int32_t optionSize);
+VFT32_API KeySeq* HUE_CDECL vft32NewKeySeq(int32_t count, const uint32_t* times, KeyProc keyProc, int32_t optionSize);
 
 // Frees the sequence's keys and options (as vft32FreeKeySeq) and its header.
 // 1 when done; 0, touching nothing, for a header the library did not make.
@@ -103,8 +102,8 @@ constexpr int32_t FILM_ALL_FRAMES = -1;
 // Receives each rendered frame: its time, the options it was rendered with and
 // its pixels in the request's format, all valid for the call only. Nonzero
 // goes on; 0 stops the film, and MakeFilm then ends the run and returns 0.
-typedef int32_t(HUE_CDECL* FilmFrameProc)(void* user, uint32_t time, const HueOption* option,
-                                          const uint8_t* bits, const BITMAPINFOHEADER* format);
+typedef int32_t(HUE_CDECL* FilmFrameProc)(void* user, uint32_t time, const HueOption* option, const uint8_t* bits,
+                                          const BITMAPINFOHEADER* format);
 
 // The host's film request in full. Its first three words are those the module
 // sees as FilmRequest; the module reads filmSeq only.

@@ -12,10 +12,14 @@ inline int32_t sixth(int32_t n, int32_t d) {
 void hsvFromBgr(HsvPixel* hsv, const uint8_t* bgr) {
     const int32_t b = bgr[0], g = bgr[1], r = bgr[2];
     int32_t max = r, min = r;
-    if (g > max) max = g;
-    if (b > max) max = b;
-    if (g < min) min = g;
-    if (b < min) min = b;
+    if (g > max)
+        max = g;
+    if (b > max)
+        max = b;
+    if (g < min)
+        min = g;
+    if (b < min)
+        min = b;
     const int32_t d = max - min;
     hsv->value = max;
     if (d == 0) {
@@ -57,12 +61,36 @@ void bgrFromHsv(uint8_t* bgr, const HsvPixel* hsv) {
     const int32_t x = ((h % 60) * chroma + 30) / 60;
     int32_t blue, green, red;
     switch (h / 60) {
-    case 1: blue = lo;     green = v;      red = v - x;  break;
-    case 2: blue = lo + x; green = v;      red = lo;     break;
-    case 3: blue = v;      green = v - x;  red = lo;     break;
-    case 4: blue = v;      green = lo;     red = lo + x; break;
-    case 5: blue = v - x;  green = lo;     red = v;      break;
-    default: blue = lo;    green = lo + x; red = v;      break;
+    case 1:
+        blue = lo;
+        green = v;
+        red = v - x;
+        break;
+    case 2:
+        blue = lo + x;
+        green = v;
+        red = lo;
+        break;
+    case 3:
+        blue = v;
+        green = v - x;
+        red = lo;
+        break;
+    case 4:
+        blue = v;
+        green = lo;
+        red = lo + x;
+        break;
+    case 5:
+        blue = v - x;
+        green = lo;
+        red = v;
+        break;
+    default:
+        blue = lo;
+        green = lo + x;
+        red = v;
+        break;
     }
     bgr[0] = static_cast<uint8_t>(blue);
     bgr[1] = static_cast<uint8_t>(green);

@@ -1,5 +1,5 @@
-#include "core/filter/row_filter.h"
 #include "core/filter/processor_features.h"
+#include "core/filter/row_filter.h"
 #include "core/filter/row_filter_kernels.h"
 
 std::array<RowFilterKernel, ROW_FILTER_KERNEL_COUNT> rowFilterKernels() {

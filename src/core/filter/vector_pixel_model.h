@@ -150,8 +150,8 @@ HUE_KERNEL_INLINE typename V::T longDivide16(typename V::T numerator, typename V
 // the saturation (v / 2 + 255 d) / v, below 256 v. A zero divisor gives
 // garbage, not a trap.
 template <class V>
-HUE_KERNEL_INLINE void hsvQuotients16(typename V::T value, typename V::T delta, typename V::T n,
-                                      typename V::T& sixth, typename V::T& saturation) {
+HUE_KERNEL_INLINE void hsvQuotients16(typename V::T value, typename V::T delta, typename V::T n, typename V::T& sixth,
+                                      typename V::T& saturation) {
     typedef typename V::T T;
     const T sixthNumerator = V::add16(V::mulLow16(n, splat<V, 16, 60>()), V::shiftRight16(delta, 1));
     sixth = V::bitAnd(longDivide16<V, 6>(sixthNumerator, V::shiftLeft16(delta, 6)), splat<V, 16, 63>());
@@ -221,8 +221,8 @@ HUE_KERNEL_INLINE void chromaAndRise(typename V::T value, typename V::T saturati
 template <class V>
 struct HsvPlanes {
     typename V::T value, delta;
-    typename V::T sextant;    // 0..5: the hue's sextant
-    typename V::T n;          // the byte difference the hue's offset comes from
+    typename V::T sextant; // 0..5: the hue's sextant
+    typename V::T n;       // the byte difference the hue's offset comes from
 };
 
 template <class V>
@@ -377,9 +377,7 @@ template <class V>
 struct BlockFormat<V, 4> {
     typedef QuadBlock<V, HsvPlanes<V>> Loaded;
     typedef QuadBlock<V, ShiftedPlanes<V>> Divided;
-    static HUE_KERNEL_INLINE Loaded load(const uint8_t* in, const KernelShift<V>& s) {
-        return loadBlockQuad<V>(in, s);
-    }
+    static HUE_KERNEL_INLINE Loaded load(const uint8_t* in, const KernelShift<V>& s) { return loadBlockQuad<V>(in, s); }
     static HUE_KERNEL_INLINE Divided divide(const Loaded& b, const KernelShift<V>& s) {
         return {divideAndShift<V>(b.hsv, s), b.fourth};
     }
@@ -448,8 +446,7 @@ HUE_KERNEL_INLINE void filterBlocks(const uint8_t* src, uint8_t* dst, int32_t bl
 // block on the stack goes through the same code (compiled once: the module's
 // size).
 template <class V, int32_t PixelBytes>
-HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width,
-                                       const KernelShift<V>& shift) {
+HUE_KERNEL_INLINE void filterRowBlocks(const uint8_t* src, uint8_t* dst, int32_t width, const KernelShift<V>& shift) {
     constexpr int32_t blockPixels = sizeof(typename V::T);
     constexpr intptr_t blockBytes = blockPixels * PixelBytes;
     const int32_t blocks = width / blockPixels;

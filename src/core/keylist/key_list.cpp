@@ -18,8 +18,7 @@ bool isSeparator(char c) {
 
 // A decimal number within [low, high] at text[pos...], with an optional sign
 // when `signAllowed`; pos moves past it. False, pos unchanged, otherwise.
-bool readNumber(const std::string& text, size_t& pos, bool signAllowed, int64_t low, int64_t high,
-                int64_t& value) {
+bool readNumber(const std::string& text, size_t& pos, bool signAllowed, int64_t low, int64_t high, int64_t& value) {
     size_t at = pos;
     bool negative = false;
     if (signAllowed && at < text.size() && (text[at] == '-' || text[at] == '+'))
@@ -270,8 +269,8 @@ std::string formatKeyList(const std::vector<KeyEntry>& keys) {
     for (const KeyEntry& key : keys) {
         if (!text.empty())
             text += ' ';
-        text += std::to_string(key.time) + ':' + std::to_string(key.hueShift) + ',' +
-                std::to_string(key.saturationShift);
+        text +=
+            std::to_string(key.time) + ':' + std::to_string(key.hueShift) + ',' + std::to_string(key.saturationShift);
     }
     return text;
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/keys/record_memory.h"
 #include "core/keys/interpolate.h"
+#include "core/keys/record_memory.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ int32_t copyOption(HueOption** target, const Key* from) {
 
 } // namespace
 
-extern "C" HUE_ENTRY int32_t HUE_CDECL hueKeyProc(uint32_t op, uint32_t time, HueOption** target,
-                                                  const Key* from, const Key* to) {
+extern "C" HUE_ENTRY int32_t HUE_CDECL hueKeyProc(uint32_t op, uint32_t time, HueOption** target, const Key* from,
+                                                  const Key* to) {
     switch (op & 0xFFFFu) {
     case KEY_INTERPOLATE:
         return interpolateOption(time, *from, *to, **target);

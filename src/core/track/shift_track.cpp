@@ -14,11 +14,15 @@ HueOption optionOf(Shifts shifts) {
     return option;
 }
 
-Shifts shiftsOf(const KeyEntry& key) { return Shifts{key.hueShift, key.saturationShift}; }
+Shifts shiftsOf(const KeyEntry& key) {
+    return Shifts{key.hueShift, key.saturationShift};
+}
 
 } // namespace
 
-PixelShift pixelShiftOf(Shifts shifts) { return pixelShiftFromOption(optionOf(shifts)); }
+PixelShift pixelShiftOf(Shifts shifts) {
+    return pixelShiftFromOption(optionOf(shifts));
+}
 
 Shifts shiftsAtTime(const ShiftTrack& track, uint32_t time) {
     const std::vector<KeyEntry>& keys = track.keys;
@@ -26,8 +30,8 @@ Shifts shiftsAtTime(const ShiftTrack& track, uint32_t time) {
         return shiftsOf(keys.front());
     if (time >= keys.back().time)
         return shiftsOf(keys.back());
-    const auto later = std::upper_bound(keys.begin(), keys.end(), time,
-                                        [](uint32_t t, const KeyEntry& key) { return t < key.time; });
+    const auto later =
+        std::upper_bound(keys.begin(), keys.end(), time, [](uint32_t t, const KeyEntry& key) { return t < key.time; });
     const auto earlier = later - 1;
     HueOption fromOption = optionOf(shiftsOf(*earlier)), toOption = optionOf(shiftsOf(*later));
     const Key from{earlier->time, &fromOption}, to{later->time, &toOption};

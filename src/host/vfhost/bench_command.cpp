@@ -106,8 +106,8 @@ int runBench(int argc, char** argv) {
     run.frame(0, spanAtTime(*seq.get(), 0, plan.frames), sources[0], results[0], "the first frame");
     const double filterSeconds = secondsFor(
         [&](uint32_t k) {
-            run.frame(k, spanAtTime(*seq.get(), k, plan.frames), sources[k % plan.buffers],
-                      results[k % plan.buffers], "frame " + std::to_string(k));
+            run.frame(k, spanAtTime(*seq.get(), k, plan.frames), sources[k % plan.buffers], results[k % plan.buffers],
+                      "frame " + std::to_string(k));
         },
         plan.frames);
     run.end();

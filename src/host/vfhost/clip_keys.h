@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/vfhost/command_args.h"
 #include "core/keylist/key_list.h"
+#include "host/vfhost/command_args.h"
 
 struct ClipKeys {
     bool haveKeys = false;      // --keys given; else the filter's new sequence

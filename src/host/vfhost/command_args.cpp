@@ -52,7 +52,8 @@ uint32_t CommandArgs::takeCount(const std::string& option, uint32_t low) {
     const std::string text = take("the number after " + option);
     uint64_t value = 0;
     if (!parseUnsigned(text, low, UINT32_MAX, value))
-        usageError(option + " " + quotedPiece(text) + ": expected a whole number " + std::to_string(low) + "..4294967295");
+        usageError(option + " " + quotedPiece(text) + ": expected a whole number " + std::to_string(low) +
+                   "..4294967295");
     return static_cast<uint32_t>(value);
 }
 
@@ -101,7 +102,8 @@ void CommandArgs::takeSize(const std::string& option, int32_t& width, int32_t& h
     uint64_t w = 0, h = 0;
     if (x == std::string::npos || !parseUnsigned(text.substr(0, x), 1, kMaxFrameSide, w) ||
         !parseUnsigned(text.substr(x + 1), 1, kMaxFrameSide, h))
-        usageError(option + " " + quotedPiece(text) + ": expected WIDTHxHEIGHT, each 1.." + std::to_string(kMaxFrameSide));
+        usageError(option + " " + quotedPiece(text) + ": expected WIDTHxHEIGHT, each 1.." +
+                   std::to_string(kMaxFrameSide));
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
 }

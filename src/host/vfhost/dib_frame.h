@@ -15,9 +15,7 @@ struct DibFrame {
     int32_t width() const { return header.biWidth; }
     int32_t height() const { return header.biHeight; }
     uint8_t* rowFromTop(int32_t y) { return bits.data() + static_cast<size_t>(height() - 1 - y) * stride; }
-    const uint8_t* rowFromTop(int32_t y) const {
-        return bits.data() + static_cast<size_t>(height() - 1 - y) * stride;
-    }
+    const uint8_t* rowFromTop(int32_t y) const { return bits.data() + static_cast<size_t>(height() - 1 - y) * stride; }
 };
 
 // The largest side the host takes; frames are also held below 2 GiB.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/abi/vft32_host.h"
 #include "host/vfhost/clip_keys.h"
 #include "host/vfhost/command_args.h"
 #include "host/vfhost/commands.h"
@@ -15,7 +16,6 @@
 #include "host/vfhost/image_io.h"
 #include "host/vfhost/output_file.h"
 #include "host/vfhost/raw_stream.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 

@@ -38,14 +38,15 @@ bool inMappedFile(const void* address) {
 
 LONG WINAPI reportFault(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-    const bool memory = (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
-                         record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
-                        record.NumberParameters >= 2;
+    const bool memory =
+        (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+        record.NumberParameters >= 2;
     const void* address = memory ? reinterpret_cast<const void*>(record.ExceptionInformation[1]) : nullptr;
     char line[1400];
     if (memory && mappedInput[0] != '\0' && inMappedFile(address))
-        std::snprintf(line, sizeof line, "%s: %s: the file changed while it was read (did it shrink?); nothing was written",
-                      commandName, mappedInput);
+        std::snprintf(line, sizeof line,
+                      "%s: %s: the file changed while it was read (did it shrink?); nothing was written", commandName,
+                      mappedInput);
     else
         std::snprintf(line, sizeof line, "%s: stopped by %s (code 0x%08lX) at %p; nothing was written", commandName,
                       faultName(record.ExceptionCode), static_cast<unsigned long>(record.ExceptionCode),

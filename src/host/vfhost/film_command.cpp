@@ -2,6 +2,8 @@
 // host library with the module's own procedures (INFO_MAKE_FILM).
 #include <memory>
 
+#include "core/abi/film_request.h"
+#include "core/abi/vft32_host.h"
 #include "host/vfhost/clip_keys.h"
 #include "host/vfhost/command_args.h"
 #include "host/vfhost/commands.h"
@@ -10,8 +12,6 @@
 #include "host/vfhost/host_key_seq.h"
 #include "host/vfhost/image_io.h"
 #include "host/vfhost/output_file.h"
-#include "core/abi/film_request.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 

@@ -105,10 +105,10 @@ public:
         // the file past what an AVI holds.
         const uint64_t after = aviFileBytes(static_cast<uint64_t>(frames_) + 1, format.biWidth, format.biHeight);
         if (after > kMaxAviFileBytes)
-            fail(file_.path() + ": frame " + std::to_string(frames_) + " would take the video to " +
-                 gibibytes(after) + ", past the 2 GiB an AVI file holds (raw frames, .bgr, have no limit)");
+            fail(file_.path() + ": frame " + std::to_string(frames_) + " would take the video to " + gibibytes(after) +
+                 ", past the 2 GiB an AVI file holds (raw frames, .bgr, have no limit)");
         if (library_.streamWrite(stream_, frames_, 1, const_cast<uint8_t*>(bits), static_cast<LONG>(bytes),
-                            AVIIF_KEYFRAME, nullptr, nullptr) != AVIERR_OK)
+                                 AVIIF_KEYFRAME, nullptr, nullptr) != AVIERR_OK)
             fail(file_.path() + ": write failed");
         ++frames_;
     }
@@ -195,8 +195,8 @@ void checkFilmFits(const std::string& path, uint64_t frames, int32_t width, int3
 
 void checkFilmRoom(const std::string& path, uint64_t frames, int32_t width, int32_t height) {
     const bool avi = lowerExtension(path) == ".avi";
-    const uint64_t bytes = avi ? aviFileBytes(frames, width, height)
-                               : frames * RawFormat{width, height, 24, false}.frameBytes();
+    const uint64_t bytes =
+        avi ? aviFileBytes(frames, width, height) : frames * RawFormat{width, height, 24, false}.frameBytes();
     checkRoomFor(path, bytes);
 }
 

@@ -62,8 +62,7 @@ const LoadedModule& loadFilterModule(const std::string& path) {
     module->vfExpress(module->descriptors.data());
     for (const FilterDescriptor& d : module->descriptors) {
         if (d.optionSize < 1 || d.optionSize > kMaxOptionSize)
-            fail(path + ": not a filter module (a filter with options of " + std::to_string(d.optionSize) +
-                 " bytes)");
+            fail(path + ": not a filter module (a filter with options of " + std::to_string(d.optionSize) + " bytes)");
     }
     loaded = std::move(module);
     return *loaded;

@@ -32,7 +32,8 @@ private:
 class SlimCondition {
 public:
     // Called with `lock` held; returns with it held and `ready()` true.
-    template <typename Ready> void wait(std::unique_lock<SlimLock>& lock, Ready ready) {
+    template <typename Ready>
+    void wait(std::unique_lock<SlimLock>& lock, Ready ready) {
         while (!ready())
             SleepConditionVariableSRW(&condition_, lock.mutex()->native(), INFINITE, 0);
     }
@@ -102,10 +103,10 @@ private:
     SlimCondition slotFreed_;     // the reader waits for a free slot
     SlimCondition frameRead_;     // the workers wait for a frame to filter
     SlimCondition frameFiltered_; // the writer waits for the next frame in order
-    uint64_t read_ = 0;    // frames in their slots
-    uint64_t claimed_ = 0; // frames taken by workers
-    uint64_t done_ = 0;    // frames written; their slots are free
-    std::vector<char> filtered_; // by slot
+    uint64_t read_ = 0;           // frames in their slots
+    uint64_t claimed_ = 0;        // frames taken by workers
+    uint64_t done_ = 0;           // frames written; their slots are free
+    std::vector<char> filtered_;  // by slot
     bool inputEnded_ = false;
     bool stopped_ = false;
     uint64_t failedAt_ = UINT64_MAX;

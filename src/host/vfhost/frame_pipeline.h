@@ -15,7 +15,7 @@ struct FrameSlot {
     uint64_t index = 0; // in the input, from 0
     uint32_t time = 0;  // the time the frame is filtered at
     const uint8_t* in = nullptr;
-    uint8_t* out = nullptr; // may be `in`
+    uint8_t* out = nullptr;      // may be `in`
     uint32_t ringSlot = 0;       // where `in` lies in a shared ring of frames
     std::vector<uint8_t> buffer; // the slot's own bytes, for streams
     FileView inView, outView;    // for mapped files

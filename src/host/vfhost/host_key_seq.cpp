@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "host/vfhost/host_failure.h"
 #include "core/abi/film_request.h"
 #include "core/abi/vft32_host.h"
+#include "host/vfhost/host_failure.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/vfhost/filter_module.h"
-#include "core/keylist/key_list.h"
 #include "core/abi/option.h"
+#include "core/keylist/key_list.h"
+#include "host/vfhost/filter_module.h"
 
 class HostKeySeq {
 public:

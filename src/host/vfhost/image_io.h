@@ -21,4 +21,3 @@ DibFrame loadPicture(const std::string& path);
 
 // The file bytes of `frame` in `format`; JPEG at quality 95.
 std::vector<uint8_t> encodePicture(const DibFrame& frame, PictureFormat format);
-

@@ -23,8 +23,9 @@ struct Command {
 
 // One row a command; its run function is declared in commands.h.
 const Command kCommands[] = {
-    {"info", runInfo, "info MODULE\n"
-                      "    the module's filter descriptors"},
+    {"info", runInfo,
+     "info MODULE\n"
+     "    the module's filter descriptors"},
     {"render", runRender,
      "render MODULE [--keys KEYS] [--frames N] --picture TIME INPUT OUTPUT [--picture ...]\n"
      "    pictures (.png .bmp .jpg), each rendered at its frame TIME, in one run\n"
@@ -34,14 +35,17 @@ const Command kCommands[] = {
      "    --timed: each input frame preceded by its time (4 bytes, little-endian); --threads: frames\n"
      "    filtered at once (default: the processor count, at most 8); --ring FILE: the frames lie in FILE,\n"
      "    a ring of frame slots, and the streams (- -) carry a slot's number (4 bytes) for each frame"},
-    {"film", runFilm, "film MODULE PICTURE OUTPUT [--keys KEYS] [--frames N] [--fps N]\n"
-                      "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
-    {"edit", runEdit, "edit MODULE [--keys KEYS] [--frames N] [--picture PICTURE | --raw WIDTHxHEIGHT CLIP [--frame K]] [--out FILE]\n"
-                      "    the filter's settings dialog over a picture or frame K of a raw bgr24 clip; OK prints\n"
-                      "    the edited keys (or writes them to FILE), Cancel changes nothing (exit status 3)"},
-    {"bench", runBench, "bench MODULE [--size WIDTHxHEIGHT] [--frames N] [--buffers N] [--keys KEYS]\n"
-                        "    the filter's time per frame (default 200 frames of 1920x1080 through 16 buffers)\n"
-                        "    beside memcpy of the same frames"},
+    {"film", runFilm,
+     "film MODULE PICTURE OUTPUT [--keys KEYS] [--frames N] [--fps N]\n"
+     "    the filter's demonstration film of PICTURE: OUTPUT .avi, or .bgr, .raw, - for raw bgr24"},
+    {"edit", runEdit,
+     "edit MODULE [--keys KEYS] [--frames N] [--picture PICTURE | --raw WIDTHxHEIGHT CLIP [--frame K]] [--out FILE]\n"
+     "    the filter's settings dialog over a picture or frame K of a raw bgr24 clip; OK prints\n"
+     "    the edited keys (or writes them to FILE), Cancel changes nothing (exit status 3)"},
+    {"bench", runBench,
+     "bench MODULE [--size WIDTHxHEIGHT] [--frames N] [--buffers N] [--keys KEYS]\n"
+     "    the filter's time per frame (default 200 frames of 1920x1080 through 16 buffers)\n"
+     "    beside memcpy of the same frames"},
 };
 
 void printUsage() {

@@ -29,8 +29,8 @@ FileView mapFileView(HANDLE mapping, DWORD access, uint64_t offset, size_t bytes
     const uint64_t start = offset - offset % granularity;
     const size_t lead = static_cast<size_t>(offset - start);
     FileView view;
-    view.base_ = MapViewOfFile(mapping, access, static_cast<DWORD>(start >> 32), static_cast<DWORD>(start),
-                               lead + bytes);
+    view.base_ =
+        MapViewOfFile(mapping, access, static_cast<DWORD>(start >> 32), static_cast<DWORD>(start), lead + bytes);
     if (view.base_ == nullptr)
         fail(name + ": cannot map " + std::to_string(bytes) + " bytes at " + std::to_string(offset) + " (" +
              systemErrorText(GetLastError()) + ")");
@@ -68,9 +68,9 @@ void FileView::reset() {
 bool isMappableFile(const std::string& path) {
     if (path == "-")
         return false;
-    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false; // opening it again says why
     const bool disk = GetFileType(file) == FILE_TYPE_DISK;

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-
 // A view of part of a mapped file; unmapped when dropped.
 class FileView {
 public:
@@ -26,8 +25,7 @@ public:
     void reset();
 
 private:
-    friend FileView mapFileView(HANDLE mapping, DWORD access, uint64_t offset, size_t bytes,
-                                const std::string& name);
+    friend FileView mapFileView(HANDLE mapping, DWORD access, uint64_t offset, size_t bytes, const std::string& name);
     void* base_ = nullptr; // what MapViewOfFile gave, at an allocation boundary
     uint8_t* at_ = nullptr;
 };

@@ -53,8 +53,8 @@ std::string tempPathFor(const std::string& path, unsigned serial) {
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot <= nameAt)
         dot = path.size();
-    return path.substr(0, nameAt) + ".vfhost-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(serial) + path.substr(dot);
+    return path.substr(0, nameAt) + ".vfhost-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial) +
+           path.substr(dot);
 }
 
 // The volume and index that name a file whatever path reaches it.
@@ -80,8 +80,8 @@ void deleteLiveTemporaryFiles() {
 bool isSameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first = {}, second = {};
     return fileIdentity(wideFromUtf8(a), first) && fileIdentity(wideFromUtf8(b), second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 void refuseToReplaceInput(const std::string& output, const std::string& input) {
@@ -103,8 +103,7 @@ void checkRoomFor(const std::string& path, uint64_t bytes) {
         return;
     const uint64_t room = freeBytesBeside(path);
     if (bytes > room)
-        fail(path + ": needs " + std::to_string(bytes) + " bytes, and its disk has " + std::to_string(room) +
-             " free");
+        fail(path + ": needs " + std::to_string(bytes) + " bytes, and its disk has " + std::to_string(room) + " free");
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path), widePath_(wideFromUtf8(path)) {

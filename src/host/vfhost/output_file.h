@@ -39,7 +39,6 @@ private:
     bool committed_ = false;
 };
 
-
 // Fails as OutputFile does when nothing can be written at `path`; for
 // commands to find out before they start their work.
 void checkOutputPath(const std::string& path);

@@ -67,8 +67,7 @@ size_t RawInput::readUpTo(uint8_t* bytes, size_t count) {
             const DWORD error = GetLastError();
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
                 break; // the writer closed its end: the end of the stream
-            fail(name_ + ": read failed in frame " + std::to_string(framesRead_) + " (" + systemErrorText(error) +
-                 ")");
+            fail(name_ + ": read failed in frame " + std::to_string(framesRead_) + " (" + systemErrorText(error) + ")");
         }
         if (n == 0)
             break;

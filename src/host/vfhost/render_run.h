@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/abi/option.h"
 #include "host/vfhost/dib_frame.h"
 #include "host/vfhost/filter_module.h"
-#include "core/abi/option.h"
 
 class RenderRun {
 public:

@@ -27,7 +27,8 @@ FARPROC functionOf(HMODULE module, const char* name, WORD ordinal) {
     return function != nullptr ? function : GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
 }
 
-template <typename T> T as(FARPROC function) {
+template <typename T>
+T as(FARPROC function) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(function));
 }
 
@@ -47,8 +48,8 @@ bool loadOnce() {
         FreeLibrary(module);
         return false;
     }
-    if (InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&commonControlsModule), module,
-                                          nullptr) != nullptr) {
+    if (InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&commonControlsModule), module, nullptr) !=
+        nullptr) {
         FreeLibrary(module); // another thread was first, and publishes the same functions
         while (loaded == nullptr)
             Sleep(0);

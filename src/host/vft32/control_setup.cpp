@@ -10,8 +10,12 @@
 
 namespace {
 
-int32_t lowHalf(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
-int32_t highHalf(uint32_t word) { return static_cast<int16_t>(word >> 16); }
+int32_t lowHalf(uint32_t word) {
+    return static_cast<int16_t>(word & 0xFFFF);
+}
+int32_t highHalf(uint32_t word) {
+    return static_cast<int16_t>(word >> 16);
+}
 
 } // namespace
 

@@ -9,13 +9,15 @@
 #include <new>
 
 // The control's record; null before WM_NCCREATE and after WM_NCDESTROY.
-template <typename State> State* controlState(HWND window) {
+template <typename State>
+State* controlState(HWND window) {
     return reinterpret_cast<State*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
 // At WM_NCCREATE; false when the record cannot be made, and the window is then
 // not created (the procedure returns FALSE).
-template <typename State> bool makeControlState(HWND window) {
+template <typename State>
+bool makeControlState(HWND window) {
     State* made = new (std::nothrow) State;
     if (made == nullptr)
         return false;
@@ -24,7 +26,8 @@ template <typename State> bool makeControlState(HWND window) {
 }
 
 // At WM_NCDESTROY: no message after it finds the freed record.
-template <typename State> void releaseControlState(HWND window) {
+template <typename State>
+void releaseControlState(HWND window) {
     delete controlState<State>(window);
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
 }

@@ -73,8 +73,8 @@ inline int timeToAxisX(uint32_t time, uint32_t last, int left, int right) {
         return left;
     if (time > last)
         time = last;
-    return left + static_cast<int>((static_cast<uint64_t>(time) * static_cast<uint64_t>(right - left) + last / 2) /
-                                   last);
+    return left +
+           static_cast<int>((static_cast<uint64_t>(time) * static_cast<uint64_t>(right - left) + last / 2) / last);
 }
 
 // The time at `x` on that axis, kept within 0..last.

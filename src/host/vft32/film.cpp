@@ -46,8 +46,7 @@ bool planFilm(const Vft32FilmRequest& film, int32_t mode, FilmRun& run) {
     return run.frameCount <= film.frameCapacity;
 }
 
-FrameJob jobFor(const Vft32FilmRequest& film, int32_t stage, HueOption* option, uint8_t* dst,
-                RowTables* rowTables) {
+FrameJob jobFor(const Vft32FilmRequest& film, int32_t stage, HueOption* option, uint8_t* dst, RowTables* rowTables) {
     FrameJob job = frameJobOf(film.srcBits, dst, film.format->biWidth, film.format->biHeight, 3);
     job.option = option;
     job.frameMode = 0;
@@ -77,7 +76,9 @@ bool renderFrames(Vft32FilmRequest& film, const FilmRun& run, KeyProc keyProc, F
 
 } // namespace
 
-VFT32_API uint32_t HUE_CDECL vft32FilmFrameBytes(const BITMAPINFOHEADER* format) { return frameBytesOf(format); }
+VFT32_API uint32_t HUE_CDECL vft32FilmFrameBytes(const BITMAPINFOHEADER* format) {
+    return frameBytesOf(format);
+}
 
 VFT32_API int32_t HUE_CDECL MakeFilm(FilmRequest* request, KeyProc keyProc, FilterProc filterProc, int32_t mode) {
     if (request == nullptr)

@@ -27,9 +27,13 @@ struct IconButton {
 // The background of the images, replaced by the button's face when drawn.
 constexpr uint32_t kImageBackground = 0xC0C0C0;
 
-bool isToggle(const IconButton& button) { return button.imageCount >= 2; }
+bool isToggle(const IconButton& button) {
+    return button.imageCount >= 2;
+}
 
-uint32_t pixelOf(COLORREF colour) { return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour); }
+uint32_t pixelOf(COLORREF colour) {
+    return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+}
 
 // Cuts `entry` out of its bitmap; false when the bitmap is missing or the
 // rectangle does not lie inside it.
@@ -77,8 +81,8 @@ void loadImages(HWND window, IconButton& button) {
     IconImage entries[ICON_MAX_IMAGES];
     const int count = parseIconText(text, entries, ICON_MAX_IMAGES);
     HWND parent = GetParent(window);
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(
-        GetWindowLongPtrA(parent != nullptr ? parent : window, GWLP_HINSTANCE));
+    HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent != nullptr ? parent : window, GWLP_HINSTANCE));
     button.imageCount = 0;
     for (int i = 0; i < count; ++i) {
         if (!cutImage(instance, entries[i], button.images[i]))

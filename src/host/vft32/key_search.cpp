@@ -37,8 +37,8 @@ KeyChoice laterKeyOfPair(const Key* keys, int32_t count, uint32_t time) {
 VFT32_API int32_t HUE_CDECL vft32FindKey(const KeySeq* seq, Key** key, uint32_t span, uint32_t frameTime) {
     if (seq == nullptr || key == nullptr)
         return 0;
-    KeyChoice choice = span > 1 ? laterKeyOfPair(seq->keys, seq->count, frameTime)
-                                : keyInForce(seq->keys, seq->count, frameTime);
+    KeyChoice choice =
+        span > 1 ? laterKeyOfPair(seq->keys, seq->count, frameTime) : keyInForce(seq->keys, seq->count, frameTime);
     *key = choice.index >= 0 ? &seq->keys[choice.index] : nullptr;
     return choice.exact ? 1 : 0;
 }

@@ -2,10 +2,10 @@
 // each key's option record.
 #include <cstring>
 
+#include "core/abi/vft32_host.h"
 #include "host/vft32/library_memory.h"
 #include "host/vft32/option_records.h"
 #include "host/vft32/owned_blocks.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ Key* makeKeys(int32_t count, KeyProc keyProc, int32_t optionSize, const Key* sou
 
 } // namespace
 
-VFT32_API KeySeq* HUE_CDECL vft32NewKeySeq(int32_t count, const uint32_t* times, KeyProc keyProc,
-                                           int32_t optionSize) {
+VFT32_API KeySeq* HUE_CDECL vft32NewKeySeq(int32_t count, const uint32_t* times, KeyProc keyProc, int32_t optionSize) {
     if (count < 1 || times == nullptr || !timesAscend(times, count))
         return nullptr;
     if (keyProc == nullptr && (optionSize < 1 || optionSize > kMaxOwnOptionSize))

@@ -92,8 +92,7 @@ void paintStrip(HWND window, HDC target, const KeyStrip& strip) {
         }
         // The current key last, so that it shows above its neighbours.
         if (strip.current >= 0 && strip.current < seq->count)
-            drawKeyMark(dc, layout,
-                        timeToAxisX(seq->keys[strip.current].time, last, layout.left, layout.right),
+            drawKeyMark(dc, layout, timeToAxisX(seq->keys[strip.current].time, last, layout.left, layout.right),
                         GetSysColor(enabled ? COLOR_HIGHLIGHT : COLOR_GRAYTEXT));
         const int cursor = timeToAxisX(strip.time, last, layout.left, layout.right);
         fillRect(dc, cursor, layout.inner.top, cursor + 1, layout.inner.bottom,

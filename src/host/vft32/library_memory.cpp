@@ -35,8 +35,14 @@ Key* newKeyArray(int32_t count) {
     return static_cast<Key*>(newFixedBlock(sizeof(Key) * static_cast<size_t>(count), BlockKind::KeyArray));
 }
 
-bool releaseKeyArray(Key* keys) { return releaseFixedBlock(keys, BlockKind::KeyArray); }
+bool releaseKeyArray(Key* keys) {
+    return releaseFixedBlock(keys, BlockKind::KeyArray);
+}
 
-KeySeq* newSeqHeader() { return static_cast<KeySeq*>(newFixedBlock(sizeof(KeySeq), BlockKind::Sequence)); }
+KeySeq* newSeqHeader() {
+    return static_cast<KeySeq*>(newFixedBlock(sizeof(KeySeq), BlockKind::Sequence));
+}
 
-bool releaseSeqHeader(KeySeq* seq) { return releaseFixedBlock(seq, BlockKind::Sequence); }
+bool releaseSeqHeader(KeySeq* seq) {
+    return releaseFixedBlock(seq, BlockKind::Sequence);
+}

@@ -138,9 +138,15 @@ VFT32_API void HUE_CDECL vft32GetCounts(Vft32Counts* counts) {
         if (blocks.slots[i].address == nullptr)
             continue;
         switch (blocks.slots[i].kind) {
-        case BlockKind::OptionRecord: ++tally.optionRecords; break;
-        case BlockKind::KeyArray: ++tally.keyArrays; break;
-        case BlockKind::Sequence: ++tally.sequences; break;
+        case BlockKind::OptionRecord:
+            ++tally.optionRecords;
+            break;
+        case BlockKind::KeyArray:
+            ++tally.keyArrays;
+            break;
+        case BlockKind::Sequence:
+            ++tally.sequences;
+            break;
         }
     }
     *counts = tally;

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
-template <typename T> class PixelBuffer {
+template <typename T>
+class PixelBuffer {
     static_assert(std::is_trivially_copyable<T>::value, "a buffer of plain values");
 
 public:

@@ -82,13 +82,26 @@ bool handleKey(HWND window, PositionMover& mover, WPARAM key) {
     const uint64_t page = mover.last / 10 > 0 ? mover.last / 10 : 1;
     const uint64_t at = mover.position;
     switch (key) {
-    case VK_LEFT: moveTo(window, mover, at > 0 ? at - 1 : 0, SB_LINELEFT, true); break;
-    case VK_RIGHT: moveTo(window, mover, at + 1, SB_LINERIGHT, true); break;
-    case VK_PRIOR: moveTo(window, mover, at > page ? at - page : 0, SB_PAGELEFT, true); break;
-    case VK_NEXT: moveTo(window, mover, at + page, SB_PAGERIGHT, true); break;
-    case VK_HOME: moveTo(window, mover, 0, SB_LEFT, true); break;
-    case VK_END: moveTo(window, mover, mover.last, SB_RIGHT, true); break;
-    default: return false;
+    case VK_LEFT:
+        moveTo(window, mover, at > 0 ? at - 1 : 0, SB_LINELEFT, true);
+        break;
+    case VK_RIGHT:
+        moveTo(window, mover, at + 1, SB_LINERIGHT, true);
+        break;
+    case VK_PRIOR:
+        moveTo(window, mover, at > page ? at - page : 0, SB_PAGELEFT, true);
+        break;
+    case VK_NEXT:
+        moveTo(window, mover, at + page, SB_PAGERIGHT, true);
+        break;
+    case VK_HOME:
+        moveTo(window, mover, 0, SB_LEFT, true);
+        break;
+    case VK_END:
+        moveTo(window, mover, mover.last, SB_RIGHT, true);
+        break;
+    default:
+        return false;
     }
     return true;
 }

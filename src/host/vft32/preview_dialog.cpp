@@ -32,11 +32,17 @@ constexpr int32_t kDefaultAreaWidth = 120, kDefaultAreaHeight = 90;
 
 PreviewDialog* innermostDialog = nullptr;
 
-PreviewDialog* stateOf(HWND dialog) { return static_cast<PreviewDialog*>(GetPropA(dialog, kStateProperty)); }
+PreviewDialog* stateOf(HWND dialog) {
+    return static_cast<PreviewDialog*>(GetPropA(dialog, kStateProperty));
+}
 
-KeySeq* workSeq(const PreviewDialog& preview) { return preview.context->request.keySeq; }
+KeySeq* workSeq(const PreviewDialog& preview) {
+    return preview.context->request.keySeq;
+}
 
-bool hasKeys(const KeySeq* seq) { return seq != nullptr && seq->keys != nullptr && seq->count > 0; }
+bool hasKeys(const KeySeq* seq) {
+    return seq != nullptr && seq->keys != nullptr && seq->count > 0;
+}
 
 INT_PTR passOn(PreviewDialog& preview, UINT message, WPARAM wParam, LPARAM lParam) {
     DLGPROC procedure = preview.context->dialogProc;
@@ -196,8 +202,7 @@ INT_PTR startDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
     if (preview->sourceArea != nullptr)
         setWindowSubclass(preview->sourceArea, pictureAreaProc, kSourceAreaId, reinterpret_cast<DWORD_PTR>(preview));
     if (preview->previewArea != nullptr)
-        setWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId,
-                          reinterpret_cast<DWORD_PTR>(preview));
+        setWindowSubclass(preview->previewArea, pictureAreaProc, kPreviewAreaId, reinterpret_cast<DWORD_PTR>(preview));
     SendMessageA(preview->keyStrip, KEYSTRIP_SETSEQ, 0, reinterpret_cast<LPARAM>(seq));
     SendMessageA(preview->mover, MOVER_SETRANGE, 0, static_cast<LPARAM>(sequenceLastTime(seq)));
     showPreviewTime(*preview, nullptr);
@@ -289,7 +294,9 @@ void setKeysLocked(PreviewDialog& preview, bool locked) {
         EnableWindow(preview.keyButton, !locked);
 }
 
-bool isChecked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool isChecked(HWND button) {
+    return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
 INT_PTR command(PreviewDialog& preview, WPARAM wParam, LPARAM lParam) {
     const WORD id = LOWORD(wParam), code = HIWORD(wParam);
@@ -311,9 +318,15 @@ INT_PTR command(PreviewDialog& preview, WPARAM wParam, LPARAM lParam) {
     if (code == BN_CLICKED) {
         HWND sender = reinterpret_cast<HWND>(lParam);
         switch (id) {
-        case IDC_ADD_KEY: addKey(preview); break;
-        case IDC_KEY_BUTTON: selectKeyInForce(preview); break;
-        case IDC_LOCK: setKeysLocked(preview, isChecked(sender)); break;
+        case IDC_ADD_KEY:
+            addKey(preview);
+            break;
+        case IDC_KEY_BUTTON:
+            selectKeyInForce(preview);
+            break;
+        case IDC_LOCK:
+            setKeysLocked(preview, isChecked(sender));
+            break;
         case IDC_PLAY_SOURCE:
         case IDC_PLAY_PREVIEW: {
             const bool playing = isChecked(sender);
@@ -352,7 +365,9 @@ void setTextIfChanged(HWND window, const char* text) {
 
 } // namespace
 
-PreviewDialog* openPreviewDialog() { return innermostDialog; }
+PreviewDialog* openPreviewDialog() {
+    return innermostDialog;
+}
 
 void renderPreview(PreviewDialog& preview) {
     PreviewContext& context = *preview.context;

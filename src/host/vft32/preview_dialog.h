@@ -37,9 +37,9 @@ struct PreviewDialog {
     int32_t currentIndex = -1;        // the current key's index; -1 when no key is current
     bool playing = false;             // a play button is down
     bool timerRunning = false;
-    bool keysLocked = false;          // the lock button is down
-    KeySelection selection = {};      // handed with item 230 to the filter's dialog procedure
-    char helpText[64] = {};           // handed with item 295
+    bool keysLocked = false;     // the lock button is down
+    KeySelection selection = {}; // handed with item 230 to the filter's dialog procedure
+    char helpText[64] = {};      // handed with item 295
 };
 
 // The settings dialog open at the moment (the innermost), or null.

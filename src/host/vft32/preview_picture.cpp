@@ -11,7 +11,9 @@ constexpr int32_t kMaxSide = 16384;
 constexpr int32_t kGeneratedWidth = 160, kGeneratedHeight = 120;
 
 // Widths are at most kMaxSide.
-int32_t strideOf(int32_t width) { return static_cast<int32_t>(dibRowStride(static_cast<uint32_t>(width), 24)); }
+int32_t strideOf(int32_t width) {
+    return static_cast<int32_t>(dibRowStride(static_cast<uint32_t>(width), 24));
+}
 
 // A pixel of hue (degrees), saturation and value (0..255), bytes blue, green, red.
 void putHsv(uint8_t* pixel, int32_t hue, int32_t saturation, int32_t value) {
@@ -20,12 +22,24 @@ void putHsv(uint8_t* pixel, int32_t hue, int32_t saturation, int32_t value) {
     const int32_t low = value - chroma;
     int32_t r, g, b;
     switch (hue / 60 % 6) {
-    case 0: r = value, g = low + rise, b = low; break;
-    case 1: r = value - rise, g = value, b = low; break;
-    case 2: r = low, g = value, b = low + rise; break;
-    case 3: r = low, g = value - rise, b = value; break;
-    case 4: r = low + rise, g = low, b = value; break;
-    default: r = value, g = low, b = value - rise; break;
+    case 0:
+        r = value, g = low + rise, b = low;
+        break;
+    case 1:
+        r = value - rise, g = value, b = low;
+        break;
+    case 2:
+        r = low, g = value, b = low + rise;
+        break;
+    case 3:
+        r = low, g = value - rise, b = value;
+        break;
+    case 4:
+        r = low + rise, g = low, b = value;
+        break;
+    default:
+        r = value, g = low, b = value - rise;
+        break;
     }
     pixel[0] = static_cast<uint8_t>(b);
     pixel[1] = static_cast<uint8_t>(g);

@@ -1,7 +1,7 @@
 // Whether the options in force at two times are the same.
+#include "core/abi/vft32_host.h"
 #include "host/vft32/option_at_time.h"
 #include "host/vft32/option_records.h"
-#include "core/abi/vft32_host.h"
 
 VFT32_API int32_t HUE_CDECL IsSameOption(const KeySeq* seq, KeyProc keyProc, uint32_t timeA, uint32_t timeB,
                                          int32_t optionSize) {

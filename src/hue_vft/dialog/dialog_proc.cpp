@@ -6,17 +6,17 @@
 
 #include <cstring>
 
+#include "core/abi/key_selection.h"
+#include "core/abi/module_imports.h"
+#include "core/abi/preview_context.h"
+#include "core/filter/filter_proc.h"
+#include "core/keys/key_proc.h"
 #include "hue_vft/dialog/dialog_state.h"
 #include "hue_vft/dialog/edit_check.h"
-#include "core/abi/key_selection.h"
 #include "hue_vft/dialog/param_rows.h"
 #include "hue_vft/dialog/preview_keys.h"
 #include "hue_vft/dialog/refresh_controls.h"
 #include "hue_vft/dialog/resource_ids.h"
-#include "core/filter/filter_proc.h"
-#include "core/abi/module_imports.h"
-#include "core/keys/key_proc.h"
-#include "core/abi/preview_context.h"
 
 namespace {
 

@@ -18,14 +18,14 @@ struct RowWindows {
 };
 
 struct DialogState {
-    PreviewContext* dlgContext;  // the open dialog's context, from WM_INITDIALOG; stays after the end
-    HWND dlgWindow;              // the dialog that dlgContext belongs to
-    RowWindows rows[ROW_COUNT];  // by row: hue, saturation
-    int32_t dlgCancelling;       // 2 once Cancel was chosen: leaving a box then checks nothing
-    UINT_PTR editTimerId;        // the running edit timer, 0 when none runs
-    int32_t pendingEditId;       // the box the edit timer checks, 210 or 211
-    int32_t dlgSyncing;          // 1 while the procedure writes the row controls itself
-    int32_t editCheckShowing;    // 1 while a failed check's message is up
+    PreviewContext* dlgContext; // the open dialog's context, from WM_INITDIALOG; stays after the end
+    HWND dlgWindow;             // the dialog that dlgContext belongs to
+    RowWindows rows[ROW_COUNT]; // by row: hue, saturation
+    int32_t dlgCancelling;      // 2 once Cancel was chosen: leaving a box then checks nothing
+    UINT_PTR editTimerId;       // the running edit timer, 0 when none runs
+    int32_t pendingEditId;      // the box the edit timer checks, 210 or 211
+    int32_t dlgSyncing;         // 1 while the procedure writes the row controls itself
+    int32_t editCheckShowing;   // 1 while a failed check's message is up
 };
 
 extern DialogState dialogState;

@@ -1,9 +1,9 @@
 #include "hue_vft/dialog/edit_check.h"
 
-#include "hue_vft/dialog/dialog_state.h"
-#include "hue_vft/dialog/resource_ids.h"
-#include "hue_vft/dialog/module_instance.h"
 #include "core/abi/preview_context.h"
+#include "hue_vft/dialog/dialog_state.h"
+#include "hue_vft/dialog/module_instance.h"
+#include "hue_vft/dialog/resource_ids.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ void showCheckMessage(const PreviewContext& context, const ParamRow& row, char* 
 
 } // namespace
 
-bool checkEditValue(HWND dialog, int32_t editId, const ParamRow& row, const PreviewContext& context,
-                    char* text, size_t textSize, HWND box) {
+bool checkEditValue(HWND dialog, int32_t editId, const ParamRow& row, const PreviewContext& context, char* text,
+                    size_t textSize, HWND box) {
     BOOL translated = FALSE;
     const int32_t value = static_cast<int32_t>(GetDlgItemInt(dialog, editId, &translated, TRUE));
     if (translated && inRowRange(row, value))

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hue_vft/dialog/param_rows.h"
 #include "core/abi/conventions.h"
+#include "hue_vft/dialog/param_rows.h"
 
 struct PreviewContext;
 
@@ -17,8 +17,8 @@ constexpr UINT EDIT_CHECK_INTERVAL = 2500;
 // shows the row's message through the context's messageProc (loaded into
 // `text`), writes the current key's stored value back into the box and gives
 // `box` the focus. True when the check passed.
-bool checkEditValue(HWND dialog, int32_t editId, const ParamRow& row, const PreviewContext& context,
-                    char* text, size_t textSize, HWND box);
+bool checkEditValue(HWND dialog, int32_t editId, const ParamRow& row, const PreviewContext& context, char* text,
+                    size_t textSize, HWND box);
 
 // EN_SETFOCUS and EN_KILLFOCUS of edit box 210 or 211; both return TRUE.
 INT_PTR onEditSetFocus(HWND dialog, PreviewContext& context, int32_t editId);

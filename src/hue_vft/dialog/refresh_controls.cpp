@@ -1,8 +1,8 @@
 #include "hue_vft/dialog/refresh_controls.h"
 
+#include "core/abi/module_imports.h"
 #include "hue_vft/dialog/dialog_state.h"
 #include "hue_vft/dialog/param_rows.h"
-#include "core/abi/module_imports.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "core/abi/action_request.h"
-#include "hue_vft/plugin/edit_action.h"
 #include "core/abi/module_exports.h"
+#include "hue_vft/plugin/edit_action.h"
 #include "hue_vft/plugin/render_action.h"
 
 extern "C" HUE_ENTRY int32_t HUE_CDECL vfAction(int32_t, ActionRequest* request) {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/abi/module_imports.h"
+#include "core/abi/preview_context.h"
+#include "core/filter/filter_proc.h"
+#include "core/keys/key_proc.h"
 #include "hue_vft/dialog/dialog_proc.h"
 #include "hue_vft/dialog/resource_ids.h"
-#include "core/filter/filter_proc.h"
-#include "core/abi/module_imports.h"
-#include "core/keys/key_proc.h"
-#include "core/abi/preview_context.h"
 #include "hue_vft/plugin/descriptor.h"
 #include "hue_vft/plugin/report.h"
 

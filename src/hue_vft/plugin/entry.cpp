@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "core/abi/option.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "hue_vft/plugin/descriptor.h"
 
 HINSTANCE moduleInstance;

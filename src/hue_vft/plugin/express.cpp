@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "hue_vft/plugin/descriptor.h"
 #include "core/abi/module_exports.h"
+#include "hue_vft/plugin/descriptor.h"
 
 extern "C" HUE_ENTRY int32_t HUE_CDECL vfExpress(void* buffer) {
     if (buffer == nullptr)

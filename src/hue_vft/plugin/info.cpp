@@ -1,10 +1,10 @@
 #include <cstring>
 
-#include "core/filter/filter_proc.h"
-#include "core/abi/module_imports.h"
-#include "core/keys/key_proc.h"
-#include "core/abi/module_exports.h"
 #include "core/abi/film_request.h"
+#include "core/abi/module_exports.h"
+#include "core/abi/module_imports.h"
+#include "core/filter/filter_proc.h"
+#include "core/keys/key_proc.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/filter/filter_proc.h"
 #include "core/abi/module_imports.h"
+#include "core/filter/filter_proc.h"
 #include "core/keys/key_proc.h"
 #include "hue_vft/plugin/report.h"
 

@@ -86,7 +86,8 @@ HUE_FREI0R_EXPORT void f0r_set_param_value(f0r_instance_t handle, f0r_param_t pa
         } catch (const std::bad_alloc&) {
             instance->haveKeys = false;
             std::fputs("huesatkeys: parameter Keys: no memory for the key list; frames follow Hue shift and "
-                       "Saturation shift\n", stderr);
+                       "Saturation shift\n",
+                       stderr);
         }
         break;
     case PARAM_TIME_IN_MILLISECONDS:

@@ -76,8 +76,7 @@ std::vector<std::string> filterCommand(const FilterRequest& request) {
 }
 
 FilterProcess::FilterProcess(const FilterRequest& request, const std::string& subject)
-    : subject_(subject),
-      frameBytes_(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8)),
+    : subject_(subject), frameBytes_(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8)),
       timed_(request.timed) {
     FilterRequest told = request;
     if (told.keysFile.empty() && told.keys.size() > kLongestKeysArgument) {
@@ -86,7 +85,8 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
     }
     const std::vector<std::string> command = filterCommand(told);
     if (access(command[0].c_str(), X_OK) != 0 || access(command[1].c_str(), R_OK) != 0)
-        failAt(Stage::Filter, request.hostBuild, "the host program is neither built nor installed there (run tools/build.sh)");
+        failAt(Stage::Filter, request.hostBuild,
+               "the host program is neither built nor installed there (run tools/build.sh)");
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         failAt(Stage::Filter, subject, std::string("no pipe for the host program (") + std::strerror(errno) + ")");

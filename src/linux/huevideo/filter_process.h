@@ -14,14 +14,14 @@
 #include "linux/huevideo/key_list_file.h"
 
 struct FilterRequest {
-    std::string hostBuild;  // wine-run beside bin/vfhost.exe (a win32 tree) or vfhost.exe (installed)
-    std::string keys;       // in the form parseKeyList reads; empty for the filter's own
-    std::string keysFile;   // a file holding `keys`, given to the host program instead of them
+    std::string hostBuild;   // wine-run beside bin/vfhost.exe (a win32 tree) or vfhost.exe (installed)
+    std::string keys;        // in the form parseKeyList reads; empty for the filter's own
+    std::string keysFile;    // a file holding `keys`, given to the host program instead of them
     uint32_t clipFrames = 0; // the clip's length, which places the filter's own keys (0: not given)
     int width = 0, height = 0;
-    int bitsPerPixel = 24;  // 24: bgr24; 32: bgra, the fourth byte carried
-    bool timed = false;     // every frame preceded by its key time
-    std::string ring;       // a file of frame slots both sides map; the pipes then carry slot numbers
+    int bitsPerPixel = 24; // 24: bgr24; 32: bgra, the fourth byte carried
+    bool timed = false;    // every frame preceded by its key time
+    std::string ring;      // a file of frame slots both sides map; the pipes then carry slot numbers
 };
 
 // The host program of a win32 build tree (bin/vfhost.exe) or of an

@@ -8,14 +8,22 @@ extern "C" {
 
 const char* stageName(Stage stage) {
     switch (stage) {
-    case Stage::CommandLine: return "command line";
-    case Stage::Output: return "output";
-    case Stage::Demux: return "demux";
-    case Stage::Decode: return "decode";
-    case Stage::Filter: return "filter";
-    case Stage::Encode: return "encode";
-    case Stage::Mux: return "mux";
-    case Stage::Interrupted: return "interrupted";
+    case Stage::CommandLine:
+        return "command line";
+    case Stage::Output:
+        return "output";
+    case Stage::Demux:
+        return "demux";
+    case Stage::Decode:
+        return "decode";
+    case Stage::Filter:
+        return "filter";
+    case Stage::Encode:
+        return "encode";
+    case Stage::Mux:
+        return "mux";
+    case Stage::Interrupted:
+        return "interrupted";
     }
     return "?";
 }

@@ -52,8 +52,7 @@ const AVCodec* decoderFor(const AVStream& stream) {
 CodecHandle openDecoder(const AVStream& stream, const std::string& subject) {
     const AVCodec* codec = decoderFor(stream);
     if (codec == nullptr)
-        failAt(Stage::Decode, subject,
-               std::string("no decoder for ") + avcodec_get_name(stream.codecpar->codec_id));
+        failAt(Stage::Decode, subject, std::string("no decoder for ") + avcodec_get_name(stream.codecpar->codec_id));
     CodecHandle decoder(avcodec_alloc_context3(codec));
     if (!decoder)
         throw std::bad_alloc();

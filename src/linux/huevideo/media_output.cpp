@@ -44,7 +44,8 @@ void MediaOutput::begin() {
             failAt(Stage::Output, shownPath_, "cannot be written (out of memory)");
         opened_ = true;
     }
-    checkAv(avformat_write_header(context_, nullptr), Stage::Mux, shownPath_, "the container's header cannot be written");
+    checkAv(avformat_write_header(context_, nullptr), Stage::Mux, shownPath_,
+            "the container's header cannot be written");
 }
 
 void MediaOutput::write(AVPacket& packet, AVRational from, int stream) {

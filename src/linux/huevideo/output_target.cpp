@@ -70,9 +70,9 @@ int removeStaleTemporaries(const std::string& path) {
             continue;
         struct stat opened = {}, named = {};
         if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
-            opened.st_ctime + 2 < std::time(nullptr) && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
-            unlinkat(dirfd(dir), name.c_str(), 0) == 0)
+            opened.st_ctime + 2 < std::time(nullptr) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino && unlinkat(dirfd(dir), name.c_str(), 0) == 0)
             ++removed;
         close(fd);
     }

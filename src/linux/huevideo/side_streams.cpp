@@ -97,7 +97,7 @@ int bestSampleRate(const AVCodec& codec, int wanted) {
         if (*rate == wanted)
             return wanted;
         // The nearest rate at or above the input's keeps every frequency it has.
-        if (best == 0 || (*rate >= wanted && (best < wanted || *rate < best)) || (best < wanted && *rate > best))
+        if (best == 0 || (*rate >= wanted && (best < wanted || *rate < best)) || (best<wanted&& * rate> best))
             best = *rate;
     }
     return best;
@@ -463,8 +463,8 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
     }
     if (encoder != nullptr && params.codec_type == AVMEDIA_TYPE_SUBTITLE && isTextSubtitle(params.codec_id) &&
         isTextSubtitle(encoder->id)) {
-        say = name + ": re-encoded as " + encoder->name + ", since " + containerName(output) +
-              " cannot hold it as it is";
+        say =
+            name + ": re-encoded as " + encoder->name + ", since " + containerName(output) + " cannot hold it as it is";
         return std::make_unique<ReencodedSubtitles>(input, *encoder, output, subject, damage);
     }
     say = name + ": left out, since " + containerName(output) + " cannot hold it";

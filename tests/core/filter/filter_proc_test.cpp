@@ -187,7 +187,8 @@ TEST(FilterProc, InPlaceEqualsSeparateBuffers) {
     ASSERT_EQ(filterOneFrame(job), 1);
     for (int32_t row = 0; row < 6; ++row)
         EXPECT_EQ(0, std::memcmp(inPlace.data() + Frame::kPad + row * frame.stride,
-                                 frame.dstBits() + row * frame.stride, 13 * 3)) << "row " << row;
+                                 frame.dstBits() + row * frame.stride, 13 * 3))
+            << "row " << row;
 }
 
 // The rows go from the top of the picture, the last row in memory first, so
@@ -214,7 +215,11 @@ TEST(FilterProc, RowsGoTopFirstOverADestinationOneRowOn) {
 
 TEST(FilterProc, SkipRule) {
     HueOption option = shifts(90, 90);
-    struct Case { uint32_t gate; int32_t mode; bool skipped; };
+    struct Case {
+        uint32_t gate;
+        int32_t mode;
+        bool skipped;
+    };
     for (Case c : {Case{1, 11, true}, Case{1, 12, true}, Case{0, 11, false}, Case{1, 10, false}, Case{1, 13, false},
                    Case{7, 12, true}}) {
         Frame frame(4, 2);

@@ -32,7 +32,10 @@ TEST(HsvModel, EveryColourAtZeroShifts) {
 }
 
 TEST(HsvModel, ForwardConversion) {
-    struct Case { uint8_t bgr[3]; HsvPixel hsv; };
+    struct Case {
+        uint8_t bgr[3];
+        HsvPixel hsv;
+    };
     const Case cases[] = {
         {{10, 20, 30}, {30, 170, 30}},
         {{1, 0, 255}, {360, 255, 255}},
@@ -42,8 +45,12 @@ TEST(HsvModel, ForwardConversion) {
         {{0, 41, 255}, {10, 255, 255}},
         {{30, 20, 10}, {210, 170, 30}},
         // Two equal bytes land on a sextant's base.
-        {{0, 0, 9}, {0, 255, 9}}, {{0, 9, 9}, {60, 255, 9}}, {{0, 9, 0}, {120, 255, 9}},
-        {{9, 9, 0}, {180, 255, 9}}, {{9, 0, 0}, {240, 255, 9}}, {{9, 0, 9}, {300, 255, 9}},
+        {{0, 0, 9}, {0, 255, 9}},
+        {{0, 9, 9}, {60, 255, 9}},
+        {{0, 9, 0}, {120, 255, 9}},
+        {{9, 9, 0}, {180, 255, 9}},
+        {{9, 0, 0}, {240, 255, 9}},
+        {{9, 0, 9}, {300, 255, 9}},
     };
     for (const Case& c : cases) {
         HsvPixel hsv;
@@ -68,8 +75,8 @@ TEST(HsvModel, WorkedPixelsThroughTheRowFilter) {
 }
 
 TEST(HsvModel, SaturationStepTruncates) {
-    const std::pair<int32_t, int32_t> cases[] = {{-10, -25}, {10, 25}, {-1, -2}, {1, 2},
-                                                 {57, 145}, {-100, -255}, {100, 255}, {0, 0}};
+    const std::pair<int32_t, int32_t> cases[] = {{-10, -25}, {10, 25},     {-1, -2},   {1, 2},
+                                                 {57, 145},  {-100, -255}, {100, 255}, {0, 0}};
     for (auto [shift, step] : cases) {
         HueOption option = {};
         option.saturationShift = shift;

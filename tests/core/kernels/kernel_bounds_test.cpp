@@ -60,8 +60,8 @@ TEST(KernelBounds, RowsAgainstInaccessiblePages) {
                 std::vector<uint8_t> in(bytes), expected(bytes);
                 fillPattern(in.data(), bytes, static_cast<uint32_t>(width));
                 filterRowScalar(in.data(), expected.data(), width, bytesPerPixel, kShift, order);
-                const std::string what = std::string(kernel.name) + ", " + std::to_string(8 * bytesPerPixel) +
-                                         "-bit " + orderName(order) + ", width " + std::to_string(width);
+                const std::string what = std::string(kernel.name) + ", " + std::to_string(8 * bytesPerPixel) + "-bit " +
+                                         orderName(order) + ", width " + std::to_string(width);
                 for (auto placement : {GuardedBytes::kBeforeTrailingGuard, GuardedBytes::kAfterLeadingGuard}) {
                     GuardedBytes src(bytes, placement), dst(bytes, placement);
                     ASSERT_NE(src.data(), nullptr);

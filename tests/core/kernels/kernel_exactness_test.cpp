@@ -38,8 +38,8 @@ std::string describe(const RowFilterKernel& kernel, PixelShift shift, int32_t by
 
 // Colours as pixels: blue in the low byte of the colour number, red in the
 // high one; a 4-byte pixel's fourth byte is some function of the colour.
-void fillPixels(uint8_t* row, const std::vector<uint32_t>& colours, size_t first, int32_t count,
-                int32_t bytesPerPixel, ChannelOrder order) {
+void fillPixels(uint8_t* row, const std::vector<uint32_t>& colours, size_t first, int32_t count, int32_t bytesPerPixel,
+                ChannelOrder order) {
     const int32_t blueAt = order == ChannelOrder::Rgb ? 2 : 0;
     for (int32_t k = 0; k < count; ++k) {
         const uint32_t c = colours.empty() ? static_cast<uint32_t>(first + k) : colours[first + k];
@@ -111,10 +111,9 @@ void expectKernelsMatchModel(const std::vector<RowFilterKernel>& kernels, PixelS
 // Hue and saturation shifts as options give them: the ends of both ranges,
 // the smallest steps, sextant edges, and a spread between.
 const std::pair<int32_t, int32_t> kOptionShifts[] = {
-    {0, 0},     {1, 0},     {-1, 0},    {0, 1},      {0, -1},     {1, 1},     {-1, -1},  {180, 0},
-    {-180, 0},  {180, 100}, {-180, -100}, {100, -100}, {-100, 100}, {0, 100},  {0, -100}, {60, 57},
-    {-60, -57}, {59, -10},  {-61, 10},  {119, 33},   {-121, -33}, {37, -99},  {-143, 99}, {179, 3},
-    {-179, -3}, {90, 50},   {-90, -50},
+    {0, 0},     {1, 0},       {-1, 0},     {0, 1},      {0, -1},    {1, 1},    {-1, -1},   {180, 0},   {-180, 0},
+    {180, 100}, {-180, -100}, {100, -100}, {-100, 100}, {0, 100},   {0, -100}, {60, 57},   {-60, -57}, {59, -10},
+    {-61, 10},  {119, 33},    {-121, -33}, {37, -99},   {-143, 99}, {179, 3},  {-179, -3}, {90, 50},   {-90, -50},
 };
 
 class KernelExactness : public ::testing::Test {
@@ -189,8 +188,8 @@ TEST_F(KernelExactness, EveryQuotientOperandInEveryLane) {
                     const int32_t k = firstDifference(expected.data(), actual.data(), width, bytesPerPixel);
                     if (k >= 0) {
                         failed[i] = true;
-                        ADD_FAILURE() << describe(kernels[i], shift, bytesPerPixel, ChannelOrder::Bgr)
-                                      << ": pixel " << k % kCopies << " of the copies of "
+                        ADD_FAILURE() << describe(kernels[i], shift, bytesPerPixel, ChannelOrder::Bgr) << ": pixel "
+                                      << k % kCopies << " of the copies of "
                                       << pixelText(&in[k * bytesPerPixel], bytesPerPixel) << " gives "
                                       << pixelText(&actual[k * bytesPerPixel], bytesPerPixel) << ", the model "
                                       << pixelText(&expected[k * bytesPerPixel], bytesPerPixel);

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/abi/vft32_host.h"
 #include "core/filter/filter_proc.h"
 #include "core/filter/row_filter.h"
 #include "core/filter/row_filter_kernels.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "misaligned_call.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ TEST(MisalignedKernels, EachKernelOnAFourByteAlignedStack) {
     for (const RowFilterKernel& kernel : rowFilterKernels()) {
         if (!kernel.supported)
             continue;
-        for (auto [bytesPerPixel, order] : {std::pair<int32_t, ChannelOrder>{3, ChannelOrder::Bgr},
-                                            {4, ChannelOrder::Bgr}, {4, ChannelOrder::Rgb}}) {
+        for (auto [bytesPerPixel, order] :
+             {std::pair<int32_t, ChannelOrder>{3, ChannelOrder::Bgr}, {4, ChannelOrder::Bgr}, {4, ChannelOrder::Rgb}}) {
             const size_t bytes = size_t(kWidth) * bytesPerPixel;
             std::vector<uint8_t> src(bytes), expected(bytes);
             for (size_t i = 0; i < bytes; ++i)
@@ -48,13 +48,12 @@ TEST(MisalignedKernels, EachKernelOnAFourByteAlignedStack) {
             for (uint32_t misalignment : kMisalignments) {
                 std::vector<uint8_t> dst(bytes, 0xA5);
                 // PixelShift travels by value: two words.
-                const uint32_t args[] = {word(src.data()),         word(dst.data()),
-                                         uint32_t(kWidth),         uint32_t(bytesPerPixel),
-                                         uint32_t(shift.hue),      uint32_t(shift.saturationStep),
+                const uint32_t args[] = {word(src.data()),        word(dst.data()),    uint32_t(kWidth),
+                                         uint32_t(bytesPerPixel), uint32_t(shift.hue), uint32_t(shift.saturationStep),
                                          uint32_t(order)};
                 callMisaligned(reinterpret_cast<const void*>(kernel.filter), misalignment, 7, args);
-                EXPECT_EQ(dst, expected) << kernel.name << ", " << 8 * bytesPerPixel << "-bit order "
-                                         << int32_t(order) << ", misaligned by " << misalignment;
+                EXPECT_EQ(dst, expected) << kernel.name << ", " << 8 * bytesPerPixel << "-bit order " << int32_t(order)
+                                         << ", misaligned by " << misalignment;
             }
         }
     }

@@ -15,8 +15,8 @@
 namespace {
 
 void segment(std::vector<uint8_t>& file, uint8_t marker, std::initializer_list<uint8_t> body) {
-    file.insert(file.end(), {0xFF, marker, static_cast<uint8_t>((body.size() + 2) >> 8),
-                             static_cast<uint8_t>(body.size() + 2)});
+    file.insert(file.end(),
+                {0xFF, marker, static_cast<uint8_t>((body.size() + 2) >> 8), static_cast<uint8_t>(body.size() + 2)});
     file.insert(file.end(), body);
 }
 
@@ -43,7 +43,9 @@ std::vector<uint8_t> jpegCodingOneComponentOfThree(bool progressive) {
     return file;
 }
 
-uint8_t clamped(double value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value + 0.5); }
+uint8_t clamped(double value) {
+    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value + 0.5);
+}
 
 // The JFIF colour of one Y, Cb, Cr sample.
 std::vector<uint8_t> jfifRgb(double y, double cb, double cr) {

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "host_process.h"
 #include "host/vfhost/image_io.h"
 #include "host/vfhost/path_names.h"
 #include "host/vfhost/progress_line.h"
+#include "host_process.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ TEST_F(HostBadInput, UnreadableOrTruncatedPictures) {
 }
 
 TEST_F(HostBadInput, OneBadPictureWritesNoneOfTheRun) {
-    expectRefused({"render", "hue.vft", "--picture", "0", dir.path("good.png"), dir.path("first.png"), "--picture",
-                   "3", dir.path("cut.png"), dir.path("second.png")},
+    expectRefused({"render", "hue.vft", "--picture", "0", dir.path("good.png"), dir.path("first.png"), "--picture", "3",
+                   dir.path("cut.png"), dir.path("second.png")},
                   "cut.png", {"first.png", "second.png"});
 }
 
@@ -103,19 +103,16 @@ TEST_F(HostBadInput, AFailedRunKeepsTheFileItWouldReplace) {
 
 TEST_F(HostBadInput, KeyListsThatDoNotParseOrAreOutOfOrder) {
     const std::pair<const char*, const char*> cases[] = {
-        {"0:10", "0:10"},
-        {"0:10,10 x", "\"x\""},
-        {"0:10,10 9:1,1 4:0,0", "4:0,0"},
-        {"0:500,0", "0:500,0"},
-        {"", "key list"},
+        {"0:10", "0:10"},       {"0:10,10 x", "\"x\""}, {"0:10,10 9:1,1 4:0,0", "4:0,0"},
+        {"0:500,0", "0:500,0"}, {"", "key list"},
     };
     for (const auto& c : cases) {
-        expectRefused({"render", "hue.vft", "--keys", c.first, "--picture", "0", dir.path("good.png"),
-                       dir.path("out.png")},
-                      c.second, {"out.png"});
-        expectRefused({"render", "hue.vft", "--keys", c.first, "--raw", "8x4", dir.path("short.bgr"),
-                       dir.path("out.bgr")},
-                      c.second, {"out.bgr"});
+        expectRefused(
+            {"render", "hue.vft", "--keys", c.first, "--picture", "0", dir.path("good.png"), dir.path("out.png")},
+            c.second, {"out.png"});
+        expectRefused(
+            {"render", "hue.vft", "--keys", c.first, "--raw", "8x4", dir.path("short.bgr"), dir.path("out.bgr")},
+            c.second, {"out.bgr"});
     }
 }
 
@@ -167,11 +164,11 @@ TEST_F(HostBadInput, CommandLinesThatMakeNoSense) {
 
 // A word with a line break in it, quoted back in a message, stays on one line.
 TEST_F(HostBadInput, WordsWithLineBreaksStayOnOneLine) {
-    expectRefused({"render", "hue.vft", "--raw", "64\nx48", dir.path("in.bgr"), dir.path("out.bgr")},
-                  "\"64\\nx48\"", {"out.bgr"});
-    expectRefused({"render", "hue.vft", "--keys", "0:1,1\r\n5:x,2", "--picture", "0", dir.path("good.png"),
-                   dir.path("out.png")},
-                  "\\r", {"out.png"});
+    expectRefused({"render", "hue.vft", "--raw", "64\nx48", dir.path("in.bgr"), dir.path("out.bgr")}, "\"64\\nx48\"",
+                  {"out.bgr"});
+    expectRefused(
+        {"render", "hue.vft", "--keys", "0:1,1\r\n5:x,2", "--picture", "0", dir.path("good.png"), dir.path("out.png")},
+        "\\r", {"out.png"});
 }
 
 // A JPEG whose Huffman table counts more codes than a table holds is refused
@@ -337,9 +334,10 @@ TEST_F(HostBadInput, AviFilmsPastTwoGibibytes) {
 // its header, never decoded.
 TEST_F(HostBadInput, PicturesTooLargeForTheHost) {
     // A PNG signature and header of 32768 x 32768, 8-bit RGB, and its end.
-    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                      0, 0, 0x80, 0, 0, 0, 0x80, 0, 8, 2, 0, 0, 0, 0x4D, 0xA5, 0x2A, 0x6E,
-                                      0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,    13,
+                                      'I',  'H', 'D', 'R', 0,    0,    0x80, 0,    0,    0, 0x80, 0,
+                                      8,    2,   0,   0,   0,    0x4D, 0xA5, 0x2A, 0x6E, 0, 0,    0,
+                                      0,    'I', 'E', 'N', 'D',  0xAE, 0x42, 0x60, 0x82};
     writeFile(dir.path("huge.png"), png);
     before = dir.files();
     expectRefused({"render", "hue.vft", "--picture", "0", dir.path("huge.png"), dir.path("out.png")},

@@ -87,11 +87,11 @@ TEST(HostEdit, OkPrintsTheEditedKeys) {
 
 TEST(HostEdit, CancelChangesNothing) {
     ScratchDir dir;
-    const HostRun run = editWith({"edit", "hue.vft", "--keys", "0:10,20 9:30,40", "--out", dir.path("keys.txt")},
-                                 [](HWND dialog) {
-                                     moveTrackbar(dialog, 260, 120);
-                                     SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                                 });
+    const HostRun run =
+        editWith({"edit", "hue.vft", "--keys", "0:10,20 9:30,40", "--out", dir.path("keys.txt")}, [](HWND dialog) {
+            moveTrackbar(dialog, 260, 120);
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
     EXPECT_EQ(run.exitCode, 3u);
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
@@ -104,9 +104,9 @@ TEST(HostEdit, OverAFrameOfARawClipWritesTheKeyFile) {
     for (size_t i = 0; i < clip.size(); ++i)
         clip[i] = static_cast<uint8_t>(i * 7);
     writeFile(dir.path("clip.bgr"), clip);
-    const HostRun run = editWith({"edit", "hue.vft", "--raw", "8x6", dir.path("clip.bgr"), "--frame", "1", "--out",
-                                  dir.path("keys.txt")},
-                                 [](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
+    const HostRun run = editWith(
+        {"edit", "hue.vft", "--raw", "8x6", dir.path("clip.bgr"), "--frame", "1", "--out", dir.path("keys.txt")},
+        [](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     const std::vector<uint8_t> keys = readFile(dir.path("keys.txt"));
     EXPECT_EQ(std::string(keys.begin(), keys.end()), "0:-10,-10 9:10,10") << "the filter's own new keys";

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "host_process.h"
 #include "host/vfhost/image_io.h"
 #include "host/vfhost/path_names.h"
+#include "host_process.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ TEST_F(HostFileNames, FilmsAndModulesUnderAnyName) {
 // A name that is not there is reported as it was given, in UTF-8.
 TEST_F(HostFileNames, MessagesNameFilesInUtf8) {
     for (const std::string name : kNames) {
-        const HostRun run = runHost({"render", "hue.vft", "--picture", "0", dir.path(name + " missing.png"),
-                                     dir.path("out.png")});
+        const HostRun run =
+            runHost({"render", "hue.vft", "--picture", "0", dir.path(name + " missing.png"), dir.path("out.png")});
         EXPECT_EQ(run.exitCode, 1u);
         EXPECT_NE(run.err.find(dir.path(name + " missing.png") + ": cannot be read"), std::string::npos) << run.err;
     }

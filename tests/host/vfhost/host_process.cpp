@@ -58,8 +58,7 @@ std::string tempFolder() {
 
 } // namespace
 
-HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath,
-                std::atomic<uint32_t>* processId) {
+HostRun runHost(const std::vector<std::string>& args, const std::string& stdinPath, std::atomic<uint32_t>* processId) {
     static int serial = 0;
     const std::string stem =
         tempFolder() + "vfhost-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
@@ -153,16 +152,16 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
-    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot read " + path + " (" + std::to_string(GetLastError()) + ")");
     std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
     std::vector<uint8_t> bytes(GetFileSize(file, nullptr));
     DWORD got = 0;
-    if (!bytes.empty() && (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
-                           got != bytes.size()))
+    if (!bytes.empty() &&
+        (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()))
         throw std::runtime_error("cannot read " + path);
     return bytes;
 }

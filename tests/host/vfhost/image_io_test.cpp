@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host_process.h"
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/image_io.h"
+#include "host_process.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host_process.h"
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/output_file.h"
+#include "host_process.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "core/filter/row_filter.h"
-#include "host_process.h"
 #include "core/keys/interpolate.h"
+#include "host_process.h"
 #include "option_of.h"
 
 namespace {
@@ -150,9 +150,8 @@ TEST(HostRawStream, EveryRouteAndThreadCountGivesTheSameFrames) {
         const std::string in = dir.path("in.raw");
         writeFile(in, clip.stream(false));
         for (unsigned threads : {1u, 4u}) {
-            const std::string what = std::to_string(shape.width) + " pixels of " +
-                                     std::to_string(shape.bytesPerPixel) + " bytes, " + std::to_string(threads) +
-                                     " threads, ";
+            const std::string what = std::to_string(shape.width) + " pixels of " + std::to_string(shape.bytesPerPixel) +
+                                     " bytes, " + std::to_string(threads) + " threads, ";
             const std::string mapped = dir.path("mapped.raw"), streamed = dir.path("streamed.raw");
             const HostRun fileToFile = runHost(renderArgs(clip, false, threads, in, mapped));
             const HostRun fileToStdout = runHost(renderArgs(clip, false, threads, in, "-"));
@@ -237,7 +236,8 @@ TEST(HostRawStream, ARingsFramesAreFilteredInTheirSlotsAndNamedBackInOrder) {
             EXPECT_EQ(run.out, named) << "the slots, in the stream's order";
             const std::vector<uint8_t> after = readFile(dir.path("ring"));
             for (uint32_t slot : slots)
-                filtered.append(after.begin() + slot * clip.frameBytes(), after.begin() + (slot + 1) * clip.frameBytes());
+                filtered.append(after.begin() + slot * clip.frameBytes(),
+                                after.begin() + (slot + 1) * clip.frameBytes());
             EXPECT_EQ(firstDifference(clip, filtered), "") << width << " pixels, " << threads << " threads";
         }
     }
@@ -279,8 +279,8 @@ TEST(HostRawStream, OptionsOnlyARawStreamTakesAreRefusedForPictures) {
     ScratchDir dir;
     for (const std::vector<std::string>& extra :
          {std::vector<std::string>{"--bits", "32"}, std::vector<std::string>{"--timed"}}) {
-        std::vector<std::string> args = {"render", "hue.vft", "--picture", "0", dir.path("in.png"),
-                                         dir.path("out.png")};
+        std::vector<std::string> args = {"render", "hue.vft",          "--picture",
+                                         "0",      dir.path("in.png"), dir.path("out.png")};
         args.insert(args.end(), extra.begin(), extra.end());
         const HostRun run = runHost(args);
         EXPECT_NE(run.exitCode, 0u) << run.err;

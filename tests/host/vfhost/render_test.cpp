@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/filter/row_filter.h"
-#include "host_process.h"
-#include "host/vfhost/image_io.h"
 #include "core/keys/interpolate.h"
+#include "host/vfhost/image_io.h"
+#include "host_process.h"
 #include "option_of.h"
 
 namespace {
@@ -76,14 +76,13 @@ TEST(HostRender, PicturesAtKeysAndBetweenThem) {
         HueOption option;
     } cases[] = {
         {0, k0},
-        {10, k10},                              // at a key: its options
-        {4, between(4, 0, k0, 10, k10)},        // between keys: interpolated
-        {17, between(17, 10, k10, 20, k20)},    // falling
-        {20, k20},                              // the last key
-        {31, k20},                              // after it the last key holds
+        {10, k10},                           // at a key: its options
+        {4, between(4, 0, k0, 10, k10)},     // between keys: interpolated
+        {17, between(17, 10, k10, 20, k20)}, // falling
+        {20, k20},                           // the last key
+        {31, k20},                           // after it the last key holds
     };
-    std::vector<std::string> args = {"render", "hue.vft", "--keys", "0:-10,-10 10:120,40 20:-90,-60", "--frames",
-                                     "32"};
+    std::vector<std::string> args = {"render", "hue.vft", "--keys", "0:-10,-10 10:120,40 20:-90,-60", "--frames", "32"};
     for (const Case& c : cases) {
         args.insert(args.end(), {"--picture", std::to_string(c.time), dir.path("in.png"),
                                  dir.path("at" + std::to_string(c.time) + ".png")});
@@ -127,8 +126,8 @@ TEST(HostRender, RawStreamFrameByFrame) {
         stream.insert(stream.end(), packed.begin(), packed.end());
     }
     writeFile(dir.path("in.bgr"), stream);
-    const HostRun run = runHost({"render", "hue.vft", "--keys", "1:30,-20 5:-60,80", "--raw", "10x6", "-", "-"},
-                                dir.path("in.bgr"));
+    const HostRun run =
+        runHost({"render", "hue.vft", "--keys", "1:30,-20 5:-60,80", "--raw", "10x6", "-", "-"}, dir.path("in.bgr"));
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     ASSERT_EQ(run.out.size(), stream.size());
     const HueOption k1 = optionOf(30, -20), k5 = optionOf(-60, 80);
@@ -150,8 +149,8 @@ TEST(HostRender, DemonstrationFilmOfTheModulesOwnKeys) {
     const size_t frameBytes = 12 * 5 * 3;
     ASSERT_EQ(film.size(), 10 * frameBytes) << "the lent sequence runs from time 0 to 9";
     expectFilmOfTheDefaultOptions(film, source, 10);
-    const HostRun avi = runHost({"film", "hue.vft", dir.path("in.png"), dir.path("film.avi"), "--keys",
-                                 "0:0,0 4:90,50", "--fps", "25"});
+    const HostRun avi = runHost(
+        {"film", "hue.vft", dir.path("in.png"), dir.path("film.avi"), "--keys", "0:0,0 4:90,50", "--fps", "25"});
     ASSERT_EQ(avi.exitCode, 0u) << avi.err;
     const std::vector<uint8_t> video = readFile(dir.path("film.avi"));
     ASSERT_GT(video.size(), 5 * (16 * 5)) << "five frames of 12x5, rows padded to 16 bytes";

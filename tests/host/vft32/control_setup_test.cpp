@@ -37,8 +37,8 @@ protected:
         edit = child("EDIT", kEditId, WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 50, 60, 20);
         otherEdit = child("EDIT", kOtherEditId, WS_CHILD | WS_VISIBLE | WS_BORDER, 100, 50, 60, 20);
         upDown = child(UPDOWN_CLASSA, kUpDownId,
-                       WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                       70, 50, 16, 20);
+                       WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 70,
+                       50, 16, 20);
         editChanges = 0;
     }
     void TearDown() override { DestroyWindow(parent); }
@@ -126,9 +126,9 @@ struct UpDownCase {
 
 TEST_F(ControlSetup, UpDownRangeWordIsUpperLowLowerHighAndTheBuddyShowsThePosition) {
     const UpDownCase cases[] = {
-        {0xFF4C00B4, 26, -180, 180, "26"},   // the hue row
+        {0xFF4C00B4, 26, -180, 180, "26"},     // the hue row
         {0xFF9C0064, -100, -100, 100, "-100"}, // the saturation row
-        {0xFF4C00B4, 200, -180, 180, "180"}, // kept within the range
+        {0xFF4C00B4, 200, -180, 180, "180"},   // kept within the range
     };
     for (const UpDownCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.range);

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "core/abi/module_imports.h"
-#include "preview_driver.h"
-#include "host/vft32/controls.h"
 #include "core/abi/vft32_host.h"
+#include "host/vft32/controls.h"
+#include "hue_vft/dialog/resource_ids.h"
+#include "preview_driver.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ TEST_F(EditDialog, OkReturnsOneAndCancelZero) {
     EXPECT_EQ(edit([](DialogSession& s) { s.end(IDOK); }), 1);
     EXPECT_EQ(seq->count, 3);
     DialogSession again;
-    EXPECT_EQ(runEditAction(request, [](DialogSession& s) { s.end(IDCANCEL); }, &again), 0);
+    EXPECT_EQ(runEditAction(
+                  request, [](DialogSession& s) { s.end(IDCANCEL); }, &again),
+              0);
     EXPECT_EQ(seq->count, 3);
 }
 

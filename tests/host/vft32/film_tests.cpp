@@ -57,8 +57,8 @@ protected:
         format.biHeight = kHeight;
         format.biPlanes = 1;
         format.biBitCount = 24;
-        const uint8_t rows[kFrameBytes] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0xEE, 0xEE, 0xEE,
-                                           10, 20, 30, 128, 128, 128, 43, 0, 255, 0xEE, 0xEE, 0xEE};
+        const uint8_t rows[kFrameBytes] = {0,  0,  255, 0,   255, 0,   255, 0, 0,   0xEE, 0xEE, 0xEE,
+                                           10, 20, 30,  128, 128, 128, 43,  0, 255, 0xEE, 0xEE, 0xEE};
         picture.assign(rows, rows + kFrameBytes);
         frames.assign(kFrameBytes * 12, 0x77);
 

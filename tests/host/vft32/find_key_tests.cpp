@@ -50,34 +50,33 @@ TEST_P(FindKeyCase, StoresTheExpectedKey) {
 
 const std::vector<uint32_t> k0_5_9 = {0, 5, 9};
 
-INSTANTIATE_TEST_SUITE_P(
-    KeyInForce, FindKeyCase,
-    ::testing::Values(
-        // span 0 and 1: the last key at or before the time.
-        FindCase{k0_5_9, 0, 0, 0, 1}, FindCase{k0_5_9, 0, 3, 0, 1}, FindCase{k0_5_9, 1, 4, 0, 1},
-        FindCase{k0_5_9, 0, 5, 1, 1}, FindCase{k0_5_9, 1, 7, 1, 1}, FindCase{k0_5_9, 0, 9, 2, 1},
-        FindCase{k0_5_9, 1, 20, 2, 1}, FindCase{k0_5_9, 0, 0xFFFFFFFFu, 2, 1},
-        // Keys sharing a time: the later of them is in force.
-        FindCase{{0, 5, 5, 9}, 0, 5, 2, 1},
-        // Before the first key nothing is in force yet: the first key, result 0.
-        FindCase{{10, 20}, 0, 5, 0, 0}, FindCase{{10, 20}, 1, 10, 0, 1},
-        // One key is in force everywhere from its time.
-        FindCase{{0}, 0, 0, 0, 1}, FindCase{{0}, 1, 7, 0, 1}));
+INSTANTIATE_TEST_SUITE_P(KeyInForce, FindKeyCase,
+                         ::testing::Values(
+                             // span 0 and 1: the last key at or before the time.
+                             FindCase{k0_5_9, 0, 0, 0, 1}, FindCase{k0_5_9, 0, 3, 0, 1}, FindCase{k0_5_9, 1, 4, 0, 1},
+                             FindCase{k0_5_9, 0, 5, 1, 1}, FindCase{k0_5_9, 1, 7, 1, 1}, FindCase{k0_5_9, 0, 9, 2, 1},
+                             FindCase{k0_5_9, 1, 20, 2, 1}, FindCase{k0_5_9, 0, 0xFFFFFFFFu, 2, 1},
+                             // Keys sharing a time: the later of them is in force.
+                             FindCase{{0, 5, 5, 9}, 0, 5, 2, 1},
+                             // Before the first key nothing is in force yet: the first key, result 0.
+                             FindCase{{10, 20}, 0, 5, 0, 0}, FindCase{{10, 20}, 1, 10, 0, 1},
+                             // One key is in force everywhere from its time.
+                             FindCase{{0}, 0, 0, 0, 1}, FindCase{{0}, 1, 7, 0, 1}));
 
-INSTANTIATE_TEST_SUITE_P(
-    BracketingPair, FindKeyCase,
-    ::testing::Values(
-        // span above 1: the later key of the pair around the time; a key's own
-        // time opens the pair that starts there, the last key's closes the last.
-        FindCase{k0_5_9, 2, 0, 1, 1}, FindCase{k0_5_9, 2, 3, 1, 1}, FindCase{k0_5_9, 2, 5, 2, 1},
-        FindCase{k0_5_9, 100, 7, 2, 1}, FindCase{k0_5_9, 0xFFFFFFFFu, 9, 2, 1},
-        FindCase{{0, 9}, 2, 9, 1, 1}, FindCase{{0, 5, 5, 9}, 2, 5, 3, 1}, FindCase{{0, 9, 9}, 2, 9, 2, 1},
-        // Unsigned times: the pair straddles the sign bit.
-        FindCase{{0, 0xFFFFFFF0u}, 2, 0x80000000u, 1, 1},
-        // Times outside the keys: the nearest pair, result 0.
-        FindCase{k0_5_9, 2, 10, 2, 0}, FindCase{{10, 20}, 2, 5, 1, 0},
-        // One key has no key before it: that key, result 0.
-        FindCase{{0}, 2, 0, 0, 0}, FindCase{{0}, 5, 3, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(BracketingPair, FindKeyCase,
+                         ::testing::Values(
+                             // span above 1: the later key of the pair around the time; a key's own
+                             // time opens the pair that starts there, the last key's closes the last.
+                             FindCase{k0_5_9, 2, 0, 1, 1}, FindCase{k0_5_9, 2, 3, 1, 1}, FindCase{k0_5_9, 2, 5, 2, 1},
+                             FindCase{k0_5_9, 100, 7, 2, 1}, FindCase{k0_5_9, 0xFFFFFFFFu, 9, 2, 1},
+                             FindCase{{0, 9}, 2, 9, 1, 1}, FindCase{{0, 5, 5, 9}, 2, 5, 3, 1},
+                             FindCase{{0, 9, 9}, 2, 9, 2, 1},
+                             // Unsigned times: the pair straddles the sign bit.
+                             FindCase{{0, 0xFFFFFFF0u}, 2, 0x80000000u, 1, 1},
+                             // Times outside the keys: the nearest pair, result 0.
+                             FindCase{k0_5_9, 2, 10, 2, 0}, FindCase{{10, 20}, 2, 5, 1, 0},
+                             // One key has no key before it: that key, result 0.
+                             FindCase{{0}, 2, 0, 0, 0}, FindCase{{0}, 5, 3, 0, 0}));
 
 TEST(FindKey, SequenceWithoutKeysStoresNull) {
     KeySeq empty{0, 0, 0, nullptr, nullptr};

@@ -8,13 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "core/abi/module_imports.h"
-#include "preview_driver.h"
+#include "core/abi/vft32_host.h"
 #include "host/vft32/controls.h"
-#include "core/abi/vft32_host.h"
 #include "host/vft32/time_code.h"
-#include "core/abi/vft32_host.h"
+#include "hue_vft/dialog/resource_ids.h"
+#include "preview_driver.h"
 
 namespace {
 
@@ -327,8 +326,12 @@ TEST_F(PreviewDialogTest, PlayMovesThePreviewTimeWrapsAndStopsWithTheTimer) {
     EXPECT_EQ(vft32OpenTimer(&context), 0);
 }
 
-bool isRed(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60; }
-bool isGreen(COLORREF c) { return GetGValue(c) > 200 && GetRValue(c) < 60 && GetBValue(c) < 60; }
+bool isRed(COLORREF c) {
+    return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60;
+}
+bool isGreen(COLORREF c) {
+    return GetGValue(c) > 200 && GetRValue(c) < 60 && GetBValue(c) < 60;
+}
 
 TEST_F(PreviewDialogTest, PaintsTheHostsPictureAndItsPreview) {
     BITMAPINFOHEADER format = {};
@@ -344,7 +347,7 @@ TEST_F(PreviewDialogTest, PaintsTheHostsPictureAndItsPreview) {
     BITMAPINFOHEADER refused = format;
     refused.biBitCount = 32;
     ASSERT_EQ(vft32SetPreviewPicture(&refused, red.data()), 0); // keeps the red one
-    seq->keys[0].option->hueShift = 120; // red turns green
+    seq->keys[0].option->hueShift = 120;                        // red turns green
     seq->keys[0].option->saturationShift = 0;
     COLORREF source = 0, preview = 0, corner = 0;
     run([&](DialogSession& s) {
@@ -391,8 +394,8 @@ TEST_F(PreviewDialogTest, IconButtonsDrawTheirImagesFromTheDialogsBitmap) {
         RECT button;
         GetClientRect(s.item(IDC_PLAY_PREVIEW), &button);
         const int left = (button.right - 16) / 2, top = (button.bottom - 15) / 2;
-        play = s.pixel(IDC_PLAY_PREVIEW, left + 8, top + 7);  // inside the black triangle
-        lock = s.pixel(IDC_LOCK, left + 4, top + 7);          // the padlock's yellow body
+        play = s.pixel(IDC_PLAY_PREVIEW, left + 8, top + 7); // inside the black triangle
+        lock = s.pixel(IDC_LOCK, left + 4, top + 7);         // the padlock's yellow body
         s.clickButton(IDC_LOCK);
         toggled = SendMessageA(s.item(IDC_LOCK), BM_GETCHECK, 0, 0) == BST_CHECKED;
         s.clickButton(IDC_KEY_BUTTON);
@@ -411,8 +414,8 @@ TEST(IconButton, BadTextsGiveAButtonWithoutImages) {
     parentClass.hInstance = GetModuleHandleA(nullptr);
     parentClass.lpszClassName = "IconButtonParent";
     RegisterClassA(&parentClass);
-    HWND parent = CreateWindowExA(0, "IconButtonParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
-                                  nullptr, nullptr, parentClass.hInstance, nullptr);
+    HWND parent = CreateWindowExA(0, "IconButtonParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                  nullptr, parentClass.hInstance, nullptr);
     ASSERT_NE(parent, nullptr);
     // The test program has no bitmap 400, and the rest are malformed.
     for (const char* text : {"400,0,0,16,15;400,16,0,16,15", "garbage", "", "400,70,0,16,15", ";;;;"}) {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "hue_vft/dialog/resource_ids.h"
-#include "filter_module.h"
 #include "core/abi/module_imports.h"
-#include "host_fixture.h"
-#include "host/vft32/controls.h"
 #include "core/abi/vft32_host.h"
+#include "filter_module.h"
+#include "host/vft32/controls.h"
+#include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 
 namespace {
 
@@ -74,8 +74,7 @@ LRESULT CALLBACK beforeMessage(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void CALLBACK startScript(HWND, UINT, UINT_PTR, DWORD) {
-    if (run == nullptr || run->scriptRan || run->session->dialog == nullptr ||
-        !IsWindowVisible(run->session->dialog))
+    if (run == nullptr || run->scriptRan || run->session->dialog == nullptr || !IsWindowVisible(run->session->dialog))
         return;
     KillTimer(nullptr, run->startTimer);
     run->startTimer = 0;
@@ -143,7 +142,9 @@ void DialogSession::click(int id, int x, int y) const {
     SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-void DialogSession::clickButton(int id) const { SendMessageA(item(id), BM_CLICK, 0, 0); }
+void DialogSession::clickButton(int id) const {
+    SendMessageA(item(id), BM_CLICK, 0, 0);
+}
 
 void DialogSession::keyDown(int id, UINT key) const {
     SendMessageA(item(id), WM_KEYDOWN, key, 0);

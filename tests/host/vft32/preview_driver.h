@@ -5,20 +5,20 @@
 // dialog procedure is recorded with the host fields of the context as they
 // were at that moment.
 #pragma once
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "core/abi/key_selection.h"
-#include "host_fixture.h"
-#include "module_film_procs.h"
 #include "core/abi/action_request.h"
+#include "core/abi/key_selection.h"
 #include "core/abi/preview_context.h"
 #include "core/abi/vft32_host.h"
+#include "host_fixture.h"
+#include "module_film_procs.h"
 
 // One message that reached the context's dialog procedure.
 struct PassedMessage {
@@ -86,8 +86,8 @@ PreviewContext moduleLikeContext(KeySeq* seq);
 class ThreeKeyDialogTest : public ::testing::Test {
 protected:
     static const std::vector<KeySpec> kThreeKeys; // 0: -10,-10; 15: 0,0; 30: 10,10
-    void SetUp() override;    // the module's procedures caught and the library's counts taken
-    void TearDown() override; // seq deleted and the counts compared
+    void SetUp() override;                        // the module's procedures caught and the library's counts taken
+    void TearDown() override;                     // seq deleted and the counts compared
 
     Vft32Counts before = {};
     KeySeq* seq = nullptr;

@@ -6,8 +6,7 @@
 KeyProcLog keyLog;
 FilterLog filterLog;
 
-int32_t HUE_CDECL recordingKeyProc(uint32_t op, uint32_t time, HueOption** target, const Key* from,
-                                   const Key* to) {
+int32_t HUE_CDECL recordingKeyProc(uint32_t op, uint32_t time, HueOption** target, const Key* from, const Key* to) {
     switch (op & 0xFFFFu) {
     case KEY_ALLOC:
         ++keyLog.allocs;
@@ -36,9 +35,16 @@ int32_t HUE_CDECL recordingKeyProc(uint32_t op, uint32_t time, HueOption** targe
 }
 
 int32_t HUE_CDECL recordingFilterProc(FrameJob* job) {
-    JobRecord record{job->stage,         job->option != nullptr, 0,           0,
-                     job->dst,           job->rowTables,         job->width, job->height,
-                     job->bytesPerPixel, static_cast<int32_t>(job->frameModeGate)};
+    JobRecord record{job->stage,
+                     job->option != nullptr,
+                     0,
+                     0,
+                     job->dst,
+                     job->rowTables,
+                     job->width,
+                     job->height,
+                     job->bytesPerPixel,
+                     static_cast<int32_t>(job->frameModeGate)};
     if (job->option != nullptr) {
         record.hueShift = job->option->hueShift;
         record.saturationShift = job->option->saturationShift;
@@ -47,8 +53,7 @@ int32_t HUE_CDECL recordingFilterProc(FrameJob* job) {
     for (const JobRecord& earlier : filterLog.jobs)
         framesBefore += earlier.stage == FILTER_STAGE_FRAME ? 1 : 0;
     filterLog.jobs.push_back(record);
-    if (job->stage == filterLog.failStage &&
-        (job->stage != 2 || framesBefore >= filterLog.failAfterFrames))
+    if (job->stage == filterLog.failStage && (job->stage != 2 || framesBefore >= filterLog.failAfterFrames))
         return filterLog.failResult;
     return hueFilterProc(job);
 }

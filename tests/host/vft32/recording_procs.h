@@ -23,8 +23,7 @@ extern KeyProcLog keyLog;
 
 // hueKeyProc, counted, with the allocation failAtAlloc and the copy
 // failAtCopy refused.
-int32_t HUE_CDECL recordingKeyProc(uint32_t op, uint32_t time, HueOption** target, const Key* from,
-                                   const Key* to);
+int32_t HUE_CDECL recordingKeyProc(uint32_t op, uint32_t time, HueOption** target, const Key* from, const Key* to);
 
 struct JobRecord {
     int32_t stage;
@@ -41,7 +40,7 @@ struct JobRecord {
 
 struct FilterLog {
     std::vector<JobRecord> jobs;
-    int32_t failStage = 0; // a job of this stage reports failResult instead of working
+    int32_t failStage = 0;    // a job of this stage reports failResult instead of working
     int failAfterFrames = -1; // with failStage 2: frames that succeed first
     int32_t failResult = 2;
 };

@@ -30,10 +30,16 @@ TEST_F(SameOptionTest, ComparesTheOptionsInForce) {
         uint32_t a, b;
         int32_t expected;
     } cases[] = {
-        {0, 0, 1},  {0, 4, 1},   {1, 3, 1},   // the plateau, keys and between them
-        {4, 6, 0},  {6, 7, 0},   {9, 10, 0},  // falling, rising
+        {0, 0, 1},
+        {0, 4, 1},
+        {1, 3, 1}, // the plateau, keys and between them
+        {4, 6, 0},
+        {6, 7, 0},
+        {9, 10, 0}, // falling, rising
         {4, 5, 1},  // a fall of 5 over 5 frames rounds toward the earlier key: 5 again
-        {9, 9, 1},  {12, 100, 1}, {11, 100, 0}, // after the last key the last key holds
+        {9, 9, 1},
+        {12, 100, 1},
+        {11, 100, 0}, // after the last key the last key holds
         {0xFFFFFFFFu, 12, 1},
     };
     for (const Case& c : cases) {
@@ -77,8 +83,7 @@ TEST_F(SameOptionTest, UndecidableComparisonsAnswerDifferent) {
 }
 
 // A key procedure that declines to interpolate leaves nothing to compare.
-int32_t HUE_CDECL decliningKeyProc(uint32_t op, uint32_t time, HueOption** target, const Key* from,
-                                   const Key* to) {
+int32_t HUE_CDECL decliningKeyProc(uint32_t op, uint32_t time, HueOption** target, const Key* from, const Key* to) {
     if ((op & 0xFFFF) == KEY_INTERPOLATE && time != from->time && time != to->time)
         return 0;
     return hueKeyProc(op, time, target, from, to);

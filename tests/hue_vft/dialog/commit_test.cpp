@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "hue_vft/dialog/resource_ids.h"
+#include "core/abi/vft32_host.h"
 #include "edit_session.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_calls.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/abi/key_selection.h"
-#include "hue_vft/dialog/resource_ids.h"
 #include "edit_session.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_calls.h"
 
 namespace {
@@ -25,8 +25,8 @@ TEST(DialogStart, ShowsTheFirstKeyClampedInEveryControl) {
         int32_t shownHue, shownSat;
     };
     const Case cases[] = {
-        {45, -30, 45, -30},  {200, -30, 180, -30}, {-181, 101, -180, 100},
-        {180, -100, 180, -100}, {0, -150, 0, -100}, {-1000, 1000, -180, 100},
+        {45, -30, 45, -30},     {200, -30, 180, -30}, {-181, 101, -180, 100},
+        {180, -100, 180, -100}, {0, -150, 0, -100},   {-1000, 1000, -180, 100},
     };
     for (const Case& c : cases) {
         HostSeq host(newKeySeq({{0, c.hue, c.sat}, {9, 10, 10}}));
@@ -188,10 +188,13 @@ TEST(DialogStart, MessagesBeforeInitDialogDoNothing) {
         }
         callsBeforeInit = moduleCalls().calls.size();
     };
-    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
-        EXPECT_EQ(d.text(IDC_HUE_EDIT), "45") << "the dialog starts as usual";
-        EXPECT_EQ(shown.hueShift, 77);
-    }, options);
+    const EditRun run = runEditAction(
+        host.seq,
+        [&](DialogUnderTest& d) {
+            EXPECT_EQ(d.text(IDC_HUE_EDIT), "45") << "the dialog starts as usual";
+            EXPECT_EQ(shown.hueShift, 77);
+        },
+        options);
     EXPECT_TRUE(run.scriptRan) << "an early OK or Cancel must not end the dialog";
     ASSERT_EQ(results.size(), std::size(early));
     for (size_t i = 0; i < results.size(); ++i)

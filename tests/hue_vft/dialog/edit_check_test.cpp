@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "edit_session.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_calls.h"
 
 namespace {
@@ -23,10 +23,10 @@ struct CheckCase {
 // shows the box's message, puts the stored value back and returns the focus.
 TEST(DialogEditCheck, LeavingABoxChecksIt) {
     const CheckCase cases[] = {
-        {IDC_HUE_EDIT, "180", true},   {IDC_HUE_EDIT, "-180", true},  {IDC_HUE_EDIT, "0", true},
-        {IDC_HUE_EDIT, "181", false},  {IDC_HUE_EDIT, "-181", false}, {IDC_HUE_EDIT, "abc", false},
-        {IDC_HUE_EDIT, "", false},     {IDC_HUE_EDIT, "-", false},    {IDC_SAT_EDIT, "100", true},
-        {IDC_SAT_EDIT, "-100", true},  {IDC_SAT_EDIT, "101", false},  {IDC_SAT_EDIT, "-101", false},
+        {IDC_HUE_EDIT, "180", true},  {IDC_HUE_EDIT, "-180", true},  {IDC_HUE_EDIT, "0", true},
+        {IDC_HUE_EDIT, "181", false}, {IDC_HUE_EDIT, "-181", false}, {IDC_HUE_EDIT, "abc", false},
+        {IDC_HUE_EDIT, "", false},    {IDC_HUE_EDIT, "-", false},    {IDC_SAT_EDIT, "100", true},
+        {IDC_SAT_EDIT, "-100", true}, {IDC_SAT_EDIT, "101", false},  {IDC_SAT_EDIT, "-101", false},
         {IDC_SAT_EDIT, "x1", false},
     };
     HostSeq host(newKeySeq({{0, 10, 20}, {9, 10, 10}}));
@@ -213,18 +213,21 @@ TEST(DialogEditCheck, TicksDuringTheMessageDoNotStackMessages) {
         d.tickEditTimer();
         d.tickEditTimer();
     };
-    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
-        d.setText(IDC_HUE_EDIT, "33");
-        d.setText(IDC_HUE_EDIT, "-");
-        d.tickEditTimer();
-        EXPECT_EQ(messageLog().texts.size(), 1u);
-        EXPECT_EQ(d.text(IDC_HUE_EDIT), "33");
-        // The guard ends with the message: the next failure is reported again.
-        d.setText(IDC_HUE_EDIT, "abc");
-        d.tickEditTimer();
-        EXPECT_EQ(messageLog().texts.size(), 2u);
-        EXPECT_EQ(d.text(IDC_HUE_EDIT), "33");
-    }, options);
+    const EditRun run = runEditAction(
+        host.seq,
+        [&](DialogUnderTest& d) {
+            d.setText(IDC_HUE_EDIT, "33");
+            d.setText(IDC_HUE_EDIT, "-");
+            d.tickEditTimer();
+            EXPECT_EQ(messageLog().texts.size(), 1u);
+            EXPECT_EQ(d.text(IDC_HUE_EDIT), "33");
+            // The guard ends with the message: the next failure is reported again.
+            d.setText(IDC_HUE_EDIT, "abc");
+            d.tickEditTimer();
+            EXPECT_EQ(messageLog().texts.size(), 2u);
+            EXPECT_EQ(d.text(IDC_HUE_EDIT), "33");
+        },
+        options);
     EXPECT_TRUE(run.scriptRan);
     EXPECT_EQ(run.deepestMessage, 1);
 }
@@ -243,12 +246,15 @@ TEST(DialogEditCheck, RealTicksDuringAModalMessageDoNotStackMessages) {
         d.pump(3000);
         ticksDuringMessage += d.editTimerTicks - before;
     };
-    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
-        d.setText(IDC_HUE_EDIT, "33");
-        d.setText(IDC_HUE_EDIT, "-");
-        d.tickEditTimer();
-        EXPECT_EQ(d.text(IDC_HUE_EDIT), "33");
-    }, options);
+    const EditRun run = runEditAction(
+        host.seq,
+        [&](DialogUnderTest& d) {
+            d.setText(IDC_HUE_EDIT, "33");
+            d.setText(IDC_HUE_EDIT, "-");
+            d.tickEditTimer();
+            EXPECT_EQ(d.text(IDC_HUE_EDIT), "33");
+        },
+        options);
     EXPECT_TRUE(run.scriptRan);
     EXPECT_GE(ticksDuringMessage, 1) << "the timer ticked while the message was up";
     EXPECT_EQ(messageLog().texts.size(), 1u);
@@ -263,18 +269,21 @@ TEST(DialogEditCheck, AMessageThatTakesTheFocusIsNotDoubled) {
     ASSERT_NE(host.seq, nullptr);
     EditRunOptions options;
     options.onMessage = [](DialogUnderTest& d, const char*) { d.focus(IDOK); };
-    const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
-        d.setText(IDC_HUE_EDIT, "33");
-        d.setText(IDC_HUE_EDIT, "-");
-        moduleCalls().clear();
-        d.tickEditTimer();
-        EXPECT_EQ(messageLog().texts.size(), 1u);
-        EXPECT_EQ(d.text(IDC_HUE_EDIT), "33");
-        EXPECT_EQ(GetFocus(), d.item(IDC_HUE_EDIT));
-        EXPECT_EQ(moduleCalls().sequence({"KillTimer", "SetTimer"}),
-                  (std::vector<std::string>{"KillTimer", "SetTimer"}))
-            << "stopped when the box lost the focus, started when it got it back";
-    }, options);
+    const EditRun run = runEditAction(
+        host.seq,
+        [&](DialogUnderTest& d) {
+            d.setText(IDC_HUE_EDIT, "33");
+            d.setText(IDC_HUE_EDIT, "-");
+            moduleCalls().clear();
+            d.tickEditTimer();
+            EXPECT_EQ(messageLog().texts.size(), 1u);
+            EXPECT_EQ(d.text(IDC_HUE_EDIT), "33");
+            EXPECT_EQ(GetFocus(), d.item(IDC_HUE_EDIT));
+            EXPECT_EQ(moduleCalls().sequence({"KillTimer", "SetTimer"}),
+                      (std::vector<std::string>{"KillTimer", "SetTimer"}))
+                << "stopped when the box lost the focus, started when it got it back";
+        },
+        options);
     EXPECT_TRUE(run.scriptRan);
     EXPECT_EQ(run.deepestMessage, 1);
 }

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "ansi_text.h"
 #include "filter_module.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_calls.h"
 
 namespace {
@@ -36,8 +36,8 @@ INT_PTR CALLBACK recordingDialogProc(HWND window, UINT message, WPARAM wParam, L
 // and puts the recorder between the host's dialog and the module's procedure.
 LRESULT CALLBACK initDialogHook(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && active != nullptr && active->dialog.window == nullptr &&
-        sent->message == WM_INITDIALOG && sent->lParam != 0 && GetDlgItem(sent->hwnd, IDC_HUE_EDIT) != nullptr) {
+    if (code == HC_ACTION && active != nullptr && active->dialog.window == nullptr && sent->message == WM_INITDIALOG &&
+        sent->lParam != 0 && GetDlgItem(sent->hwnd, IDC_HUE_EDIT) != nullptr) {
         auto* context = reinterpret_cast<PreviewContext*>(sent->lParam);
         active->dialog.window = sent->hwnd;
         active->dialog.context = context;
@@ -180,8 +180,7 @@ std::vector<DialogCall> DialogUnderTest::callsSince(size_t mark, UINT message) c
     return found;
 }
 
-EditRun runEditAction(KeySeq* seq, const std::function<void(DialogUnderTest&)>& script,
-                      const EditRunOptions& options) {
+EditRun runEditAction(KeySeq* seq, const std::function<void(DialogUnderTest&)>& script, const EditRunOptions& options) {
     // The host library registers its control classes when it is loaded;
     // without them the dialog cannot be created.
     WNDCLASSEXA keyStrip = {sizeof keyStrip};

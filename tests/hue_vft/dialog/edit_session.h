@@ -44,7 +44,7 @@ struct DialogUnderTest {
     LRESULT send(UINT message, WPARAM wParam, LPARAM lParam) const;
     LRESULT command(int id, int code, LPARAM lParam = 0) const;
 
-    void setText(int id, const char* text) const;  // WM_SETTEXT: one EN_CHANGE
+    void setText(int id, const char* text) const;    // WM_SETTEXT: one EN_CHANGE
     void typeChars(int id, const char* chars) const; // one WM_CHAR each, at the end of the text
     void focus(int id) const;
     // Sets the trackbar's position and sends its WM_HSCROLL to the dialog.

@@ -3,11 +3,11 @@
 #include <windows.h>
 
 #include "core/abi/key_selection.h"
-#include "hue_vft/dialog/resource_ids.h"
 #include "edit_session.h"
-#include "host_fixture.h"
-#include "module_calls.h"
 #include "host/vft32/controls.h"
+#include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
+#include "module_calls.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ TEST(DialogKeyStrip, SelectionEnablesTheRowsAndShowsItsOption) {
             std::vector<ModuleCall> expected;
             for (int id : kRowControls) {
                 EXPECT_EQ(IsWindowEnabled(d.item(id)), enabled) << "item " << id << ", key " << c.keyIndex;
-                expected.push_back(ModuleCall{"EnableWindow", {reinterpret_cast<uintptr_t>(d.item(id)),
-                                                               uintptr_t(enabled)}, ""});
+                expected.push_back(
+                    ModuleCall{"EnableWindow", {reinterpret_cast<uintptr_t>(d.item(id)), uintptr_t(enabled)}, ""});
             }
             const std::vector<ModuleCall> enables = moduleCalls().named("EnableWindow");
             ASSERT_EQ(enables.size(), expected.size());

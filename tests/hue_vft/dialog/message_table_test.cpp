@@ -4,9 +4,9 @@
 #include <commctrl.h>
 
 #include "core/abi/key_selection.h"
-#include "hue_vft/dialog/resource_ids.h"
 #include "edit_session.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_calls.h"
 
 namespace {
@@ -68,8 +68,7 @@ TEST(DialogMessages, EveryMessageGetsItsResult) {
             EXPECT_EQ(d.callModule(row.message, row.wParam, row.lParam), row.result) << row.what;
         EXPECT_EQ(moduleCalls().count("EndDialog"), 0u) << "no row but OK and Cancel ends the dialog";
         EXPECT_TRUE(messageLog().texts.empty());
-        EXPECT_EQ(d.callModule(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(d.item(IDOK))),
-                  TRUE);
+        EXPECT_EQ(d.callModule(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(d.item(IDOK))), TRUE);
     });
     EXPECT_TRUE(run.scriptRan);
     EXPECT_EQ(run.result, 1);
@@ -147,8 +146,7 @@ TEST(DialogMessages, HelpOpensTheHostsHelpFileAtContext20) {
     ASSERT_NE(host.seq, nullptr);
     const char* helpFile = "VFILTER.HLP >d";
     const EditRun run = runEditAction(host.seq, [&](DialogUnderTest& d) {
-        EXPECT_EQ(d.callModule(WM_COMMAND, MAKEWPARAM(IDC_HELP_BUTTON, BN_CLICKED),
-                               reinterpret_cast<LPARAM>(helpFile)),
+        EXPECT_EQ(d.callModule(WM_COMMAND, MAKEWPARAM(IDC_HELP_BUTTON, BN_CLICKED), reinterpret_cast<LPARAM>(helpFile)),
                   FALSE);
         const std::vector<ModuleCall> help = moduleCalls().named("WinHelpA");
         ASSERT_EQ(help.size(), 1u);

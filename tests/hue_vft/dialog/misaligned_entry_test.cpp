@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "edit_session.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "misaligned_call.h"
 #include "module_calls.h"
 

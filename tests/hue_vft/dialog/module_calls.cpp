@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "filter_module.h"
 #include "core/abi/module_imports.h"
+#include "filter_module.h"
 #include "import_redirect.h"
 
 namespace {
@@ -29,8 +29,7 @@ uintptr_t word(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
-int32_t HUE_CDECL recordSetSlider(HWND trackbar, uint32_t range, int32_t position, int32_t lineStep,
-                                  int32_t pageStep) {
+int32_t HUE_CDECL recordSetSlider(HWND trackbar, uint32_t range, int32_t position, int32_t lineStep, int32_t pageStep) {
     record("SetSlider", {word(trackbar), range, uintptr_t(position), uintptr_t(lineStep), uintptr_t(pageStep)});
     return originals.setSlider(trackbar, range, position, lineStep, pageStep);
 }

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "hue_vft/dialog/resource_ids.h"
-#include "edit_session.h"
 #include "core/filter/row_filter.h"
+#include "edit_session.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_calls.h"
 
 namespace {
@@ -125,11 +125,11 @@ TEST(DialogTrackbar, PreviewUsesTheKeyPairAroundThePreviewTime) {
         bool wholeCopy; // the reserved bytes come from the key
     };
     const Case cases[] = {
-        {0, -60, -50, true},  // keys 0 and 5, at the first key's time
-        {2, -36, -30, false}, // keys 0 and 5
-        {5, 0, 0, true},      // keys 5 and 9
-        {7, 45, 50, false},   // keys 5 and 9
-        {9, 90, 100, true},   // keys 5 and 9, at the end key
+        {0, -60, -50, true},   // keys 0 and 5, at the first key's time
+        {2, -36, -30, false},  // keys 0 and 5
+        {5, 0, 0, true},       // keys 5 and 9
+        {7, 45, 50, false},    // keys 5 and 9
+        {9, 90, 100, true},    // keys 5 and 9, at the end key
         {12, 158, 175, false}, // keys 5 and 9, extrapolated
     };
     HostSeq host(newKeySeq({{0, -60, -50}, {5, 0, 0}, {9, 90, 100}}, kKeyReserved));

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "edit_session.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_calls.h"
 
 namespace {
@@ -24,20 +24,13 @@ TEST(DialogTypedValue, OnlyNumbersInRangeAreTakenOver) {
     int32_t HueOption::*const hue = &HueOption::hueShift;
     int32_t HueOption::*const sat = &HueOption::saturationShift;
     const BoxCase cases[] = {
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "-180", true, -180},
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "180", true, 180},
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "0", true, 0},
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "-7", true, -7},
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "-", false, 0},
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "", false, 0},
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "abc", false, 0},
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "181", false, 0},
-        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "-181", false, 0},
-        {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "100", true, 100},
-        {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "-100", true, -100},
-        {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "101", false, 0},
-        {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "-101", false, 0},
-        {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "-", false, 0},
+        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "-180", true, -180}, {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "180", true, 180},
+        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "0", true, 0},       {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "-7", true, -7},
+        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "-", false, 0},      {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "", false, 0},
+        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "abc", false, 0},    {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "181", false, 0},
+        {IDC_HUE_EDIT, IDC_HUE_SLIDER, hue, "-181", false, 0},   {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "100", true, 100},
+        {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "-100", true, -100}, {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "101", false, 0},
+        {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "-101", false, 0},   {IDC_SAT_EDIT, IDC_SAT_SLIDER, sat, "-", false, 0},
     };
     HostSeq host(newKeySeq({{0, 10, 20}, {9, 10, 10}}));
     ASSERT_NE(host.seq, nullptr);

@@ -28,8 +28,7 @@ void nameThisThread(const char* name) {
         DWORD threadId; // -1: the calling thread
         DWORD flags;
     } info = {0x1000, name, static_cast<DWORD>(-1), 0};
-    RaiseException(kThreadNameException, 0, sizeof info / sizeof(ULONG_PTR),
-                   reinterpret_cast<const ULONG_PTR*>(&info));
+    RaiseException(kThreadNameException, 0, sizeof info / sizeof(ULONG_PTR), reinterpret_cast<const ULONG_PTR*>(&info));
 }
 
 TEST(HostHandler, SeesTheThreadNameExceptionAfterTheModuleRendered) {

@@ -21,25 +21,67 @@ std::string lower(std::string text) {
 
 // Functions that act on the whole process: a guest calls none of them.
 const char* const kProcessWide[] = {
-    "AddVectoredExceptionHandler", "AddVectoredContinueHandler", "SetUnhandledExceptionFilter",
-    "CreateThread", "CreateRemoteThread", "_beginthreadex", "_beginthread", "SuspendThread",
-    "SetThreadContext", "SetProcessAffinityMask", "ExitProcess", "TerminateProcess",
+    "AddVectoredExceptionHandler",
+    "AddVectoredContinueHandler",
+    "SetUnhandledExceptionFilter",
+    "CreateThread",
+    "CreateRemoteThread",
+    "_beginthreadex",
+    "_beginthread",
+    "SuspendThread",
+    "SetThreadContext",
+    "SetProcessAffinityMask",
+    "ExitProcess",
+    "TerminateProcess",
 };
 
 // kernel32 functions that came with Vista or later.
 const char* const kNewerThanXp[] = {
-    "GetTickCount64", "InitializeCriticalSectionEx", "GetSystemTimePreciseAsFileTime",
-    "CreateEventExA", "CreateEventExW", "CreateMutexExA", "CreateMutexExW", "CreateSemaphoreExA",
-    "CreateSemaphoreExW", "CreateWaitableTimerExW", "GetCurrentProcessorNumber", "GetCurrentProcessorNumberEx",
-    "QueryFullProcessImageNameA", "QueryFullProcessImageNameW", "GetFileInformationByHandleEx",
-    "SetFileInformationByHandle", "CancelIoEx", "GetFinalPathNameByHandleA", "GetFinalPathNameByHandleW",
-    "CreateSymbolicLinkA", "CreateSymbolicLinkW", "GetErrorMode", "SetThreadErrorMode", "GetThreadErrorMode",
-    "RaiseFailFastException", "AddDllDirectory", "RemoveDllDirectory", "SetDefaultDllDirectories",
-    "GetLocaleInfoEx", "LocaleNameToLCID", "LCIDToLocaleName", "CompareStringEx", "LCMapStringEx",
-    "GetUserDefaultLocaleName", "InterlockedCompareExchange64", "GetThreadId", "QueryThreadCycleTime",
-    "QueryProcessCycleTime", "GetLogicalProcessorInformationEx", "GetActiveProcessorCount",
-    "GetMaximumProcessorCount", "FlushProcessWriteBuffers", "SetFileCompletionNotificationModes",
-    "GetDynamicTimeZoneInformation", "GetTimeZoneInformationForYear",
+    "GetTickCount64",
+    "InitializeCriticalSectionEx",
+    "GetSystemTimePreciseAsFileTime",
+    "CreateEventExA",
+    "CreateEventExW",
+    "CreateMutexExA",
+    "CreateMutexExW",
+    "CreateSemaphoreExA",
+    "CreateSemaphoreExW",
+    "CreateWaitableTimerExW",
+    "GetCurrentProcessorNumber",
+    "GetCurrentProcessorNumberEx",
+    "QueryFullProcessImageNameA",
+    "QueryFullProcessImageNameW",
+    "GetFileInformationByHandleEx",
+    "SetFileInformationByHandle",
+    "CancelIoEx",
+    "GetFinalPathNameByHandleA",
+    "GetFinalPathNameByHandleW",
+    "CreateSymbolicLinkA",
+    "CreateSymbolicLinkW",
+    "GetErrorMode",
+    "SetThreadErrorMode",
+    "GetThreadErrorMode",
+    "RaiseFailFastException",
+    "AddDllDirectory",
+    "RemoveDllDirectory",
+    "SetDefaultDllDirectories",
+    "GetLocaleInfoEx",
+    "LocaleNameToLCID",
+    "LCIDToLocaleName",
+    "CompareStringEx",
+    "LCMapStringEx",
+    "GetUserDefaultLocaleName",
+    "InterlockedCompareExchange64",
+    "GetThreadId",
+    "QueryThreadCycleTime",
+    "QueryProcessCycleTime",
+    "GetLogicalProcessorInformationEx",
+    "GetActiveProcessorCount",
+    "GetMaximumProcessorCount",
+    "FlushProcessWriteBuffers",
+    "SetFileCompletionNotificationModes",
+    "GetDynamicTimeZoneInformation",
+    "GetTimeZoneInformationForYear",
 };
 // Whole families of them: slim locks, condition variables, one-time
 // initialisation, fibre-local storage, thread pools, thread attribute lists.
@@ -95,7 +137,7 @@ TEST(ModuleImports, TheHostLibrarysTenOperationsByName) {
     std::vector<std::string> functions = library->functions;
     std::sort(functions.begin(), functions.end());
     const std::vector<std::string> expected = {
-        "IsSameOption", "MakeFilm", "SetSlider", "SetUpDownAttr", "_PreviewDlgProc@16",
+        "IsSameOption",    "MakeFilm",       "SetSlider",    "SetUpDownAttr",   "_PreviewDlgProc@16",
         "vft32CloseTimer", "vft32DupKeySeq", "vft32FindKey", "vft32FreeKeySeq", "vft32OpenTimer",
     };
     EXPECT_EQ(functions, expected);
@@ -109,8 +151,8 @@ void expectNothingXpLacks(const char* file) {
     EXPECT_NE(std::find(kernel->functions.begin(), kernel->functions.end(), "GlobalAlloc"), kernel->functions.end())
         << file;
     for (const std::string& function : kernel->functions)
-        EXPECT_FALSE(newerThanXp(function)) << file << " imports KERNEL32.dll!" << function
-                                            << ", which Windows XP SP3 lacks";
+        EXPECT_FALSE(newerThanXp(function))
+            << file << " imports KERNEL32.dll!" << function << ", which Windows XP SP3 lacks";
 }
 
 TEST(ModuleImports, NothingWindowsXpLacks) {

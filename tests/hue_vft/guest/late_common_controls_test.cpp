@@ -38,8 +38,7 @@ TEST(LateCommonControls, RenderingLeavesThemUnloadedAndTheDialogLoadsThem) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     std::string command = "guest_render_only_probe.exe";
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process))
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         << "error " << GetLastError();
     ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
     DWORD status = 0;

@@ -12,7 +12,8 @@ class Image {
 public:
     explicit Image(std::vector<char> bytes) : bytes_(std::move(bytes)) {}
 
-    template <typename T> bool at(size_t offset, T& out) const {
+    template <typename T>
+    bool at(size_t offset, T& out) const {
         if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T))
             return false;
         std::memcpy(&out, bytes_.data() + offset, sizeof(T));

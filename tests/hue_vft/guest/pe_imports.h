@@ -10,9 +10,9 @@ struct ImportedDll {
 };
 
 struct PeImports {
-    bool read = false;      // the file was a well-formed 32-bit PE image
-    std::string problem;    // why not, when it was not
-    bool stripped = false;  // no COFF symbol table
+    bool read = false;     // the file was a well-formed 32-bit PE image
+    std::string problem;   // why not, when it was not
+    bool stripped = false; // no COFF symbol table
     std::vector<ImportedDll> dlls;
 };
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "core/abi/action_request.h"
-#include "hue_vft/dialog/resource_ids.h"
 #include "host_fixture.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_run.h"
 #include "render_only_probe.h"
 

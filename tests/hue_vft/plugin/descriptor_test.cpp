@@ -16,11 +16,8 @@ struct TextField {
 };
 
 const TextField kFields[] = {
-    {0x004, 16, L"Korvo kvHU", 10},
-    {0x014, 64, L"色相和飽和度&", 13},
-    {0x054, 64, L"色相和飽和度(&U)", 16},
-    {0x094, 64, L"暗房", 4},
-    {0x0D4, 64, L"暗房&D", 6},
+    {0x004, 16, L"Korvo kvHU", 10}, {0x014, 64, L"色相和飽和度&", 13}, {0x054, 64, L"色相和飽和度(&U)", 16},
+    {0x094, 64, L"暗房", 4},        {0x0D4, 64, L"暗房&D", 6},
 };
 
 uint32_t wordAt(const uint8_t* p, size_t offset) {

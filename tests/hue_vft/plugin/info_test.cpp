@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/abi/film_request.h"
+#include "core/abi/vft32_host.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "import_redirect.h"
 #include "misaligned_call.h"
-#include "core/abi/film_request.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 

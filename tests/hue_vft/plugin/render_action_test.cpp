@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "ansi_text.h"
+#include "core/abi/vft32_host.h"
+#include "core/keys/interpolate.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "import_redirect.h"
-#include "core/keys/interpolate.h"
 #include "misaligned_call.h"
-#include "core/abi/vft32_host.h"
 #include "option_of.h"
 
 namespace {
@@ -67,7 +67,9 @@ protected:
 TEST_F(RenderAction, WholeRunGivesTheKeysOptionsForEachFrame) {
     TestFrame frame(7, 5);
     void* block = begin(frame);
-    struct Case { uint32_t time, span; };
+    struct Case {
+        uint32_t time, span;
+    };
     for (Case c : {Case{0, 30}, Case{3, 30}, Case{10, 30}, Case{15, 30}, Case{19, 30}, Case{20, 30}, Case{25, 30},
                    Case{15, 0}, Case{15, 1}, Case{9, 1}, Case{20, 1}}) {
         frame.dst.assign(frame.dst.size(), 0xA5);
@@ -222,7 +224,12 @@ TEST_F(RenderAction, FrameTallerThanItsRunIsRefused) {
 
 // The comparison passes on whatever the host library answers.
 int32_t compareAnswer = 0;
-struct CompareCall { const KeySeq* seq; KeyProc proc; uint32_t a, b; int32_t size; } compareCall;
+struct CompareCall {
+    const KeySeq* seq;
+    KeyProc proc;
+    uint32_t a, b;
+    int32_t size;
+} compareCall;
 int32_t __cdecl fakeIsSameOption(const KeySeq* seq, KeyProc proc, uint32_t a, uint32_t b, int32_t size) {
     compareCall = {seq, proc, a, b, size};
     return compareAnswer;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "filter_module.h"
+#include "hue_vft/dialog/resource_ids.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ struct CreatedDialog {
     CreatedDialog() {
         requestedClasses.clear();
         HHOOK hook = SetWindowsHookExW(WH_CBT, recordRequestedClass, nullptr, GetCurrentThreadId());
-        window = CreateDialogParamW(hueModule().module, MAKEINTRESOURCEW(IDD_HUE_SETTINGS), nullptr,
-                                    quietDialogProc, 0);
+        window =
+            CreateDialogParamW(hueModule().module, MAKEINTRESOURCEW(IDD_HUE_SETTINGS), nullptr, quietDialogProc, 0);
         const DWORD error = GetLastError();
         if (hook != nullptr)
             UnhookWindowsHookEx(hook);
@@ -154,8 +154,8 @@ TEST(SettingsDialogCreation, TabGoesRoundInTemplateOrder) {
     registerHostClasses();
     CreatedDialog dialog;
     ASSERT_NE(dialog.window, nullptr) << "CreateDialogParam failed, error " << GetLastError();
-    const int stops[] = {IDC_HUE_SLIDER, IDC_HUE_EDIT, IDC_SAT_SLIDER, IDC_SAT_EDIT,
-                         IDOK, IDCANCEL, IDC_ADD_KEY, IDC_HELP_BUTTON, IDC_HUE_SLIDER};
+    const int stops[] = {IDC_HUE_SLIDER, IDC_HUE_EDIT, IDC_SAT_SLIDER,  IDC_SAT_EDIT,  IDOK,
+                         IDCANCEL,       IDC_ADD_KEY,  IDC_HELP_BUTTON, IDC_HUE_SLIDER};
     HWND at = GetDlgItem(dialog.window, stops[0]);
     ASSERT_NE(at, nullptr);
     for (size_t i = 1; i < std::size(stops); ++i) {

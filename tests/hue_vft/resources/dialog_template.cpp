@@ -110,12 +110,18 @@ std::wstring className(const TemplateField& windowClass) {
     if (!windowClass.isOrdinal)
         return windowClass.text;
     switch (windowClass.ordinal) {
-    case 0x0080: return L"BUTTON";
-    case 0x0081: return L"EDIT";
-    case 0x0082: return L"STATIC";
-    case 0x0083: return L"LISTBOX";
-    case 0x0084: return L"SCROLLBAR";
-    case 0x0085: return L"COMBOBOX";
+    case 0x0080:
+        return L"BUTTON";
+    case 0x0081:
+        return L"EDIT";
+    case 0x0082:
+        return L"STATIC";
+    case 0x0083:
+        return L"LISTBOX";
+    case 0x0084:
+        return L"SCROLLBAR";
+    case 0x0085:
+        return L"COMBOBOX";
     }
     return L"#" + std::to_wstring(windowClass.ordinal);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "dialog_template.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_resources.h"
 
 namespace {
@@ -77,8 +77,7 @@ TEST(SettingsDialog, IsTheOnlyDialogAndOnlyInTraditionalChinese) {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0].isNumber);
     EXPECT_EQ(names[0].number, IDD_HUE_SETTINGS);
-    EXPECT_EQ(moduleResourceLanguages(kDialogType, IDD_HUE_SETTINGS),
-              std::vector<WORD>{kResourceLanguage});
+    EXPECT_EQ(moduleResourceLanguages(kDialogType, IDD_HUE_SETTINGS), std::vector<WORD>{kResourceLanguage});
 }
 
 TEST(SettingsDialog, HeaderInTheStandardFormat) {
@@ -139,7 +138,7 @@ TEST(SettingsDialog, TabStopsRunHueSaturationThenPushButtons) {
         if (item.style & WS_TABSTOP)
             stops.push_back(item.id);
     const std::vector<uint16_t> expected = {IDC_HUE_SLIDER, IDC_HUE_EDIT, IDC_SAT_SLIDER, IDC_SAT_EDIT,
-                                            IDOK, IDCANCEL, IDC_ADD_KEY, IDC_HELP_BUTTON};
+                                            IDOK,           IDCANCEL,     IDC_ADD_KEY,    IDC_HELP_BUTTON};
     EXPECT_EQ(stops, expected);
 }
 
@@ -151,8 +150,8 @@ TEST(SettingsDialog, LabelMnemonicsReachTheTrackbars) {
         wchar_t key;
         uint16_t target;
     };
-    for (const Mnemonic m : {Mnemonic{IDC_HUE_LABEL, L'U', IDC_HUE_SLIDER},
-                             Mnemonic{IDC_SAT_LABEL, L'S', IDC_SAT_SLIDER}}) {
+    for (const Mnemonic m :
+         {Mnemonic{IDC_HUE_LABEL, L'U', IDC_HUE_SLIDER}, Mnemonic{IDC_SAT_LABEL, L'S', IDC_SAT_SLIDER}}) {
         size_t i = 0;
         while (i < dialog.items.size() && dialog.items[i].id != m.label)
             ++i;

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "hue_vft/dialog/resource_ids.h"
 #include "filter_module.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_resources.h"
 
 namespace {
@@ -21,9 +21,9 @@ constexpr uint8_t kBlack = 0, kDarkGray = 7, kLightGray = 8, kYellow = 11, kWhit
 
 // The standard 16-colour palette as red, green, blue.
 const uint8_t kPalette[kPaletteEntries][3] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
 // The strip as palette indices, top row first.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ansi_text.h"
-#include "hue_vft/dialog/resource_ids.h"
 #include "filter_module.h"
+#include "hue_vft/dialog/resource_ids.h"
 #include "module_resources.h"
 
 namespace {
@@ -18,8 +18,8 @@ namespace {
 struct ExpectedString {
     UINT id;
     const wchar_t* text;
-    int units;     // UTF-16 units
-    int bytes;     // in code page 950
+    int units;      // UTF-16 units
+    int bytes;      // in code page 950
     int loadedInto; // the smallest buffer the module loads it into, 0 if never loaded
 };
 
@@ -89,8 +89,7 @@ TEST(StringTable, NoOtherStrings) {
     std::set<UINT> found;
     for (const ResourceName& block : moduleResourceNames(kStringType)) {
         ASSERT_TRUE(block.isNumber) << "string block named " << describe(block);
-        EXPECT_EQ(moduleResourceLanguages(kStringType, block.number),
-                  std::vector<WORD>{kResourceLanguage})
+        EXPECT_EQ(moduleResourceLanguages(kStringType, block.number), std::vector<WORD>{kResourceLanguage})
             << "languages of block " << block.number;
         const ResourceBytes bytes = moduleResource(kStringType, block.number);
         ASSERT_NE(bytes.data, nullptr) << "block " << block.number << " in language 0x0404";

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/abi/vft32_host.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "module_memory.h"
 #include "module_procs.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "ansi_text.h"
+#include "core/abi/film_request.h"
+#include "core/abi/vft32_host.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "import_redirect.h"
 #include "module_memory.h"
 #include "module_procs.h"
-#include "core/abi/film_request.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 
@@ -45,9 +45,7 @@ protected:
         ASSERT_NE(moduleProcs().filterProc, nullptr);
         messageLog() = {};
     }
-    void TearDown() override {
-        EXPECT_EQ(memory.strayFrees(), 0) << "the module freed a block it did not hold";
-    }
+    void TearDown() override { EXPECT_EQ(memory.strayFrees(), 0) << "the module freed a block it did not hold"; }
     int32_t act(ActionRequest& r) { return hueModule().vfAction(0, &r); }
     // The out-of-memory message, shown once as the module shows every message.
     void expectOneOutOfMemoryMessage(const char* where) {
@@ -274,7 +272,8 @@ TEST_F(FaultInjection, EveryCallOfAnEdit) {
     EXPECT_TRUE(messageLog().texts.empty());
 
     std::printf("edit: %d GlobalAlloc and %d GlobalLock calls (%d and %d for the working copy), each failed in turn "
-                "with OK and with Cancel\n", editAllocs, editLocks, copyAllocs, copyLocks);
+                "with OK and with Cancel\n",
+                editAllocs, editLocks, copyAllocs, copyLocks);
     for (MemoryCall kind : kKinds) {
         const int32_t count = kind == MemoryCall::Alloc ? editAllocs : editLocks;
         const int32_t inCopy = kind == MemoryCall::Alloc ? copyAllocs : copyLocks;

@@ -11,18 +11,18 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/abi/vft32_host.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "module_procs.h"
-#include "core/abi/vft32_host.h"
 #include "worked_cases.h"
 
 namespace {
 
 struct HostSettings {
     const char* name;
-    uint32_t sse;  // MXCSR
-    uint16_t x87;  // x87 control word
+    uint32_t sse; // MXCSR
+    uint16_t x87; // x87 control word
 };
 
 constexpr HostSettings kDefaults = {"defaults", 0x1F80, 0x027F};
@@ -59,8 +59,8 @@ bool underSettings(const HostSettings& settings, Body body) {
     setHostSettings(kDefaults);
     const bool kept = (sse & ~0x3Fu) == (settings.sse & ~0x3Fu) && x87 == x87Set;
     if (!kept)
-        std::printf("%s: left with SSE control word 0x%04x and x87 control word 0x%04x\n", settings.name,
-                    unsigned(sse), unsigned(x87));
+        std::printf("%s: left with SSE control word 0x%04x and x87 control word 0x%04x\n", settings.name, unsigned(sse),
+                    unsigned(x87));
     return kept;
 }
 
@@ -102,8 +102,8 @@ TEST(FloatingPoint, InterpolationRoundsAsIeeeWhateverTheHostsSettings) {
         const bool kept = underSettings(host, [&] {
             seen = interpolationGrid(keyProc);
             for (const InterpolationCase& c : interpolationCases())
-                worked.push_back(interpolate(keyProc, c.fromTime, c.fromHue, c.fromSat, c.toTime, c.toHue, c.toSat,
-                                             c.time));
+                worked.push_back(
+                    interpolate(keyProc, c.fromTime, c.fromHue, c.fromSat, c.toTime, c.toHue, c.toSat, c.time));
         });
         EXPECT_TRUE(kept) << host.name << ": the host's settings were changed";
         size_t differ = 0;

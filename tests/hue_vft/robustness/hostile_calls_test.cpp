@@ -12,15 +12,15 @@
 #include <cstring>
 #include <vector>
 
+#include "core/abi/film_request.h"
+#include "core/abi/preview_context.h"
+#include "core/abi/vft32_host.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "import_redirect.h"
 #include "misaligned_call.h"
 #include "module_memory.h"
 #include "module_procs.h"
-#include "core/abi/film_request.h"
-#include "core/abi/preview_context.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ uint32_t callAt(const void* procedure, uint32_t misalignment, std::initializer_l
 }
 
 int32_t actMisaligned(uint32_t misalignment, ActionRequest& r) {
-    return static_cast<int32_t>(callAt(reinterpret_cast<const void*>(hueModule().vfAction), misalignment, {0, word(&r)}));
+    return static_cast<int32_t>(
+        callAt(reinterpret_cast<const void*>(hueModule().vfAction), misalignment, {0, word(&r)}));
 }
 
 TEST(HostileCalls, EveryActionCodeWithAMisalignedStack) {

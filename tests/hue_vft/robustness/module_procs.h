@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/abi/frame_job.h"
-#include "host_fixture.h"
-#include "core/abi/option.h"
-#include "module_film_procs.h"
 #include "core/abi/action_request.h"
+#include "core/abi/frame_job.h"
+#include "core/abi/option.h"
+#include "host_fixture.h"
+#include "module_film_procs.h"
 
 struct ModuleProcs {
-    KeyProc keyProc = nullptr;       // what the module hands to MakeFilm
-    FilterProc filterProc = nullptr; // likewise
+    KeyProc keyProc = nullptr;        // what the module hands to MakeFilm
+    FilterProc filterProc = nullptr;  // likewise
     KeyProc compareKeyProc = nullptr; // what it hands to IsSameOption
 };
 

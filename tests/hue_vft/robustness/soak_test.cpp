@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/abi/vft32_host.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "module_memory.h"
 #include "module_procs.h"
-#include "core/abi/vft32_host.h"
 
 namespace {
 
@@ -96,8 +96,8 @@ TEST(Soak, AThousandEditsEndingInOkAndCancel) {
         if (!ok || live != held || nowRecords != records) {
             ++failures;
             ADD_FAILURE() << "edit " << edit << (script.end == EditEnd::Ok ? " (OK)" : " (Cancel)") << ": result "
-                          << outcome.result << (outcome.timedOut ? ", dialog did not end" : "") << ", "
-                          << live - held << " blocks more, " << nowRecords - records << " option records more";
+                          << outcome.result << (outcome.timedOut ? ", dialog did not end" : "") << ", " << live - held
+                          << " blocks more, " << nowRecords - records << " option records more";
         }
     }
     std::printf("%d edits in %lu ms\n", kEdits, static_cast<unsigned long>(GetTickCount() - start));

@@ -191,8 +191,8 @@ TEST(Frei0rContract, FramesAgainstThePixelModel) {
             for (size_t i = pixels; i < out.size(); ++i)
                 ASSERT_EQ(out[i], 0xA5A5A5A5u) << "written past the frame at pixel " << i;
             out.resize(pixels);
-            ASSERT_EQ(firstDifference(out, expected, width), "") << width << "x" << height << " at " << hue << ","
-                                                                 << sat;
+            ASSERT_EQ(firstDifference(out, expected, width), "")
+                << width << "x" << height << " at " << hue << "," << sat;
             ASSERT_EQ(source, input) << "the input frame was changed";
 
             f0r_update(instance.handle, 0.0, source.data(), source.data());

@@ -50,7 +50,8 @@ TEST(KeyListSeconds, ShiftsAndMessagesAsInTheFrameForm) {
     EXPECT_EQ(parsed.keys[1].hueShift, 180);
     EXPECT_EQ(parsed.keys[1].saturationShift, 100);
 
-    EXPECT_EQ(parseKeyListSeconds("1.5:181,0").error, "key \"1.5:181,0\": the hue shift must be a whole number -180..180");
+    EXPECT_EQ(parseKeyListSeconds("1.5:181,0").error,
+              "key \"1.5:181,0\": the hue shift must be a whole number -180..180");
     EXPECT_EQ(parseKeyListSeconds("x:0,0").error,
               "key \"x:0,0\": the time must be seconds 0..4294967.295 (such as 1.5)");
     EXPECT_EQ(parseKeyListSeconds("2:0,0 1.25:0,0").error,
