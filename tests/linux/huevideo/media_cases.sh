@@ -23,6 +23,9 @@ CHECK="$NATIVE/bin/e2e_native_reference"
 for tool in "$HUEVIDEO" "$CHECK"; do
   [ -x "$tool" ] || { echo "media_cases: $tool is missing: build the native tree first" >&2; exit 1; }
 done
+# A case whose Wine server went away under it runs once more, as the Wine
+# test cases do; the cases read no standard input but the ones given "-".
+HUEVIDEO_RERUN=("$(dirname "$0")/../../support/rerun_on_lost_server.sh" "$HUEVIDEO")
 WORK="$WIN32/e2e/media_cases"
 rm -rf "$WORK"
 mkdir -p "$WORK"
@@ -43,7 +46,7 @@ to_raw() { ffmpeg -nostdin -v error -y -i "$1" $SW -f rawvideo -pix_fmt "${3:-bg
 render_and_check() {
   local name=$1 input=$2 output=$3 size=$4 expect=$5 mean=$6
   shift 6
-  if ! "$HUEVIDEO" "$input" "$output" "$@" 2>"$name.log"; then fail "$name: $(cat "$name.log")"; return 1; fi
+  if ! "${HUEVIDEO_RERUN[@]}" "$input" "$output" "$@" 2>"$name.log"; then fail "$name: $(cat "$name.log")"; return 1; fi
   to_raw "$input" "$name-in.bgr"
   to_raw "$output" "$name-out.bgr"
   "$CHECK" --within "$mean" "$size" "$expect" "$name-in.bgr" "$name-out.bgr" >/dev/null || fail "$name: pixels"
@@ -59,7 +62,7 @@ make -f lavfi -i testsrc2=size=64x48:rate=25:duration=2 -f lavfi -i sine=frequen
 make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=2 \
   -c:v libx264 -pix_fmt yuv420p -c:a aac long-sound.mkv
 for clip in short-sound long-sound; do
-  "$HUEVIDEO" $clip.mkv $clip.mp4 --keys "$KEYS" 2>$clip.log || { fail "$clip: $(cat $clip.log)"; continue; }
+  "${HUEVIDEO_RERUN[@]}" $clip.mkv $clip.mp4 --keys "$KEYS" 2>$clip.log || { fail "$clip: $(cat $clip.log)"; continue; }
   [ "$(frames_of $clip.mp4)" = "$(frames_of $clip.mkv)" ] || fail "$clip: frames $(frames_of $clip.mp4)"
   a_in=$(probe -select_streams a -show_entries packet=pts_time -of csv=p=0 $clip.mkv | wc -l)
   a_out=$(probe -select_streams a -show_entries packet=pts_time -of csv=p=0 $clip.mp4 | wc -l)
@@ -71,7 +74,7 @@ echo "== variable frame rate: every frame's time kept"
 make -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 50 \
   -vf "setpts='if(lt(N,30),N/30,1+(N-30)/10)/TB'" -fps_mode passthrough -c:v libx264 -pix_fmt yuv420p vfr.mkv
 for out in vfr.mkv vfr.mp4; do
-  "$HUEVIDEO" vfr.mkv "out-$out" --keys "$KEYS" 2>vfr.log || { fail "vfr $out: $(cat vfr.log)"; continue; }
+  "${HUEVIDEO_RERUN[@]}" vfr.mkv "out-$out" --keys "$KEYS" 2>vfr.log || { fail "vfr $out: $(cat vfr.log)"; continue; }
   probe -select_streams v -show_entries frame=best_effort_timestamp_time -of default=nw=1:nk=1 vfr.mkv >vfr-in.times
   probe -select_streams v -show_entries frame=best_effort_timestamp_time -of default=nw=1:nk=1 "out-$out" >vfr-out.times
   paste -d' ' vfr-in.times vfr-out.times | awk '{ e = $1 - $2; if (e < 0) e = -e; if (e > 0.0015) bad++ }
@@ -90,12 +93,12 @@ done
 
 echo "== anamorphic, rotated and odd-sized pictures keep their shape"
 make -f lavfi -i testsrc2=size=72x48:rate=25 -frames:v 10 -vf setsar=32/27 -c:v libx264 -pix_fmt yuv420p anamorphic.mkv
-"$HUEVIDEO" anamorphic.mkv anamorphic.mp4 2>anamorphic.log || fail "anamorphic: $(cat anamorphic.log)"
+"${HUEVIDEO_RERUN[@]}" anamorphic.mkv anamorphic.mp4 2>anamorphic.log || fail "anamorphic: $(cat anamorphic.log)"
 [ "$(entries anamorphic.mp4 v:0 width,height,sample_aspect_ratio | tr '\n' ' ')" = "72 48 32:27 " ] ||
   fail "anamorphic: $(entries anamorphic.mp4 v:0 width,height,sample_aspect_ratio | tr '\n' ' ')"
 make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v libx264 -pix_fmt yuv420p upright.mp4
 make -i upright.mp4 -c copy -metadata:s:v:0 rotate=90 rotated.mp4
-"$HUEVIDEO" rotated.mp4 rotated-out.mp4 2>rotated.log || fail "rotated: $(cat rotated.log)"
+"${HUEVIDEO_RERUN[@]}" rotated.mp4 rotated-out.mp4 2>rotated.log || fail "rotated: $(cat rotated.log)"
 want=$(probe -show_entries stream_side_data=rotation -of csv=p=0 rotated.mp4)
 got=$(probe -show_entries stream_side_data=rotation -of csv=p=0 rotated-out.mp4)
 [ -n "$want" ] && [ "$want" = "$got" ] || fail "rotated: rotation \"$got\", not \"$want\""
@@ -126,7 +129,7 @@ for row in "out.webm vp9 opus - yes" "out.ts h264 aac - no" "out.flv h264 aac - 
   read -r output v a s told <<<"$row"
   input=with-sound.mp4
   [ "$s" = - ] || input=subtitled.mkv
-  "$HUEVIDEO" $input $output 2>$output.log || { fail "$output: $(cat $output.log)"; continue; }
+  "${HUEVIDEO_RERUN[@]}" $input $output 2>$output.log || { fail "$output: $(cat $output.log)"; continue; }
   # (a .ts lists its streams again under its programme)
   got=$(probe -show_entries stream=codec_name -of csv=p=0 $output | awk 'NF && !seen[$0]++' | tr '\n' ' ')
   want="$v $a "
@@ -138,13 +141,13 @@ done
 
 echo "== pictures: alpha carried, EXIF orientation applied, at the key time given"
 make -f lavfi -i "testsrc2=size=40x30,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*6'" -frames:v 1 alpha.png
-"$HUEVIDEO" alpha.png alpha-out.png --keys "0:0,0 10:90,50" --time 5 2>alpha.log || fail "alpha: $(cat alpha.log)"
+"${HUEVIDEO_RERUN[@]}" alpha.png alpha-out.png --keys "0:0,0 10:90,50" --time 5 2>alpha.log || fail "alpha: $(cat alpha.log)"
 [ "$(entries alpha-out.png v:0 pix_fmt)" = rgba ] || fail "alpha: $(entries alpha-out.png v:0 pix_fmt)"
 to_raw alpha.png alpha-in.bgra bgra
 to_raw alpha-out.png alpha-out.bgra bgra
 "$CHECK" --bits 32 40x30 "0:45,25" alpha-in.bgra alpha-out.bgra >/dev/null || fail "alpha: pixels"
 # The same half-way point by time: 0.5 s between keys at 0 and 1 s.
-"$HUEVIDEO" alpha.png alpha-timed.png --keys "0:0,0 1s:90,50" --time 00:00.500 2>alpha.log ||
+"${HUEVIDEO_RERUN[@]}" alpha.png alpha-timed.png --keys "0:0,0 1s:90,50" --time 00:00.500 2>alpha.log ||
   fail "alpha by time: $(cat alpha.log)"
 to_raw alpha-timed.png alpha-timed.bgra bgra
 "$CHECK" --bits 32 40x30 "0:45,25" alpha-in.bgra alpha-timed.bgra >/dev/null || fail "alpha by time: pixels"
@@ -153,7 +156,7 @@ make -f lavfi -i testsrc2=size=40x30 -frames:v 1 -q:v 2 upright.jpg
 { head -c 2 upright.jpg
   printf '\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00'
   tail -c +3 upright.jpg; } >turned.jpg
-"$HUEVIDEO" turned.jpg turned.png 2>turned.log || fail "turned: $(cat turned.log)"
+"${HUEVIDEO_RERUN[@]}" turned.jpg turned.png 2>turned.log || fail "turned: $(cat turned.log)"
 [ "$(entries turned.png v:0 width,height | tr '\n' ' ')" = "30 40 " ] ||
   fail "turned: $(entries turned.png v:0 width,height | tr '\n' ' ') (not turned upright)"
 
@@ -185,7 +188,7 @@ half=$(($(stat -c %s whole.ts) / 2))
 { head -c $half whole.ts; head -c 2048 /dev/zero | tr '\0' '\125'; tail -c +$((half + 2049)) whole.ts; } >garbled.ts
 for clip in cut-short.mp4 garbled.mkv garbled.ts; do
   status=0
-  "$HUEVIDEO" $clip $clip-out.mkv 2>$clip.log || status=$?
+  "${HUEVIDEO_RERUN[@]}" $clip $clip-out.mkv 2>$clip.log || status=$?
   [ $status = 3 ] || fail "$clip: status $status: $(cat $clip.log)"
   [ "$(grep -c . $clip.log)" = 1 ] || fail "$clip: not one line: $(cat $clip.log)"
   readable=$(frames_of $clip 2>/dev/null | awk 'NF && !n++')  # (a .ts lists its stream again under its programme)
@@ -197,7 +200,7 @@ done
 # A file cut before its index: nothing can be read, one line, nothing written.
 head -c $(($(stat -c %s with-sound.mp4) / 2)) with-sound.mp4 >no-index.mp4
 before=$(listing)
-if "$HUEVIDEO" no-index.mp4 no-index-out.mkv 2>no-index.log; then fail "no-index: accepted"; fi
+if "${HUEVIDEO_RERUN[@]}" no-index.mp4 no-index-out.mkv 2>no-index.log; then fail "no-index: accepted"; fi
 [ "$(grep -c . no-index.log)" = 1 ] && grep -q 'no-index.mp4: demux' no-index.log || fail "no-index: $(cat no-index.log)"
 [ "$(listing)" = "$before" ] || fail "no-index: left behind: $(listing | tr '\n' ' ')"
 
@@ -213,7 +216,7 @@ AKEYS="0:0,0 9:90,50"
 # left out would be 20 and more)
 while read -r input output want mean; do
   name="alpha ${input} -> ${output}"
-  "$HUEVIDEO" $input $output --crf 0 --keys "$AKEYS" 2>alpha-video.log || { fail "$name: $(cat alpha-video.log)"; continue; }
+  "${HUEVIDEO_RERUN[@]}" $input $output --crf 0 --keys "$AKEYS" 2>alpha-video.log || { fail "$name: $(cat alpha-video.log)"; continue; }
   got=$(entries $output v:0 codec_name,pix_fmt | tr '\n' ,)
   [ "$got" = "$want," ] || fail "$name: $got"
   in_codec=(); out_codec=()
@@ -232,14 +235,14 @@ vp9-alpha.webm vp9-alpha.mkv ffv1,bgra -
 vp9-alpha.webm vp9-alpha-out.webm vp9,yuv420p 6
 CASES
 [ "$(tags_of vp9-alpha-out.webm v:0 alpha_mode)" = 1 ] || fail "alpha webm: no alpha_mode tag"
-"$HUEVIDEO" prores.mov prores-lossy.mov 2>alpha-video.log || fail "alpha prores: $(cat alpha-video.log)"
+"${HUEVIDEO_RERUN[@]}" prores.mov prores-lossy.mov 2>alpha-video.log || fail "alpha prores: $(cat alpha-video.log)"
 [ "$(entries prores-lossy.mov v:0 codec_name,pix_fmt | tr '\n' ,)" = prores,yuva444p12le, ] ||
   fail "alpha prores: $(entries prores-lossy.mov v:0 codec_name,pix_fmt | tr '\n' ,)"
-"$HUEVIDEO" animation.mov animation.mp4 2>alpha-video.log || fail "alpha mp4: $(cat alpha-video.log)"
+"${HUEVIDEO_RERUN[@]}" animation.mov animation.mp4 2>alpha-video.log || fail "alpha mp4: $(cat alpha-video.log)"
 grep -q "animation.mp4: the video's alpha is left out" alpha-video.log || fail "alpha mp4: not told: $(cat alpha-video.log)"
 # A GIF decodes to bgra whether or not a pixel is see-through: an opaque one is no alpha video.
 make -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 5 opaque.gif
-"$HUEVIDEO" opaque.gif opaque.mkv 2>alpha-video.log || fail "opaque gif: $(cat alpha-video.log)"
+"${HUEVIDEO_RERUN[@]}" opaque.gif opaque.mkv 2>alpha-video.log || fail "opaque gif: $(cat alpha-video.log)"
 [ "$(entries opaque.mkv v:0 codec_name)" = h264 ] || fail "opaque gif: $(entries opaque.mkv v:0 codec_name)"
 if grep -q alpha alpha-video.log; then fail "opaque gif: $(cat alpha-video.log)"; fi
 
@@ -256,7 +259,7 @@ want=$(side_values -select_streams v -read_intervals %+#1 -show_frames -show_ent
   -of default=nw=1 hdr10.mkv)
 [ -n "$want" ] || fail "hdr10: the fixture has no HDR10 metadata"
 for output in hdr10-out.mkv hdr10-out.mp4; do
-  "$HUEVIDEO" hdr10.mkv $output 2>hdr10.log || { fail "$output: $(cat hdr10.log)"; continue; }
+  "${HUEVIDEO_RERUN[@]}" hdr10.mkv $output 2>hdr10.log || { fail "$output: $(cat hdr10.log)"; continue; }
   got=$(side_values -select_streams v -show_entries stream_side_data -of default=nw=1 $output)
   [ "$(tr ' ' '\n' <<<"$got" | sort | xargs)" = "$(tr ' ' '\n' <<<"$want" | sort | xargs)" ] ||
     fail "$output: \"$got\", not \"$want\""
@@ -273,7 +276,7 @@ make -f lavfi -i testsrc2=size=64x48:rate=50 -frames:v 20 -vf interlace=scan=tff
 # OUTPUT the field order ffprobe should say (an MP4 holds none of its own: the bitstream's)
 for row in "interlaced.mp4 tt" "interlaced-out.mkv $(entries interlaced.mkv v:0 field_order)" "interlaced.mov tt"; do
   read -r output order <<<"$row"
-  "$HUEVIDEO" interlaced.mkv $output 2>interlaced.log || { fail "$output: $(cat interlaced.log)"; continue; }
+  "${HUEVIDEO_RERUN[@]}" interlaced.mkv $output 2>interlaced.log || { fail "$output: $(cat interlaced.log)"; continue; }
   [ "$(entries $output v:0 field_order)" = "$order" ] || fail "$output: field order $(entries $output v:0 field_order)"
   fields=$(probe -select_streams v -show_entries frame=interlaced_frame,top_field_first -of csv=p=0 $output |
     awk -F, 'NF >= 2 && !($1 == 1 && $2 == 1) { bad++ } NF >= 2 { n++ } END { print n + 0, bad + 0 }')
@@ -284,23 +287,23 @@ echo "== attachments and timecode: kept where the container can hold them, a tru
 printf 'not really a font, but its bytes must come back\n' >font.ttf
 make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -c:v libx264 -attach font.ttf \
   -metadata:s:t mimetype=application/x-truetype-font attached.mkv
-"$HUEVIDEO" attached.mkv attached-out.mkv 2>attached.log || fail "attached: $(cat attached.log)"
+"${HUEVIDEO_RERUN[@]}" attached.mkv attached-out.mkv 2>attached.log || fail "attached: $(cat attached.log)"
 rm -f font-back.ttf
 ffmpeg -nostdin -v quiet -dump_attachment:t:0 font-back.ttf -i attached-out.mkv || true
 cmp -s font.ttf font-back.ttf || fail "attached: the attachment did not come back"
 [ "$(tags_of attached-out.mkv t:0 filename,mimetype | tr '\n' ' ')" = "font.ttf application/x-truetype-font " ] ||
   fail "attached: tags $(tags_of attached-out.mkv t:0 filename,mimetype | tr '\n' ' ')"
-"$HUEVIDEO" attached.mkv attached.mp4 2>attached.log || fail "attached mp4: $(cat attached.log)"
+"${HUEVIDEO_RERUN[@]}" attached.mkv attached.mp4 2>attached.log || fail "attached mp4: $(cat attached.log)"
 grep -q 'stream 1 (attachment, ttf): left out, since a .mp4 file holds no attached files' attached.log ||
   fail "attached mp4: $(cat attached.log)"
 make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -c:v libx264 -timecode 01:02:03:04 timecode.mov
 for output in timecode-out.mov timecode.mp4; do
-  "$HUEVIDEO" timecode.mov $output 2>timecode.log || { fail "$output: $(cat timecode.log)"; continue; }
+  "${HUEVIDEO_RERUN[@]}" timecode.mov $output 2>timecode.log || { fail "$output: $(cat timecode.log)"; continue; }
   [ "$(probe -show_entries stream=codec_tag_string:stream_tags=timecode -of csv=p=0 $output | grep -c '^tmcd,01:02:03:04$')" = 1 ] ||
     fail "$output: $(probe -show_entries stream=codec_tag_string:stream_tags=timecode -of csv=p=0 $output | tr '\n' ' ')"
   [ -z "$(awk '!/^huevideo: wrote /' timecode.log)" ] || fail "$output: $(cat timecode.log)"
 done
-"$HUEVIDEO" timecode.mov timecode.mkv 2>timecode.log || fail "timecode mkv: $(cat timecode.log)"
+"${HUEVIDEO_RERUN[@]}" timecode.mov timecode.mkv 2>timecode.log || fail "timecode mkv: $(cat timecode.log)"
 [ "$(tags_of timecode.mkv v:0 timecode)" = 01:02:03:04 ] || fail "timecode mkv: no timecode tag"
 grep -q 'stream 1 (data, tmcd): its timecode 01:02:03:04 kept as the video.s timecode tag, since a .mkv file has no timecode track' \
   timecode.log || fail "timecode mkv: $(cat timecode.log)"
@@ -308,7 +311,7 @@ grep -q 'stream 1 (data, tmcd): its timecode 01:02:03:04 kept as the video.s tim
 echo "== AC-3 5.1(side) into WebM: Opus in a layout it takes"
 make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i "sine=duration=1,aformat=channel_layouts=5.1(side)" \
   -c:v libx264 -c:a ac3 side51.mkv
-"$HUEVIDEO" side51.mkv side51.webm 2>side51.log || fail "side51: $(cat side51.log)"
+"${HUEVIDEO_RERUN[@]}" side51.mkv side51.webm 2>side51.log || fail "side51: $(cat side51.log)"
 [ "$(entries side51.webm a:0 codec_name,channels,channel_layout | tr '\n' ' ')" = "opus 6 5.1 " ] ||
   fail "side51: $(entries side51.webm a:0 codec_name,channels,channel_layout | tr '\n' ' ')"
 grep -q 're-encoded as libopus (5.1(side) as 5.1)' side51.log || fail "side51: $(cat side51.log)"
@@ -324,7 +327,7 @@ render_and_check many-colours many-colours.mkv many-colours.gif 96x64 "0:0,0 4:9
   "0.000000 0.040000 0.080000 0.120000 0.160000 0.200000 0.240000 0.280000 0.320000 0.360000" ] ||
   fail "few-colours: frame times $(probe -select_streams v -show_entries frame=best_effort_timestamp_time -of csv=p=0 few-colours.gif | xargs)"
 # Alpha becomes the transparent colour: pixels under half opaque, and only they.
-"$HUEVIDEO" alpha.apng see-through.gif 2>gif-alpha.log || fail "gif alpha: $(cat gif-alpha.log)"
+"${HUEVIDEO_RERUN[@]}" alpha.apng see-through.gif 2>gif-alpha.log || fail "gif alpha: $(cat gif-alpha.log)"
 grep -q "alpha becomes GIF's transparent colour" gif-alpha.log || fail "gif alpha: not told: $(cat gif-alpha.log)"
 ffmpeg -nostdin -v error -y -i see-through.gif -f rawvideo -pix_fmt bgra gif-alpha-out.bgra
 ffmpeg -nostdin -v error -y -i alpha.apng -f rawvideo -pix_fmt bgra gif-alpha-in.bgra
@@ -341,18 +344,18 @@ gif_repeats() { od -An -tu1 -v "$1" | tr -s ' \n' ' ' | awk '{ for (i = 1; i <= 
   if ($i == 78 && $(i+1) == 69 && $(i+2) == 84 && $(i+3) == 83 && $(i+4) == 67 && $(i+5) == 65) { print $(i+13) + $(i+14) * 256; exit } }'; }
 for plays in 0 3; do
   make -f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 4 -plays $plays plays-$plays.apng
-  "$HUEVIDEO" plays-$plays.apng plays-$plays-out.apng 2>plays.log || fail "apng plays $plays: $(cat plays.log)"
+  "${HUEVIDEO_RERUN[@]}" plays-$plays.apng plays-$plays-out.apng 2>plays.log || fail "apng plays $plays: $(cat plays.log)"
   [ "$(apng_plays plays-$plays-out.apng)" = $plays ] || fail "apng plays $plays: $(apng_plays plays-$plays-out.apng)"
-  "$HUEVIDEO" plays-$plays.apng plays-$plays.gif 2>plays.log || fail "apng to gif $plays: $(cat plays.log)"
+  "${HUEVIDEO_RERUN[@]}" plays-$plays.apng plays-$plays.gif 2>plays.log || fail "apng to gif $plays: $(cat plays.log)"
   [ "$(gif_repeats plays-$plays.gif)" = $((plays == 0 ? 0 : plays - 1)) ] || fail "apng to gif $plays: $(gif_repeats plays-$plays.gif)"
 done
 
 echo "== names outside ASCII, and two jobs at once"
 cp one.mkv "影片 é.mkv"
-"$HUEVIDEO" "影片 é.mkv" "résumé ビデオ.mp4" 2>names.log && [ -s "résumé ビデオ.mp4" ] || fail "names: $(cat names.log)"
+"${HUEVIDEO_RERUN[@]}" "影片 é.mkv" "résumé ビデオ.mp4" 2>names.log && [ -s "résumé ビデオ.mp4" ] || fail "names: $(cat names.log)"
 "$HUEVIDEO" short-sound.mkv both-1.mp4 2>both-1.log &
 first=$!
-"$HUEVIDEO" long-sound.mkv both-2.mp4 2>both-2.log || fail "two at once, the second: $(cat both-2.log)"
+"${HUEVIDEO_RERUN[@]}" long-sound.mkv both-2.mp4 2>both-2.log || fail "two at once, the second: $(cat both-2.log)"
 wait $first || fail "two at once, the first: $(cat both-1.log)"
 
 echo "== an existing output: replaced only with -y or a yes on the terminal; swapped names destroy nothing"
@@ -363,7 +366,7 @@ kept=$(sum_of existing.mp4)
 while IFS='|' read -r options status words; do
   got=0
   # shellcheck disable=SC2086
-  "$HUEVIDEO" $options one.mkv existing.mp4 </dev/null 2>existing.log || got=$?
+  "${HUEVIDEO_RERUN[@]}" $options one.mkv existing.mp4 </dev/null 2>existing.log || got=$?
   [ "$got" = "$status" ] || fail "existing [$options]: status $got, not $status: $(cat existing.log)"
   [ "$(grep -c . existing.log)" = 1 ] || fail "existing [$options]: not one line: $(cat existing.log)"
   grep -q -- "$words" existing.log || fail "existing [$options]: \"$(cat existing.log)\" lacks \"$words\""
@@ -376,7 +379,7 @@ CASES
 # Swapped: the clip named as the output is kept.
 cp one.mkv swapped-clip.mkv
 kept_clip=$(sum_of swapped-clip.mkv)
-if "$HUEVIDEO" existing.mp4 swapped-clip.mkv </dev/null 2>swapped.log; then fail "swapped: accepted"; fi
+if "${HUEVIDEO_RERUN[@]}" existing.mp4 swapped-clip.mkv </dev/null 2>swapped.log; then fail "swapped: accepted"; fi
 [ "$(sum_of swapped-clip.mkv)" = "$kept_clip" ] || fail "swapped: the clip was overwritten"
 # On a terminal (script gives the job one): asked once, "n" keeps, "y" replaces.
 if command -v script >/dev/null; then
@@ -390,17 +393,17 @@ if command -v script >/dev/null; then
 else
   fail "terminal: no script(1) to give the job a terminal"
 fi
-"$HUEVIDEO" -y -q one.mkv existing.mp4 2>replaced.log || fail "-y: $(cat replaced.log)"
+"${HUEVIDEO_RERUN[@]}" -y -q one.mkv existing.mp4 2>replaced.log || fail "-y: $(cat replaced.log)"
 [ ! -s replaced.log ] || fail "-y -q: said $(cat replaced.log)"
 [ "$(frames_of existing.mp4)" = 1 ] || fail "-y: $(frames_of existing.mp4) frames"
 
 echo "== names that look like protocols or patterns are the files they name"
 cp one.mkv "12:30.mkv"
-"$HUEVIDEO" "12:30.mkv" "take:2.mp4" 2>colon.log && [ "$(frames_of "file:take:2.mp4")" = 1 ] ||
+"${HUEVIDEO_RERUN[@]}" "12:30.mkv" "take:2.mp4" 2>colon.log && [ "$(frames_of "file:take:2.mp4")" = 1 ] ||
   fail "colons: $(cat colon.log)"
 make -f lavfi -i testsrc2=size=40x30 -frames:v 1 -update 1 "file:shot%03d.png"
 [ -s "shot%03d.png" ] || fail "patterns: the fixture shot%03d.png was not made"
-"$HUEVIDEO" "shot%03d.png" "out%d.png" --keys "0:90,0" 2>pattern.log && [ -s "out%d.png" ] ||
+"${HUEVIDEO_RERUN[@]}" "shot%03d.png" "out%d.png" --keys "0:90,0" 2>pattern.log && [ -s "out%d.png" ] ||
   fail "patterns: $(cat pattern.log)"
 [ ! -e out1.png ] || fail "patterns: out%d.png was written as out1.png"
 
@@ -423,8 +426,8 @@ if [ -n "$RELEASE" ] && [ -f "$PLUGIN_DIR/huesatkeys.so" ]; then
     ffmpeg -nostdin -i "$1" -i "$2" -lavfi "[0]format=rgb24[a];[1]format=rgb24[b];[a][b]psnr" -f null - 2>&1 |
       sed -n 's/.*PSNR.* average:\([^ ]*\).*/\1/p'
   }
-  "$HUEVIDEO" -q vfr-lossless.mkv vfr-seconds.mkv --keys "0:0,0 2.0:120,60" --crf 0 || fail "vfr seconds"
-  "$HUEVIDEO" -q vfr-lossless.mkv vfr-frames.mkv --keys "0:0,0 40:120,60" --crf 0 || fail "vfr frames"
+  "${HUEVIDEO_RERUN[@]}" -q vfr-lossless.mkv vfr-seconds.mkv --keys "0:0,0 2.0:120,60" --crf 0 || fail "vfr seconds"
+  "${HUEVIDEO_RERUN[@]}" -q vfr-lossless.mkv vfr-frames.mkv --keys "0:0,0 40:120,60" --crf 0 || fail "vfr frames"
   [ "$(psnr_of vfr-seconds.mkv vfr-frei0r.mkv)" = inf ] ||
     fail "vfr seconds: not the frei0r plug-in's frames (PSNR $(psnr_of vfr-seconds.mkv vfr-frei0r.mkv))"
   # and the comparison tells the two apart
@@ -432,7 +435,7 @@ if [ -n "$RELEASE" ] && [ -f "$PLUGIN_DIR/huesatkeys.so" ]; then
 else
   fail "vfr: $PLUGIN_DIR/huesatkeys.so is missing: build the release tree (tools/build.sh)"
 fi
-"$HUEVIDEO" timed.mkv past.mkv --keys "0:0,0 1.2:60,20 2s:0,0 90:10,10" 2>past.log || fail "past: $(cat past.log)"
+"${HUEVIDEO_RERUN[@]}" timed.mkv past.mkv --keys "0:0,0 1.2:60,20 2s:0,0 90:10,10" 2>past.log || fail "past: $(cat past.log)"
 [ "$(grep -c 'past the clip' past.log)" = 1 ] || fail "past: $(cat past.log)"
 grep -q 'timed.mkv: 2 keys, "2s:0,0" to "90:10,10", lie past the clip.s last frame (frame 39, at 1.56 s)' past.log ||
   fail "past: $(cat past.log)"
@@ -448,7 +451,7 @@ echo "== the command line: one line and a pointer to --help; --time only for pic
 while IFS='|' read -r words status first; do
   got=0
   # shellcheck disable=SC2086
-  "$HUEVIDEO" $words 2>words.log >/dev/null || got=$?
+  "${HUEVIDEO_RERUN[@]}" $words 2>words.log >/dev/null || got=$?
   [ "$got" = "$status" ] || fail "[$words]: status $got, not $status: $(cat words.log)"
   [ "$(head -n 1 words.log)" = "$first" ] || fail "[$words]: \"$(head -n 1 words.log)\", not \"$first\""
   [ "$(sed -n 2p words.log)" = "Try 'huevideo --help' for more information." ] || fail "[$words]: $(cat words.log)"
@@ -464,24 +467,24 @@ one.mkv -|2|huevideo: give the kind of standard output with -f (such as -f matro
 CASES
 [ ! -e x.mp4 ] && [ ! -e x.png ] || fail "a refused command line wrote x.mp4 or x.png"
 "$HUEVIDEO" --version | grep -q '^huevideo ' || fail "--version: $("$HUEVIDEO" --version)"
-"$HUEVIDEO" --help | grep -q -- '-y ' || fail "--help lists no -y"
+"${HUEVIDEO_RERUN[@]}" --help | grep -q -- '-y ' || fail "--help lists no -y"
 cp one.mkv ./-dash.mkv
-"$HUEVIDEO" -q -- -dash.mkv -dash.mp4 2>dash.log && [ -s ./-dash.mp4 ] || fail "--: $(cat dash.log)"
+"${HUEVIDEO_RERUN[@]}" -q -- -dash.mkv -dash.mp4 2>dash.log && [ -s ./-dash.mp4 ] || fail "--: $(cat dash.log)"
 
 echo "== standard input and output (-), whatever the container; nothing written out by a failed job"
-"$HUEVIDEO" - from-pipe.mp4 <with-sound.mp4 2>stdin.log || fail "stdin: $(cat stdin.log)"
+"${HUEVIDEO_RERUN[@]}" - from-pipe.mp4 <with-sound.mp4 2>stdin.log || fail "stdin: $(cat stdin.log)"
 [ "$(frames_of from-pipe.mp4)" = "$(frames_of with-sound.mp4)" ] || fail "stdin: $(frames_of from-pipe.mp4) frames"
 [ "$(entries from-pipe.mp4 a:0 codec_name)" = aac ] || fail "stdin: the sound was lost"
 for kind in matroska mp4 nut; do
-  "$HUEVIDEO" with-sound.mp4 -f $kind - 2>stdout.log | cat >to-pipe.$kind || fail "stdout $kind: $(cat stdout.log)"
+  "${HUEVIDEO_RERUN[@]}" with-sound.mp4 -f $kind - 2>stdout.log | cat >to-pipe.$kind || fail "stdout $kind: $(cat stdout.log)"
   [ "$(frames_of to-pipe.$kind)" = "$(frames_of with-sound.mp4)" ] || fail "stdout $kind: $(frames_of to-pipe.$kind) frames"
 done
-"$HUEVIDEO" alpha.png --format=png - 2>stdout.log | cat >to-pipe.png || fail "stdout png: $(cat stdout.log)"
+"${HUEVIDEO_RERUN[@]}" alpha.png --format=png - 2>stdout.log | cat >to-pipe.png || fail "stdout png: $(cat stdout.log)"
 [ "$(entries to-pipe.png v:0 pix_fmt)" = rgba ] || fail "stdout png: $(entries to-pipe.png v:0 pix_fmt)"
-if "$HUEVIDEO" garbage.mp4 -f matroska - 2>stdout.log | cat >failed.mkv; then fail "stdout: garbage accepted"; fi
+if "${HUEVIDEO_RERUN[@]}" garbage.mp4 -f matroska - 2>stdout.log | cat >failed.mkv; then fail "stdout: garbage accepted"; fi
 [ ! -s failed.mkv ] || fail "stdout: a failed job wrote $(wc -c <failed.mkv) bytes"
 grep -q '^huevideo: garbage.mp4: demux' stdout.log || fail "stdout: $(cat stdout.log)"
-if echo "not a video" | "$HUEVIDEO" - x.mp4 2>stdin.log; then fail "stdin: garbage accepted"; fi
+if echo "not a video" | "${HUEVIDEO_RERUN[@]}" - x.mp4 2>stdin.log; then fail "stdin: garbage accepted"; fi
 grep -q '^huevideo: -: demux' stdin.log || fail "stdin: named $(cat stdin.log)"
 compgen -G "${TMPDIR:-/tmp}/huevideo-??????" >/dev/null && fail "stdin/stdout: a private folder left behind"
 
@@ -505,7 +508,7 @@ echo "not a video" >garbage.mp4
 # INPUT OUTPUT the words the one line must hold
 while IFS='|' read -r input output words; do
   before=$(listing)
-  if "$HUEVIDEO" "$input" "$output" 2>refused.log; then fail "$input -> $output: accepted"; continue; fi
+  if "${HUEVIDEO_RERUN[@]}" "$input" "$output" 2>refused.log; then fail "$input -> $output: accepted"; continue; fi
   [ "$(grep -c . refused.log)" = 1 ] || fail "$input -> $output: not one line: $(cat refused.log)"
   grep -q -- "$words" refused.log || fail "$input -> $output: \"$(cat refused.log)\" lacks \"$words\""
   [ "$(listing)" = "$before" ] || fail "$input -> $output: left behind or changed: $(listing | tr '\n' ' ')"
