@@ -2,11 +2,12 @@
 # A job at its borders: its files, its signals and the Wine processes under
 # it. Each case runs in a Wine prefix of its own (a copy of the tree's), so
 # that the servers it stops and kills are no other test's.
-#   job_borders.sh CASE SOURCE_ROOT WIN32_BUILD NATIVE_BUILD
+#   job_borders.sh CASE SOURCE_ROOT WIN32_BUILD NATIVE_BUILD RELEASE_BUILD
+# (the release tree built the frei0r plug-in that ffmpeg loads)
 # CASE: links, terminal, beside, lost_server, full_disk, signals, refusals.
 # Every count of tries is printed, as "CASE: N tries ...".
 set -u
-CASE=$1 ROOT=$2 WIN32=$3 NATIVE=$4
+CASE=$1 ROOT=$2 WIN32=$3 NATIVE=$4 RELEASE=$5
 HUEVIDEO=$NATIVE/bin/huevideo
 VFHOST=$ROOT/tools/vfhost
 MODULE=$WIN32/bin/hue.vft
@@ -383,7 +384,7 @@ refusals)
   "$VFHOST" render "$MODULE" --keys @bad.keys --picture 0 in.png o.png 2>refused.err
   check "a 20 MB bad key file: a short line ($(wc -c <refused.err) bytes)" [ "$(wc -c <refused.err)" -lt 300 ]
   check "a 20 MB bad key file: one line" [ "$(lines_of refused.err)" = 1 ]
-  export FREI0R_PATH=$NATIVE/frei0r
+  export FREI0R_PATH=$RELEASE/frei0r
   # (Through a script: a command line holds no word of 1 MB.)
   bad=$(head -c 1000000 /dev/zero | tr '\0' x)
   echo "split[a][b];[a]frei0r=filter_name=huesatkeys:filter_params='0.5|0.5|$bad'[x];[b]frei0r=filter_name=huesatkeys:filter_params='0.5|0.5|$bad'[y];[x][y]hstack" \
