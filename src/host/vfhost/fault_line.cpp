@@ -13,6 +13,9 @@ namespace {
 // memory or locks it can do without.
 char commandName[64];
 char mappedInput[1024];
+// Workers that read one cut file fault together: the first reports and ends
+// the process, the others wait for that end.
+volatile LONG faultReported = 0;
 
 const char* faultName(DWORD code) {
     switch (code) {
@@ -37,6 +40,10 @@ bool inMappedFile(const void* address) {
 }
 
 LONG WINAPI reportFault(EXCEPTION_POINTERS* pointers) {
+    if (InterlockedExchange(&faultReported, 1) != 0) {
+        Sleep(INFINITE);
+        return EXCEPTION_EXECUTE_HANDLER;
+    }
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
     const bool memory =
         (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
