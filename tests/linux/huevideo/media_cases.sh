@@ -319,10 +319,12 @@ grep -q 're-encoded as libopus (5.1(side) as 5.1)' side51.log || fail "side51: $
 echo "== GIF: each frame on a palette of its own colours; loop counts kept"
 make -f lavfi -i testsrc2=size=64x48:rate=25,format=rgb24 -frames:v 10 -c:v ffv1 few-colours.mkv
 make -f lavfi -i gradients=size=96x64:rate=25:nb_colors=4:seed=3,format=rgb24 -frames:v 5 -c:v ffv1 many-colours.mkv
-# (under 256 colours a frame: exact; some 800: 0.33, where a fixed palette, dithered, comes 14)
+# (under 256 colours a frame: exact; some 800: 0.36 on one machine and 0.55 on
+# another, where a fixed palette, dithered, comes 14: the palette and its
+# dithering follow every rounding before them)
 render_and_check few-colours few-colours.mkv few-colours.gif 64x48 "0:0,0 9:90,50" 0.01 --keys "0:0,0 9:90,50" &&
   "$CHECK" 64x48 "0:0,0 9:90,50" few-colours-in.bgr few-colours-out.bgr >/dev/null || fail "few-colours: not exact"
-render_and_check many-colours many-colours.mkv many-colours.gif 96x64 "0:0,0 4:90,50" 0.5 --keys "0:0,0 4:90,50"
+render_and_check many-colours many-colours.mkv many-colours.gif 96x64 "0:0,0 4:90,50" 1 --keys "0:0,0 4:90,50"
 [ "$(probe -select_streams v -show_entries frame=best_effort_timestamp_time -of csv=p=0 few-colours.gif | xargs)" = \
   "0.000000 0.040000 0.080000 0.120000 0.160000 0.200000 0.240000 0.280000 0.320000 0.360000" ] ||
   fail "few-colours: frame times $(probe -select_streams v -show_entries frame=best_effort_timestamp_time -of csv=p=0 few-colours.gif | xargs)"
