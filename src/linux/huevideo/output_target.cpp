@@ -50,6 +50,26 @@ std::string errnoText() {
     return std::strerror(errno);
 }
 
+// Renames `from` to `to` unless `to` exists, in one step; true if it did
+// exist. A failure at "output" for any other error.
+bool putInPlaceUnlessTaken(const std::string& from, const std::string& to, const std::string& shown) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return false;
+    if (errno == EEXIST)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        failAt(Stage::Output, shown, "cannot be put in place (" + errnoText() + ")");
+    // A file system that cannot rename so: a second name, which is refused
+    // where one exists, then the temporary one removed.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST)
+            return true;
+        failAt(Stage::Output, shown, "cannot be put in place (" + errnoText() + ")");
+    }
+    unlink(from.c_str());
+    return false;
+}
+
 } // namespace
 
 int removeStaleTemporaries(const std::string& path) {
@@ -80,7 +100,8 @@ int removeStaleTemporaries(const std::string& path) {
     return removed;
 }
 
-OutputTarget::OutputTarget(const std::string& path, const std::string& inputPath) : path_(path), replaced_(path) {
+OutputTarget::OutputTarget(const std::string& path, const std::string& inputPath, bool mayReplace)
+    : path_(path), replaced_(path), replaceAny_(mayReplace) {
     if (baseOf(path).empty())
         failAt(Stage::Output, path, "names a folder, not a file");
     struct stat linkInfo = {};
@@ -102,6 +123,7 @@ OutputTarget::OutputTarget(const std::string& path, const std::string& inputPath
         failAt(Stage::Output, path, "its folder " + folder + " may not be written (" + errnoText() + ")");
     struct stat outputInfo = {};
     const bool exists = stat(replaced_.c_str(), &outputInfo) == 0;
+    replaceAny_ = replaceAny_ || exists;
     if (exists) {
         if (S_ISDIR(outputInfo.st_mode))
             failAt(Stage::Output, path, "is a folder");
@@ -145,8 +167,14 @@ OutputTarget::~OutputTarget() {
 void OutputTarget::commit() {
     if (fsync(fd_) != 0)
         failAt(Stage::Output, path_, "cannot be written (" + errnoText() + ")");
-    if (std::rename(temporary_.c_str(), replaced_.c_str()) != 0)
+    if (!replaceAny_) {
+        // Another program may have made a file of that name while the job
+        // ran; the user gave no word to replace it.
+        if (putInPlaceUnlessTaken(temporary_, replaced_, path_))
+            failAt(Stage::Output, path_, "appeared while the job ran; kept, give -y to replace it");
+    } else if (std::rename(temporary_.c_str(), replaced_.c_str()) != 0) {
         failAt(Stage::Output, path_, "cannot be put in place (" + errnoText() + ")");
+    }
     committed_ = true;
     close(fd_);
     fd_ = -1;

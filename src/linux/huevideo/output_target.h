@@ -17,8 +17,9 @@ public:
     // whose folder is missing or not writable, a folder of that name, an
     // existing file that may not be written, and the input itself. An
     // output that is a link to a file is written where the link points, and
-    // the link stays.
-    OutputTarget(const std::string& path, const std::string& inputPath);
+    // the link stays. Unless `mayReplace` (the user's -y), a file that was
+    // not there when the job began is not replaced when it ends.
+    OutputTarget(const std::string& path, const std::string& inputPath, bool mayReplace);
     // Removes the temporary file unless committed.
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
@@ -31,7 +32,9 @@ public:
     // The temporary file, open for reading and writing.
     int descriptor() const { return fd_; }
     // Writes the file to the disk and renames it over the output, which
-    // keeps the mode of the file it replaces.
+    // keeps the mode of the file it replaces. A failure at "output", the
+    // temporary removed, if a file the user did not agree to replace has
+    // appeared at the output's name meanwhile.
     void commit();
 
 private:
@@ -40,6 +43,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     bool committed_ = false;
+    bool replaceAny_ = false; // the output existed (and the user agreed), or -y
 };
 
 // The temporaries of `path` that jobs killed before they ended left in its

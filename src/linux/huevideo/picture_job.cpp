@@ -157,7 +157,7 @@ void runPictureJob(const JobOptions& options) {
     const PlacedPicture placed = placePictureKeys(options.keys, options.pictureTime);
     if (!placed.error.empty())
         failAt(Stage::CommandLine, "", placed.error);
-    OutputTarget target(options.output, options.input);
+    OutputTarget target(options.output, options.input, options.existing == ExistingOutput::Replace);
     const AVCodec& codec = pictureEncoder(options.output);
     InputHandle media = openMedia(options.input);
     const int stream = videoStreamOf(*media, options.input);

@@ -560,7 +560,7 @@ PlacedKeys placeKeysOnClip(const JobOptions& options, const std::vector<uint32_t
 } // namespace
 
 std::string runVideoJob(const JobOptions& options) {
-    OutputTarget target(options.output, options.input);
+    OutputTarget target(options.output, options.input, options.existing == ExistingOutput::Replace);
     const std::string& subject = options.input;
     InputHandle media = openMedia(subject);
     const int videoIndex = videoStreamOf(*media, subject);

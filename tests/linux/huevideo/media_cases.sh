@@ -395,6 +395,26 @@ if command -v script >/dev/null; then
 else
   fail "terminal: no script(1) to give the job a terminal"
 fi
+# One that another program makes while the job runs is kept too; with -y it is replaced.
+for options in "" -y; do
+  rm -f appeared.mp4
+  "$HUEVIDEO" $options one.mkv appeared.mp4 </dev/null 2>appeared.log &
+  job=$!
+  for _ in $(seq 500); do compgen -G ".appeared.mp4.part*" >/dev/null && break; sleep 0.01; done
+  kill -STOP $job
+  echo theirs >appeared.mp4
+  kill -CONT $job
+  got=0
+  wait $job || got=$?
+  if [ -z "$options" ]; then
+    [ "$got" = 1 ] && [ "$(cat appeared.mp4)" = theirs ] && [ "$(grep -c . appeared.log)" = 1 ] &&
+      grep -q 'appeared.mp4: output: appeared while the job ran; kept, give -y to replace it' appeared.log ||
+      fail "appeared: status $got, $(head -c 20 appeared.mp4 | tr -cd '[:print:]'): $(cat appeared.log)"
+  else
+    [ "$got" = 0 ] && [ "$(frames_of appeared.mp4)" = 1 ] || fail "appeared -y: status $got: $(cat appeared.log)"
+  fi
+  [ -z "$(compgen -G ".appeared.mp4.part*")" ] || fail "appeared [$options]: a temporary is left"
+done
 "${HUEVIDEO_RERUN[@]}" -y -q one.mkv existing.mp4 2>replaced.log || fail "-y: $(cat replaced.log)"
 [ ! -s replaced.log ] || fail "-y -q: said $(cat replaced.log)"
 [ "$(frames_of existing.mp4)" = 1 ] || fail "-y: $(frames_of existing.mp4) frames"
