@@ -68,6 +68,31 @@ SwsContext* newScaler(int width, int height, AVPixelFormat from, AVPixelFormat t
     return scaler;
 }
 
+// Whether `frame` is converted a field at a time: in an interlaced frame
+// whose chroma has fewer rows than its luma, each chroma row belongs to one
+// field, and interpolating between rows would mix the two fields' colours.
+// (Field heights of odd chroma rows have no whole chroma rows of their own:
+// those frames are converted whole.)
+bool byFields(const AVFrame& frame) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
+    return frame.interlaced_frame != 0 && d != nullptr && d->log2_chroma_h > 0 && frame.height % 4 == 0;
+}
+
+// One field of `frame` (0 the top one) as a frame of its own: every other
+// row, sharing the frame's buffers.
+FrameHandle fieldOf(const AVFrame& frame, int field) {
+    FrameHandle view = newFrame();
+    if (av_frame_ref(view.get(), &frame) < 0)
+        throw std::bad_alloc();
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && view->data[plane] != nullptr; ++plane) {
+        view->data[plane] += ptrdiff_t(field) * view->linesize[plane];
+        view->linesize[plane] *= 2;
+    }
+    view->height = frame.height / 2;
+    view->interlaced_frame = 0;
+    return view;
+}
+
 } // namespace
 
 const int* swscaleCoefficients(AVColorSpace space) {
@@ -116,21 +141,45 @@ SwsContext* PackedConverter::scalerFor(Scaler& scaler, int width, int height, AV
 }
 
 void PackedConverter::toPacked(const AVFrame& frame, AVPixelFormat packed, uint8_t* out, const char* subject) {
-    const AVPixelFormat from = AVPixelFormat(frame.format);
+    if (byFields(frame)) {
+        const FrameHandle packedFrame = lentFrame(out, frame.width, frame.height, packed);
+        for (int field = 0; field < 2; ++field) {
+            const FrameHandle source = fieldOf(frame, field), target = fieldOf(*packedFrame, field);
+            convertToPacked(*source, *target, subject);
+        }
+        return;
+    }
+    FrameHandle target = lentFrame(out, frame.width, frame.height, packed);
+    convertToPacked(frame, *target, subject);
+}
+
+void PackedConverter::convertToPacked(const AVFrame& frame, AVFrame& target, const char* subject) {
+    const AVPixelFormat from = AVPixelFormat(frame.format), packed = AVPixelFormat(target.format);
     SwsContext* scaler =
         scalerFor(toPacked_, frame.width, frame.height, from, packed, frame.colorspace, isFullRange(frame), threads_);
     if (scaler == nullptr)
         failAt(Stage::Decode, subject, std::string("frames of ") + av_get_pix_fmt_name(from) + " cannot be converted");
-    FrameHandle target = lentFrame(out, frame.width, frame.height, packed);
-    checkAv(sws_scale_frame(scaler, target.get(), &frame), Stage::Decode, subject, "a frame cannot be converted");
+    checkAv(sws_scale_frame(scaler, &target, &frame), Stage::Decode, subject, "a frame cannot be converted");
 }
 
 void PackedConverter::fromPacked(const uint8_t* in, AVPixelFormat packed, AVFrame& frame, const char* subject) {
-    const AVPixelFormat to = AVPixelFormat(frame.format);
+    if (byFields(frame)) {
+        const FrameHandle packedFrame = lentFrame(in, frame.width, frame.height, packed);
+        for (int field = 0; field < 2; ++field) {
+            const FrameHandle source = fieldOf(*packedFrame, field), target = fieldOf(frame, field);
+            convertFromPacked(*source, *target, subject);
+        }
+        return;
+    }
+    const FrameHandle source = lentFrame(in, frame.width, frame.height, packed);
+    convertFromPacked(*source, frame, subject);
+}
+
+void PackedConverter::convertFromPacked(const AVFrame& source, AVFrame& frame, const char* subject) {
+    const AVPixelFormat to = AVPixelFormat(frame.format), packed = AVPixelFormat(source.format);
     SwsContext* scaler =
         scalerFor(fromPacked_, frame.width, frame.height, packed, to, frame.colorspace, isFullRange(frame), threads_);
     if (scaler == nullptr)
         failAt(Stage::Encode, subject, std::string("frames cannot be converted to ") + av_get_pix_fmt_name(to));
-    FrameHandle source = lentFrame(in, frame.width, frame.height, packed);
-    checkAv(sws_scale_frame(scaler, &frame, source.get()), Stage::Encode, subject, "a frame cannot be converted");
+    checkAv(sws_scale_frame(scaler, &frame, &source), Stage::Encode, subject, "a frame cannot be converted");
 }

@@ -14,7 +14,9 @@ public:
     explicit PackedConverter(int threads = 1) : threads_(threads < 1 ? 1 : threads) {}
 
     // A decoded frame into packed `packed` pixels (top row first, no padding).
-    // `subject` names the input in messages.
+    // `subject` names the input in messages. An interlaced frame of 4:2:0
+    // (or other chroma of fewer rows) is converted a field at a time, both
+    // ways.
     void toPacked(const AVFrame& frame, AVPixelFormat packed, uint8_t* out, const char* subject);
     // Packed pixels of frame's size into `frame`, whose format, size and
     // colour tags are set and whose buffers are allocated.
@@ -29,6 +31,8 @@ private:
         AVColorSpace space = AVCOL_SPC_UNSPECIFIED;
         bool fullRange = false;
     };
+    void convertToPacked(const AVFrame& frame, AVFrame& packed, const char* subject);
+    void convertFromPacked(const AVFrame& packed, AVFrame& frame, const char* subject);
     // The scaler for the conversion, or null if swscale has none.
     static SwsContext* scalerFor(Scaler& scaler, int width, int height, AVPixelFormat from, AVPixelFormat to,
                                  AVColorSpace space, bool fullRange, int threads);

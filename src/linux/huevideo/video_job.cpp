@@ -617,6 +617,11 @@ std::string runVideoJob(const JobOptions& options) {
                 "the video's parameters cannot be set");
         videoOut.time_base = encoder->time_base;
         carryPictureFacts(video, survey.facts, videoOut);
+        // The rate a muxer writes as the track's own (Matroska's default
+        // duration), as the input states it; without it, readers guess the
+        // rate of fields coded as frames from the time base (1000 frames/s).
+        if (video.avg_frame_rate.num > 0 && video.avg_frame_rate.den > 0)
+            videoOut.avg_frame_rate = video.avg_frame_rate;
 
         InputDamage otherDamage;
         std::vector<std::unique_ptr<SideStream>> sides(media->nb_streams);

@@ -270,7 +270,7 @@ for output in hdr10-out.mkv hdr10-out.mp4; do
     fail "$output: x264 was given \"$sei\""
 done
 
-echo "== interlaced: the field order kept, frames coded as fields"
+echo "== interlaced: the field order kept, frames coded as fields, each field its colours"
 make -f lavfi -i testsrc2=size=64x48:rate=50 -frames:v 20 -vf interlace=scan=tff -c:v libx264 -flags +ildct+ilme \
   -pix_fmt yuv420p interlaced.mkv
 # OUTPUT the field order ffprobe should say (an MP4 holds none of its own: the bitstream's)
@@ -282,6 +282,22 @@ for row in "interlaced.mp4 tt" "interlaced-out.mkv $(entries interlaced.mkv v:0 
     awk -F, 'NF >= 2 && !($1 == 1 && $2 == 1) { bad++ } NF >= 2 { n++ } END { print n + 0, bad + 0 }')
   [ "$fields" = "20 0" ] || fail "$output: (frames, not coded top field first) $fields"
 done
+
+# Fields of two colours in 4:2:0: each field's chroma rows are its own, in
+# the conversions both ways (a frame converted whole comes 36 from the model
+# here), and the frame rate is the input's, not one guessed from fields.
+make -f lavfi -i "color=black:s=64x48:r=25,format=gbrp,geq=r='if(mod(Y\,2)\,40\,230)':g='if(mod(Y\,2)\,60\,30)':b='if(mod(Y\,2)\,220\,20)',scale=interl=1,format=yuv420p,setfield=tff" \
+  -frames:v 4 -c:v libx264 -qp 0 -flags +ildct+ilme two-fields.mkv
+if "${HUEVIDEO_RERUN[@]}" two-fields.mkv two-fields-out.mkv --keys "0:30,20" --crf 0 2>two-fields.log; then
+  for clip in two-fields two-fields-out; do
+    ffmpeg -nostdin -v error -y -i $clip.mkv -vf scale=interl=1 $SW -f rawvideo -pix_fmt bgr24 $clip.bgr
+  done
+  "$CHECK" --within 2 64x48 "0:30,20" two-fields.bgr two-fields-out.bgr >/dev/null || fail "two fields: pixels"
+  [ "$(entries two-fields-out.mkv v:0 avg_frame_rate)" = 25/1 ] ||
+    fail "two fields: frame rate $(entries two-fields-out.mkv v:0 avg_frame_rate)"
+else
+  fail "two fields: $(cat two-fields.log)"
+fi
 
 echo "== attachments and timecode: kept where the container can hold them, a true reason where not"
 printf 'not really a font, but its bytes must come back\n' >font.ttf
