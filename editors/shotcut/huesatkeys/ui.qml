@@ -15,12 +15,20 @@ Shotcut.KeyframableFilter {
         return (percent + 100) / 200;
     }
 
+    // The shift the plug-in applies for a parameter between key frames:
+    // rounded to nearest, halves away from zero (JavaScript's Math.round
+    // takes halves up, and the spinner would cut the fraction off).
+    function appliedShift(param, scale, offset) {
+        var shift = param * scale - offset;
+        return shift < 0 ? -Math.round(-shift) : Math.round(shift);
+    }
+
     function setControls() {
         var position = getPosition();
         blockUpdate = true;
-        hueSlider.value = filter.getDouble('0', position) * 360 - 180;
+        hueSlider.value = appliedShift(filter.getDouble('0', position), 360, 180);
         hueKeyframesButton.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount('0') > 0;
-        saturationSlider.value = filter.getDouble('1', position) * 200 - 100;
+        saturationSlider.value = appliedShift(filter.getDouble('1', position), 200, 100);
         saturationKeyframesButton.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount('1') > 0;
         blockUpdate = false;
         enableControls(isSimpleKeyframesActive());
