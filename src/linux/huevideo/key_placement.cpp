@@ -1,5 +1,6 @@
 #include "linux/huevideo/key_placement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/keylist/quoted_word.h"
@@ -15,26 +16,45 @@ std::string secondsText(uint32_t milliseconds) {
     return text + " s";
 }
 
+namespace {
+
+bool anyTimed(const std::vector<ClipKey>& keys) {
+    for (const ClipKey& key : keys)
+        if (key.unit == KeyTimeUnit::Millisecond)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int64_t lastFrameTimed(const std::vector<ClipKey>& keys) {
+    int64_t last = -1;
+    if (anyTimed(keys))
+        for (const ClipKey& key : keys)
+            if (key.unit == KeyTimeUnit::Frame && key.entry.time != 0)
+                last = std::max<int64_t>(last, key.entry.time);
+    return last;
+}
+
 PlacedKeys placeClipKeys(const std::vector<ClipKey>& keys, const std::vector<uint32_t>& frameTimes) {
     PlacedKeys placed;
-    if (keys.empty() || frameTimes.empty())
+    if (keys.empty())
         return placed;
-    bool anyTimed = false;
-    for (const ClipKey& key : keys)
-        anyTimed = anyTimed || key.unit == KeyTimeUnit::Millisecond;
-    placed.milliseconds = anyTimed;
-    const uint64_t lastFrame = frameTimes.size() - 1;
+    placed.milliseconds = anyTimed(keys);
+    const uint64_t lastFrame = frameTimes.empty() ? 0 : frameTimes.size() - 1;
     const double interval = lastFrame == 0 ? 0.0 : double(frameTimes.back()) / double(lastFrame);
+    // (frame 0 is at 0 ms: it needs no times)
     const auto timeOfFrame = [&](uint32_t frame) -> uint64_t {
+        if (frame == 0 || frameTimes.empty())
+            return 0;
         if (frame <= lastFrame)
             return frameTimes[frame];
         return frameTimes.back() + uint64_t(std::llround(double(frame - lastFrame) * interval));
     };
-    const uint64_t end = anyTimed ? frameTimes.back() : lastFrame;
     const ClipKey* before = nullptr;
     for (const ClipKey& key : keys) {
         uint64_t time = key.entry.time;
-        if (anyTimed && key.unit == KeyTimeUnit::Frame)
+        if (placed.milliseconds && key.unit == KeyTimeUnit::Frame)
             time = timeOfFrame(key.entry.time);
         if (time > UINT32_MAX) {
             placed.error = "key " + quotedPiece(key.text) + ": frame " + std::to_string(key.entry.time) +
@@ -51,12 +71,18 @@ PlacedKeys placeClipKeys(const std::vector<ClipKey>& keys, const std::vector<uin
             placed.keys.clear();
             return placed;
         }
-        if (time > end)
-            placed.pastTheEnd.push_back(key.text);
         placed.keys.push_back(KeyEntry{uint32_t(time), key.entry.hueShift, key.entry.saturationShift});
         before = &key;
     }
     return placed;
+}
+
+std::vector<std::string> keysPastTheEnd(const std::vector<ClipKey>& keys, const PlacedKeys& placed, uint32_t end) {
+    std::vector<std::string> past;
+    for (size_t i = 0; i < placed.keys.size() && i < keys.size(); ++i)
+        if (placed.keys[i].time > end)
+            past.push_back(keys[i].text);
+    return past;
 }
 
 PlacedPicture placePictureKeys(const std::vector<ClipKey>& keys, const ClipKey& time) {

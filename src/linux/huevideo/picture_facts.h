@@ -3,6 +3,7 @@
 #pragma once
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/mastering_display_metadata.h>
 }
 
@@ -13,3 +14,8 @@ struct PictureFacts {
     AVMasteringDisplayMetadata masteringDisplay = {};
     AVContentLightMetadata contentLight = {};
 };
+
+// The facts of `stream` and its first decoded frame (null: none), alpha
+// aside: its fields, and its HDR metadata where the container holds it,
+// else the frame's (HEVC and AV1 carry it in the bitstream).
+PictureFacts pictureFactsOf(const AVStream& stream, const AVFrame* first);

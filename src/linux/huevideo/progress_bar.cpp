@@ -93,27 +93,42 @@ int terminalColumns() {
     return told > 0 ? told : 80;
 }
 
-ProgressBar::ProgressBar(uint64_t totalFrames)
-    : total_(totalFrames), shown_(isatty(STDERR_FILENO) == 1 && notesShown()),
+ProgressBar::ProgressBar(uint64_t totalFrames, bool exact)
+    : total_(totalFrames), exact_(exact), shown_(isatty(STDERR_FILENO) == 1 && notesShown()),
       start_(std::chrono::steady_clock::now()) {}
+
+void ProgressBar::draw(uint64_t done, uint64_t total, std::chrono::steady_clock::time_point now) {
+    lastDrawn_ = now;
+    drawn_ = true;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    // The width is asked each time: the window may have been resized.
+    std::fprintf(stderr, "\r%s\033[K", progressText(done, total, seconds, terminalColumns()).c_str());
+    std::fflush(stderr);
+}
 
 void ProgressBar::update(uint64_t framesDone) {
     if (!shown_)
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (drawn_ && framesDone < total_ && now - lastDrawn_ < kRedraw)
+    // An estimate that ran short: the frames still to come are not known.
+    const uint64_t total = exact_ ? total_ : std::max(total_, framesDone + 1);
+    if (drawn_ && framesDone < total && now - lastDrawn_ < kRedraw)
         return;
-    lastDrawn_ = now;
-    drawn_ = true;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    // The width is asked each time: the window may have been resized.
-    std::fprintf(stderr, "\r%s\033[K", progressText(framesDone, total_, seconds, terminalColumns()).c_str());
-    std::fflush(stderr);
+    draw(framesDone, total, now);
 }
 
-void ProgressBar::finish() {
+void ProgressBar::finish(uint64_t framesDone) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (shown_ && drawn_) {
+        draw(framesDone, framesDone, std::chrono::steady_clock::now());
+        std::fputs("\n", stderr);
+    }
+    drawn_ = false;
+    shown_ = false;
+}
+
+ProgressBar::~ProgressBar() {
     if (shown_ && drawn_)
         std::fputs("\n", stderr);
     drawn_ = false;

@@ -19,14 +19,26 @@ int terminalColumns();
 
 class ProgressBar {
 public:
-    explicit ProgressBar(uint64_t totalFrames);
+    // `exact`: `totalFrames` is the count the job will reach; otherwise an
+    // estimate (the length the clip states), which the bar never reaches
+    // before the end, nor passes when it was short.
+    explicit ProgressBar(uint64_t totalFrames, bool exact = true);
     // Thread-safe; redraws at most ten times a second, and always at the end.
     void update(uint64_t framesDone);
-    // Ends the line, if one was drawn.
-    void finish();
+    // Ends the line, if one was drawn, at 100 % of the `framesDone` the job
+    // reached.
+    void finish(uint64_t framesDone);
+    // Ends a line still drawn as it stands (the job failed), so that the
+    // failure's line starts a line of its own.
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
 
 private:
+    void draw(uint64_t done, uint64_t total, std::chrono::steady_clock::time_point now);
+
     uint64_t total_;
+    bool exact_;
     bool shown_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_, lastDrawn_;

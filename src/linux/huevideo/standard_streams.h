@@ -1,9 +1,9 @@
-// "-" as the input or the output: standard input or output. A job reads its
-// input twice (it counts the frames first) and seeks in its output (an MP4's
-// index goes at the front), so each goes through a file of its own in a
-// private folder: the input is copied there first, and the output is written
-// there and copied out only when complete, so that a job that fails writes
-// nothing to standard output.
+// "-" as the input or the output: standard input or output. A job may read
+// its input twice (the filter's own keys need its frames counted first) and
+// seeks in its output (an MP4's index goes at the front), so each goes
+// through a file of its own in a private folder: the input is copied there
+// first, and the output is written there and copied out only when complete,
+// so that a job that fails writes nothing to standard output.
 #pragma once
 #include <string>
 

@@ -17,7 +17,8 @@
 #include <pthread.h>
 
 #include "core/keylist/quoted_word.h"
-#include "linux/huevideo/clip_survey.h"
+#include "linux/huevideo/alpha_use.h"
+#include "linux/huevideo/clip_loss.h"
 #include "linux/huevideo/filter_process.h"
 #include "linux/huevideo/frame_clock.h"
 #include "linux/huevideo/frame_ring.h"
@@ -31,10 +32,13 @@
 #include "linux/huevideo/output_target.h"
 #include "linux/huevideo/packed_convert.h"
 #include "linux/huevideo/palette_frames.h"
+#include "linux/huevideo/played_frames.h"
 #include "linux/huevideo/progress_bar.h"
 #include "linux/huevideo/side_streams.h"
 #include "linux/huevideo/stage_queue.h"
+#include "linux/huevideo/stated_length.h"
 #include "linux/huevideo/video_encoder.h"
+#include "linux/huevideo/video_reader.h"
 
 namespace {
 // What a frame in the filter carries beside its pixels.
@@ -185,14 +189,15 @@ public:
     // slots and only their numbers cross the pipes; one pool of slots then
     // serves both sides.
     // `packed`: bgr24, or bgra where the output keeps alpha; `facts` as the
-    // survey found them.
+    // first frames showed them. `watchAlpha`: whether any pixel is less than
+    // opaque is still to be found, from the frames as they go.
     VideoPipeline(FilterProcess& filter, FrameRing* ring, AVCodecContext& encoder, AVPixelFormat packed,
                   const PictureFacts& facts, MediaOutput& output, int stream, const AVStream& input,
-                  const std::string& subject, bool milliseconds, ProgressBar& progress)
+                  const std::string& subject, bool milliseconds, bool watchAlpha, ProgressBar& progress)
         : filter_(filter), ring_(ring), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
-          stream_(stream), input_(input), subject_(subject), milliseconds_(milliseconds), clock_(input.time_base),
-          progress_(progress), toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued), toEncode_(kQueued),
-          sendFrames_(kPooled, filter.frameBytes(), ring),
+          stream_(stream), input_(input), subject_(subject), milliseconds_(milliseconds), watchAlpha_(watchAlpha),
+          clock_(input.time_base), progress_(progress), toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued),
+          toEncode_(kQueued), sendFrames_(kPooled, filter.frameBytes(), ring),
           receiveFrames_(ring != nullptr ? 0 : kPooled, filter.frameBytes(), nullptr),
           inHost_(ring != nullptr ? ring->slots() : 0), packer_(conversionThreads()), unpacker_(conversionThreads()) {}
 
@@ -225,13 +230,14 @@ public:
         if (taken_ > UINT32_MAX)
             failAt(Stage::Decode, subject_, "more frames than the filter's times can count");
         const int64_t pts = clock_.place(frame.best_effort_timestamp, frame.pkt_duration);
-        uint32_t time = uint32_t(taken_), milliseconds = 0;
+        uint32_t time = uint32_t(taken_), milliseconds = UINT32_MAX;
         const bool counted = clock_.milliseconds(milliseconds);
         if (milliseconds_ && !counted)
             failAt(Stage::Decode, subject_,
-                   "frame " + std::to_string(taken_) + " comes later than the filter's times count");
+                   "the clip lasts longer than keys by time can reach (49 days): frame " + std::to_string(taken_));
         if (milliseconds_)
             time = milliseconds;
+        lastMilliseconds_ = counted ? milliseconds : UINT32_MAX;
         DecodedFrame decoded;
         decoded.frame = newFrame();
         av_frame_move_ref(decoded.frame.get(), &frame);
@@ -268,6 +274,10 @@ public:
     uint64_t taken() const { return taken_; }
     uint64_t sent() const { return sent_; }
     uint64_t encoded() const { return encoded_; }
+    // The last frame's time from the first's (UINT32_MAX past 49 days).
+    uint32_t lastMilliseconds() const { return lastMilliseconds_; }
+    // With `watchAlpha`: whether a frame had a pixel less than opaque.
+    bool alphaSeen() const { return alphaSeen_; }
 
 private:
     static constexpr size_t kQueued = 2; // frames waiting between two stages
@@ -343,6 +353,8 @@ private:
             PackedHandle packed;
             if (!sendFrames_.take(packed))
                 return;
+            if (watchAlpha_ && !alphaSeen_)
+                alphaSeen_ = usesAlpha(*decoded.frame);
             packer_.toPacked(*decoded.frame, packedFormat_, packed->data, subject_.c_str());
             packed->timing = decoded.timing;
             packed->time = decoded.time;
@@ -516,7 +528,7 @@ private:
     const int stream_;
     const AVStream& input_;
     const std::string subject_;
-    const bool milliseconds_;
+    const bool milliseconds_, watchAlpha_;
     FrameClock clock_;
     ProgressBar& progress_;
 
@@ -535,26 +547,80 @@ private:
     std::atomic<bool> sendingDone_{false}, receivingDone_{false};
     Failures failures_;
     uint64_t taken_ = 0;
+    uint32_t lastMilliseconds_ = 0;
     std::atomic<uint64_t> sent_{0}, encoded_{0};
+    std::atomic<bool> alphaSeen_{false};
 };
 
 // The user's keys on the clip's time line; a failure at "command line" for
-// keys that do not order there. Keys past the clip's end are said in one line.
-PlacedKeys placeKeysOnClip(const JobOptions& options, const std::vector<uint32_t>& frameTimes) {
+// keys that do not order there. Only a key by frame among keys by time needs
+// the clip read first, as far as that frame.
+PlacedKeys placeKeysOnClip(const JobOptions& options, int videoIndex) {
+    std::vector<uint32_t> frameTimes;
+    const int64_t lastTimed = lastFrameTimed(options.keys);
+    if (lastTimed >= 0) {
+        const PlayedFrames played =
+            countPlayedFrames(options.input, videoIndex, uint64_t(lastTimed), true,
+                              "its keys by frame among keys by time are placed at those frames' times");
+        if (!played.timesCounted)
+            failAt(Stage::Decode, options.input, "the clip lasts longer than keys by time can reach (49 days)");
+        frameTimes = played.times;
+    }
     PlacedKeys placed = placeClipKeys(options.keys, frameTimes);
     if (!placed.error.empty())
         failAt(Stage::CommandLine, "--keys", placed.error + " (" + options.input + ")");
-    if (!placed.pastTheEnd.empty()) {
-        // The keys past the end are the list's last ones: the first and last named.
-        const std::vector<std::string>& past = placed.pastTheEnd;
-        const std::string keys = past.size() == 1
-                                     ? "the key " + quotedPiece(past[0]) + " lies"
-                                     : std::to_string(past.size()) + " keys, " + quotedPiece(past.front()) + " to " +
-                                           quotedPiece(past.back()) + ", lie";
-        warn(options.input + ": " + keys + " past the clip's last frame (frame " +
-             std::to_string(frameTimes.size() - 1) + ", at " + secondsText(frameTimes.back()) + ")");
-    }
     return placed;
+}
+
+// Keys past the clip's end are said in one line, once its last frame
+// (`lastFrame`, at `lastMilliseconds`) is known.
+void warnOfKeysPastTheEnd(const JobOptions& options, const PlacedKeys& placed, uint64_t lastFrame,
+                          uint32_t lastMilliseconds) {
+    const uint32_t end = placed.milliseconds ? lastMilliseconds : uint32_t(std::min<uint64_t>(lastFrame, UINT32_MAX));
+    const std::vector<std::string> past = keysPastTheEnd(options.keys, placed, end);
+    if (past.empty())
+        return;
+    // The keys past the end are the list's last ones: the first and last named.
+    const std::string keys = past.size() == 1 ? "the key " + quotedPiece(past[0]) + " lies"
+                                              : std::to_string(past.size()) + " keys, " + quotedPiece(past.front()) +
+                                                    " to " + quotedPiece(past.back()) + ", lie";
+    warn(options.input + ": " + keys + " past the clip's last frame (frame " + std::to_string(lastFrame) + ", at " +
+         secondsText(lastMilliseconds) + ")");
+}
+
+// How many frames read ahead may show whether the clip uses alpha before
+// the encoder is chosen: a short clip all of it, a long one its start.
+constexpr size_t kAlphaLookAheadFrames = 64;
+constexpr size_t kAlphaLookAheadBytes = size_t(256) << 20;
+
+// Whether the clip uses alpha, from the frames read ahead: `known` when
+// they were all of it or one of them did. A clip whose format carries alpha
+// and whose first frames are opaque may still use it later: it is kept
+// where it can be, so that nothing is lost.
+struct AlphaUse {
+    bool seen = false, known = true, possible = false;
+};
+
+AlphaUse alphaUseOf(const VideoReader& reader) {
+    AlphaUse use;
+    use.possible = formatCarriesAlpha(AVPixelFormat(reader.held().front()->format));
+    if (!use.possible)
+        return use;
+    for (const FrameHandle& frame : reader.held())
+        if (usesAlpha(*frame)) {
+            use.seen = true;
+            return use;
+        }
+    use.known = reader.ended();
+    return use;
+}
+
+void warnOfAlpha(const JobOptions& options, const VideoEncoderChoice& choice) {
+    if (!choice.keepsAlpha)
+        warn(options.output + ": the video's alpha is left out, since " + choice.codec->name +
+             " in this kind of file holds none (.mov, .mkv and .webm keep it)");
+    else if (choice.codec->id == AV_CODEC_ID_GIF)
+        warn(options.output + ": the video's alpha becomes GIF's transparent colour (each pixel shown or not)");
 }
 
 } // namespace
@@ -565,34 +631,38 @@ std::string runVideoJob(const JobOptions& options) {
     InputHandle media = openMedia(subject);
     const int videoIndex = videoStreamOf(*media, subject);
     const AVStream& video = *media->streams[videoIndex];
+    const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
 
-    // The clip as it plays, surveyed before the work: its length places the
-    // filter's own keys and its frames' times the keys by time, and what it
-    // holds (alpha, HDR metadata, damage) chooses the encoder and its tags.
-    std::vector<uint32_t> frameTimes;
-    FrameClock clock(video.time_base);
-    bool timesCounted = true;
-    const ClipSurvey survey = surveyClip(subject, videoIndex, [&](const AVFrame& f) {
-        clock.place(f.best_effort_timestamp, f.pkt_duration);
-        uint32_t time = 0;
-        timesCounted = timesCounted && clock.milliseconds(time);
-        if (timesCounted)
-            frameTimes.push_back(time);
-    });
-    const uint64_t frames = survey.frames;
-    if (frames == 0)
-        failAt(Stage::Decode, subject,
-               survey.damage.any() ? "no frame of its video stream can be decoded"
-                                   : "its video stream holds no frames");
-    if (frames > UINT32_MAX)
-        failAt(Stage::Decode, subject, "more frames than the filter's times can count");
-    if (!timesCounted) {
-        for (const ClipKey& key : options.keys)
-            if (key.unit == KeyTimeUnit::Millisecond)
-                failAt(Stage::Decode, subject, "the clip lasts longer than keys by time can reach (49 days)");
-        frameTimes.resize(frames, UINT32_MAX);
+    // Nothing of the clip is read before the work but where the keys need
+    // it: the filter's own keys are placed on its length, which only
+    // counting its frames tells exactly.
+    const PlacedKeys keys = placeKeysOnClip(options, videoIndex);
+    uint64_t clipFrames = 0;
+    if (options.keys.empty()) {
+        const PlayedFrames played =
+            countPlayedFrames(subject, videoIndex, UINT64_MAX, false, "the filter's own keys are placed on its length");
+        if (played.frames == 0)
+            failAt(Stage::Decode, subject,
+                   played.damage.any() ? "no frame of its video stream can be decoded"
+                                       : "its video stream holds no frames");
+        if (played.frames > UINT32_MAX)
+            failAt(Stage::Decode, subject, "more frames than the filter's times can count");
+        clipFrames = played.frames;
     }
-    const PlacedKeys keys = placeKeysOnClip(options, frameTimes);
+
+    // The first frames, read ahead: their fields and HDR metadata, and
+    // whether they use alpha, choose the encoder.
+    VideoReader reader(*media, videoIndex, subject);
+    reader.readAhead(1, 0);
+    if (!reader.held().empty() && formatCarriesAlpha(AVPixelFormat(reader.held().front()->format)))
+        reader.readAhead(kAlphaLookAheadFrames, kAlphaLookAheadBytes);
+    if (reader.held().empty())
+        failAt(Stage::Decode, subject,
+               reader.damage().any() ? "no frame of its video stream can be decoded"
+                                     : "its video stream holds no frames");
+    const AlphaUse alpha = alphaUseOf(reader);
+    PictureFacts facts = pictureFactsOf(video, reader.held().front().get());
+    facts.alpha = alpha.seen || (alpha.possible && !alpha.known);
 
     // The work in a block of its own: what it holds (the host program, the
     // codecs, the pipeline's threads) is gone before the output is put in
@@ -600,23 +670,19 @@ std::string runVideoJob(const JobOptions& options) {
     std::string loss;
     {
         MediaOutput output(options.output, target.descriptor());
-        const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar,
-                                                             survey.facts.alpha, options.quality, options.output);
-        if (survey.facts.alpha && !choice.keepsAlpha)
-            warn(options.output + ": the video's alpha is left out, since " + choice.codec->name +
-                 " in this kind of file holds none (.mov, .mkv and .webm keep it)");
-        if (survey.facts.alpha && choice.keepsAlpha && choice.codec->id == AV_CODEC_ID_GIF)
-            warn(options.output + ": the video's alpha becomes GIF's transparent colour (each pixel shown or not)");
+        const VideoEncoderChoice choice = chooseVideoEncoder(*output.context().oformat, *video.codecpar, facts.alpha,
+                                                             options.quality, options.output);
+        if (alpha.seen)
+            warnOfAlpha(options, choice);
         const AVPixelFormat packed = choice.keepsAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-        const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
         CodecHandle encoder =
-            openVideoEncoder(choice, video, survey.facts, frameRate, options.quality,
+            openVideoEncoder(choice, video, facts, frameRate, options.quality,
                              (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
         AVStream& videoOut = output.addStream();
         checkAv(avcodec_parameters_from_context(videoOut.codecpar, encoder.get()), Stage::Encode, options.output,
                 "the video's parameters cannot be set");
         videoOut.time_base = encoder->time_base;
-        carryPictureFacts(video, survey.facts, videoOut);
+        carryPictureFacts(video, facts, videoOut);
         // The rate a muxer writes as the track's own (Matroska's default
         // duration), as the input states it; without it, readers guess the
         // rate of fields coded as frames from the time base (1000 frames/s).
@@ -644,7 +710,8 @@ std::string runVideoJob(const JobOptions& options) {
         FilterRequest request;
         request.hostBuild = options.hostBuild;
         request.keys = formatKeyList(keys.keys);
-        request.clipFrames = uint32_t(frames);
+        // (only the filter's own keys are placed on the length)
+        request.clipFrames = uint32_t(clipFrames);
         request.width = video.codecpar->width;
         request.height = video.codecpar->height;
         request.bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
@@ -654,42 +721,35 @@ std::string runVideoJob(const JobOptions& options) {
         if (ring)
             request.ring = ring->path();
         FilterProcess filter(request, subject);
-        ProgressBar progress(frames);
-        VideoPipeline pipeline(filter, ring.get(), *encoder, packed, survey.facts, output, videoOut.index, video,
-                               subject, keys.milliseconds, progress);
+        const bool counted = clipFrames != 0;
+        ProgressBar progress(counted ? clipFrames : statedFrames(*media, videoIndex, frameRate), counted);
+        VideoPipeline pipeline(filter, ring.get(), *encoder, packed, facts, output, videoOut.index, video, subject,
+                               keys.milliseconds, !alpha.known, progress);
         pipeline.start();
 
-        // A damaged input is read as far as the survey read it.
-        InputDamage damage;
+        // A damaged input is read as far as the libraries can read it.
+        FrameSpan span;
         std::exception_ptr decodeFailure;
         try {
-            CodecHandle decoder = openDecoder(video, subject);
-            PacketHandle packet = newPacket();
-            FrameHandle frame = newFrame();
-            bool flowing = true;
-            const auto feed = [&pipeline, &flowing](AVFrame& f) {
-                if (flowing)
-                    flowing = pipeline.take(f);
-            };
-            while (flowing && readPacket(*media, *packet, subject, &damage)) {
-                const int index = packet->stream_index;
-                if (index == videoIndex)
-                    decodePacket(*decoder, packet.get(), *frame, feed, subject, &damage);
-                else if (index >= 0 && unsigned(index) < sides.size() && sides[index])
-                    sides[index]->take(*packet);
-                av_packet_unref(packet.get());
-            }
-            if (flowing) {
-                decodePacket(*decoder, nullptr, *frame, feed, subject, &damage);
+            const bool whole = reader.readAll(
+                [&](AVFrame& f) {
+                    span.add(f);
+                    return pipeline.take(f);
+                },
+                [&](AVPacket& p) {
+                    const int index = p.stream_index;
+                    if (index >= 0 && unsigned(index) < sides.size() && sides[index])
+                        sides[index]->take(p);
+                });
+            if (whole)
                 for (auto& side : sides)
                     if (side)
                         side->finish();
-            }
         } catch (...) {
             decodeFailure = std::current_exception();
         }
         pipeline.finish(decodeFailure);
-        progress.finish();
+        progress.finish(pipeline.encoded());
         if (pipeline.taken() == 0)
             failAt(Stage::Decode, subject, "its video stream holds no frames");
         filter.wait();
@@ -698,7 +758,15 @@ std::string runVideoJob(const JobOptions& options) {
                    "the host program gave " + std::to_string(pipeline.encoded()) + " frames for " +
                        std::to_string(pipeline.sent()));
         output.end();
-        loss = describeLoss(survey, frameRate.den > 0 ? av_q2d(frameRate) : 0);
+        warnOfKeysPastTheEnd(options, keys, pipeline.taken() - 1, pipeline.lastMilliseconds());
+        if (!alpha.known && !alpha.seen && pipeline.alphaSeen())
+            warnOfAlpha(options, choice);
+        ClipReading reading;
+        reading.frames = pipeline.taken();
+        reading.damage = reader.damage();
+        reading.decodedSeconds = span.seconds(video.time_base);
+        reading.statedSeconds = statedSeconds(*media, videoIndex);
+        loss = describeLoss(reading, frameRate.den > 0 ? av_q2d(frameRate) : 0);
         if (otherDamage.any()) {
             const std::string others = std::to_string(otherDamage.badPackets) + " damaged packets of the other streams";
             loss = loss.empty() ? others : loss + "; " + others;

@@ -8,7 +8,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "linux/huevideo/clip_survey.h"
+#include "linux/huevideo/alpha_use.h"
+#include "linux/huevideo/av_handles.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // clip, and for a short one how much was read of how much it states.
 #include <gtest/gtest.h>
 
-#include "linux/huevideo/clip_survey.h"
+#include "linux/huevideo/clip_loss.h"
 
 TEST(DescribeLoss, AWholeClipSaysNothing) {
-    ClipSurvey whole;
+    ClipReading whole;
     whole.frames = 75;
     whole.decodedSeconds = 3.0;
     whole.statedSeconds = 3.0;
@@ -19,7 +19,7 @@ TEST(DescribeLoss, AWholeClipSaysNothing) {
 }
 
 TEST(DescribeLoss, AShortClipSaysHowMuchWasRead) {
-    ClipSurvey cut;
+    ClipReading cut;
     cut.frames = 37;
     cut.decodedSeconds = 1.48;
     cut.statedSeconds = 3.0;
@@ -30,7 +30,7 @@ TEST(DescribeLoss, AShortClipSaysHowMuchWasRead) {
 }
 
 TEST(DescribeLoss, DamageIsToldEvenWhenTheLengthHolds) {
-    ClipSurvey damaged;
+    ClipReading damaged;
     damaged.frames = 75;
     damaged.decodedSeconds = 3.0;
     damaged.statedSeconds = 3.0;

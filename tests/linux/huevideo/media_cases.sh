@@ -118,6 +118,40 @@ shown=$(frames_of trimmed.mp4)
 render_and_check trimmed trimmed.mp4 trimmed-out.mkv 64x48 "0:-10,-10 $((shown - 1)):10,10" 0.6 --crf 0
 [ "$(frames_of trimmed-out.mkv)" = "$shown" ] || fail "trimmed: $(frames_of trimmed-out.mkv) frames of $shown"
 
+echo "== a named pipe: keys by frame or by time read it once; the filter's own keys say why they cannot"
+# Nothing reads the clip ahead of the work where the keys need no length, so
+# a pipe (which cannot be read twice) serves; the second reader of old would
+# wait for ever on it, hence the time limit.
+make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 20 -c:v libx264 -crf 0 -pix_fmt yuv444p piped.mkv
+to_raw piped.mkv piped-in.bgr
+mkfifo piped.fifo
+# KEYS given | KEYS the model takes (frame 19 is at 0.76 s)
+while IFS='|' read -r given model; do
+  cat piped.mkv >piped.fifo &
+  feeder=$!
+  status=0
+  timeout 120 "$HUEVIDEO" piped.fifo piped-out.mkv --crf 0 --keys "$given" 2>piped.log || status=$?
+  kill $feeder 2>/dev/null || true
+  wait $feeder 2>/dev/null || true
+  if [ $status != 0 ]; then fail "piped $given: status $status: $(cat piped.log)"; continue; fi
+  [ "$(frames_of piped-out.mkv)" = 20 ] || fail "piped $given: $(frames_of piped-out.mkv) frames of 20"
+  to_raw piped-out.mkv piped-out.bgr
+  "$CHECK" --within 0.6 64x48 "$model" piped-in.bgr piped-out.bgr >/dev/null || fail "piped $given: pixels"
+  rm -f piped-out.mkv
+done <<'CASES'
+0:0,0 19:60,20|0:0,0 19:60,20
+0:0,0 0.76s:60,20|0:0,0 19:60,20
+CASES
+cat piped.mkv >piped.fifo &
+feeder=$!
+status=0
+timeout 120 "$HUEVIDEO" piped.fifo piped-out.mkv --crf 0 2>piped.log || status=$?
+kill $feeder 2>/dev/null || true
+wait $feeder 2>/dev/null || true
+[ $status = 1 ] && [ "$(grep -c . piped.log)" = 1 ] && grep -q "piped.fifo: demux: .*own keys.* a pipe" piped.log ||
+  fail "piped, the filter's own keys: status $status: $(cat piped.log)"
+[ ! -e piped-out.mkv ] || fail "piped, the filter's own keys: an output was left"
+
 echo "== other containers: sound kept or re-encoded with a word; subtitles too"
 make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i sine=duration=1 \
   -c:v libx264 -pix_fmt yuv420p -c:a aac with-sound.mp4
