@@ -131,6 +131,4 @@ void ProgressBar::finish(uint64_t framesDone) {
 ProgressBar::~ProgressBar() {
     if (shown_ && drawn_)
         std::fputs("\n", stderr);
-    drawn_ = false;
-    shown_ = false;
 }
