@@ -130,7 +130,7 @@ while IFS='|' read -r given model; do
   cat piped.mkv >piped.fifo &
   feeder=$!
   status=0
-  timeout 120 "$HUEVIDEO" piped.fifo piped-out.mkv --crf 0 --keys "$given" 2>piped.log || status=$?
+  timeout 60 "$HUEVIDEO" piped.fifo piped-out.mkv --crf 0 --keys "$given" 2>piped.log || status=$?
   kill $feeder 2>/dev/null || true
   wait $feeder 2>/dev/null || true
   if [ $status != 0 ]; then fail "piped $given: status $status: $(cat piped.log)"; continue; fi
@@ -145,7 +145,7 @@ CASES
 cat piped.mkv >piped.fifo &
 feeder=$!
 status=0
-timeout 120 "$HUEVIDEO" piped.fifo piped-out.mkv --crf 0 2>piped.log || status=$?
+timeout 60 "$HUEVIDEO" piped.fifo piped-out.mkv --crf 0 2>piped.log || status=$?
 kill $feeder 2>/dev/null || true
 wait $feeder 2>/dev/null || true
 [ $status = 1 ] && [ "$(grep -c . piped.log)" = 1 ] && grep -q "piped.fifo: demux: .*own keys.* a pipe" piped.log ||
