@@ -84,6 +84,11 @@ std::string progressText(uint64_t done, uint64_t total, double seconds, int colu
     return "[" + bar + "] " + words;
 }
 
+uint64_t shownTotal(uint64_t total, bool exact, uint64_t done) {
+    // An estimate that ran short: the frames still to come are not known.
+    return exact ? total : std::max(total, done + 1);
+}
+
 int terminalColumns() {
     winsize size = {};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
@@ -111,8 +116,7 @@ void ProgressBar::update(uint64_t framesDone) {
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    // An estimate that ran short: the frames still to come are not known.
-    const uint64_t total = exact_ ? total_ : std::max(total_, framesDone + 1);
+    const uint64_t total = shownTotal(total_, exact_, framesDone);
     if (drawn_ && framesDone < total && now - lastDrawn_ < kRedraw)
         return;
     draw(framesDone, total, now);

@@ -13,6 +13,11 @@
 // the percentage last. Pure, for tests.
 std::string progressText(uint64_t done, uint64_t total, double seconds, int columns = 80);
 
+// The total a line shows while the job runs, `done` frames in: an exact
+// count as it is; an estimate (0: none) never reached before the end, nor
+// passed when it was short. Pure, for tests.
+uint64_t shownTotal(uint64_t total, bool exact, uint64_t done);
+
 // The width of the terminal on standard error: its own word, else
 // $COLUMNS, else 80.
 int terminalColumns();

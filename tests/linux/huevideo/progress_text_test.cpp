@@ -24,6 +24,25 @@ TEST(ProgressText, NeverPastTheEnd) {
     }
 }
 
+TEST(ProgressText, AnEstimateIsNeitherReachedEarlyNorPassed) {
+    // (the total given, exact, frames done: the percentage shown)
+    const struct {
+        uint64_t total;
+        bool exact;
+        uint64_t done;
+        const char* percent;
+    } cases[] = {
+        {100, true, 100, "100%"},  {100, false, 50, " 50%"}, {100, false, 100, " 99%"},
+        {100, false, 250, " 99%"}, {0, false, 0, "  0%"},    {0, false, 7, " 87%"},
+    };
+    for (const auto& c : cases) {
+        const uint64_t total = shownTotal(c.total, c.exact, c.done);
+        EXPECT_GE(total, c.done);
+        const std::string line = progressText(c.done, total, 1.0);
+        EXPECT_EQ(line.find(c.percent), line.find("] ") + 2) << c.total << " " << c.done << ": " << line;
+    }
+}
+
 TEST(ProgressText, FitsEveryWidthLeavingTheLastColumn) {
     // Wide enough for everything, then narrower until only the percentage fits.
     for (int columns = 1; columns <= 200; ++columns) {
