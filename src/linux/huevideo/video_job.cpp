@@ -589,8 +589,9 @@ void warnOfKeysPastTheEnd(const JobOptions& options, const PlacedKeys& placed, u
 }
 
 // How many frames read ahead may show whether the clip uses alpha before
-// the encoder is chosen: a short clip all of it, a long one its start.
-constexpr size_t kAlphaLookAheadFrames = 64;
+// the encoder is chosen: a short clip all of it (ten seconds at 25 frames a
+// second, which most GIFs are within), a long one its start.
+constexpr size_t kAlphaLookAheadFrames = 250;
 constexpr size_t kAlphaLookAheadBytes = size_t(256) << 20;
 
 // Whether the clip uses alpha, from the frames read ahead: `known` when

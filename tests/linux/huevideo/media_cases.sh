@@ -279,11 +279,11 @@ make -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 5 opaque.gif
 "${HUEVIDEO_RERUN[@]}" opaque.gif opaque.mkv 2>alpha-video.log || fail "opaque gif: $(cat alpha-video.log)"
 [ "$(entries opaque.mkv v:0 codec_name)" = h264 ] || fail "opaque gif: $(entries opaque.mkv v:0 codec_name)"
 if grep -q alpha alpha-video.log; then fail "opaque gif: $(cat alpha-video.log)"; fi
-# Alpha first used after the frames read ahead of the work (64): kept all the same, and where
+# Alpha first used after the frames read ahead of the work (250): kept all the same, and where
 # the container cannot keep it the line comes at the end.
-make -f lavfi -i "testsrc2=size=64x48:rate=25,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(gt(N,70),X*4,255)'" \
-  -frames:v 80 -c:v qtrle -pix_fmt argb late-alpha.mov
-LATE_KEYS="0:0,0 79:90,50"
+make -f lavfi -i "testsrc2=size=64x48:rate=25,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(gt(N,252),X*4,255)'" \
+  -frames:v 260 -c:v qtrle -pix_fmt argb late-alpha.mov
+LATE_KEYS="0:0,0 259:90,50"
 "${HUEVIDEO_RERUN[@]}" late-alpha.mov late-alpha.mkv --crf 0 --keys "$LATE_KEYS" 2>alpha-video.log ||
   fail "late alpha: $(cat alpha-video.log)"
 [ "$(entries late-alpha.mkv v:0 codec_name,pix_fmt | tr '\n' ,)" = ffv1,bgra, ] ||
