@@ -155,6 +155,17 @@ VFT32_API uint32_t HUE_CDECL vft32FilmFrameBytes(const BITMAPINFOHEADER* format)
 // picture as it was, for any other format or null bits.
 VFT32_API int32_t HUE_CDECL vft32SetPreviewPicture(const BITMAPINFOHEADER* format, const void* bits);
 
+// ---- The settings dialog's classes --------------------------------------
+
+// Registers, for the whole process, every window class the settings dialog's
+// items are made of: the library's key strip, position mover and icon
+// buttons, and the common controls' trackbar and up-down. A host calls it
+// before it asks a module for its settings dialog; the library registers
+// none of them when it is loaded, so that a host that only renders never
+// touches the window manager. Calling it again, or from two threads at
+// once, is harmless. 1 when all five are there, else 0.
+VFT32_API int32_t HUE_CDECL vft32RegisterDialogClasses();
+
 // ---- Diagnostics --------------------------------------------------------
 
 // What the library holds at the moment: option records it made (itself or

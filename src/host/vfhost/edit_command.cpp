@@ -121,6 +121,9 @@ int runEdit(int argc, char** argv) {
     request.action = ACTION_EDIT;
     request.keySeq = seq.get();
     request.messageProc = showModuleMessage;
+    // The dialog's items are made of classes the host registers.
+    if (vft32RegisterDialogClasses() != 1)
+        fail("edit: the settings dialog's window classes cannot be registered");
     if (module.vfAction(0, &request) != 1) {
         printError("edit cancelled: the keys are unchanged");
         return kEditCancelled;

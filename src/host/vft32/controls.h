@@ -1,8 +1,8 @@
 // The custom controls of the settings dialog: the key strip, the position
 // mover and the icon buttons, and the messages the preview dialog drives them
 // with. The classes are registered for the whole process (CS_GLOBALCLASS)
-// when Vft32.dll is loaded: the dialog is created with the filter module's
-// instance, which finds only global classes of other modules.
+// before the first dialog is made: the dialog is created with the filter
+// module's instance, which finds only global classes of other modules.
 #pragma once
 #include <windows.h>
 
@@ -14,10 +14,12 @@
 #define POSITION_MOVER_CLASS "QuenMover40"
 #define ICON_BUTTON_CLASS "KR32IconBtn"
 
-// Registers the three classes with `library` as their instance; false when
-// one of them could not be registered.
-bool registerControlClasses(HINSTANCE library);
-void unregisterControlClasses(HINSTANCE library);
+// Registers the three classes, with the library's instance, unless they are
+// there already; true when all three are there. The host program calls it
+// (vft32RegisterDialogClasses) before it asks a module for its dialog, and
+// the preview dialog at its first message, which comes before the dialog's
+// items are made, for a host that does not. Any thread may call it.
+bool registerControlClasses();
 
 // ---- Key strip (QuenFramer40) -------------------------------------------
 // Shows the keys of a sequence along its time span, 0 to endTime, the

@@ -400,7 +400,11 @@ void showPreviewTime(PreviewDialog& preview, HWND movedBy) {
 }
 
 VFT32_API HUE_ENTRY INT_PTR CALLBACK PreviewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    loadCommonControls(); // before the dialog's trackbars and up-downs are made
+    // Both before the dialog's items are made: the first message
+    // (WM_SETFONT) comes before them. A host that registered the classes
+    // itself finds them there.
+    registerControlClasses();
+    loadCommonControls();
     if (message == WM_INITDIALOG)
         return startDialog(dialog, wParam, lParam);
     PreviewDialog* preview = stateOf(dialog);

@@ -409,6 +409,7 @@ TEST_F(PreviewDialogTest, IconButtonsDrawTheirImagesFromTheDialogsBitmap) {
 }
 
 TEST(IconButton, BadTextsGiveAButtonWithoutImages) {
+    ASSERT_EQ(vft32RegisterDialogClasses(), 1); // as a host does before it makes the buttons
     WNDCLASSA parentClass = {};
     parentClass.lpfnWndProc = DefWindowProcA;
     parentClass.hInstance = GetModuleHandleA(nullptr);

@@ -197,6 +197,9 @@ bool DialogSession::pumpUntil(const std::function<bool()>& done, DWORD milliseco
 int32_t runEditAction(ActionRequest& request, const DialogScript& script, DialogSession* session) {
     DialogSession own;
     DialogSession& s = session != nullptr ? *session : own;
+    // As the host program does before it asks the module for its dialog.
+    if (vft32RegisterDialogClasses() != 1)
+        return -1;
     return static_cast<int32_t>(driven(s, script, [&] { return INT_PTR(hueModule().vfAction(0, &request)); }));
 }
 
@@ -205,6 +208,7 @@ INT_PTR runPreviewDialog(PreviewContext& context, const DialogScript& script, Di
     DialogSession& s = session != nullptr ? *session : own;
     context.dialogProc = recordingProc;
     s.filterProc = nullptr;
+    // The dialog procedure registers the classes itself, at its first message.
     return driven(s, script, [&] {
         return DialogBoxParamA(hueModule().module, MAKEINTRESOURCEA(IDD_HUE_SETTINGS), nullptr, PreviewDlgProc,
                                reinterpret_cast<LPARAM>(&context));

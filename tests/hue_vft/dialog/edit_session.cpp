@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ansi_text.h"
+#include "core/abi/vft32_host.h"
 #include "filter_module.h"
 #include "host_fixture.h"
 #include "hue_vft/dialog/resource_ids.h"
@@ -181,11 +182,10 @@ std::vector<DialogCall> DialogUnderTest::callsSince(size_t mark, UINT message) c
 }
 
 EditRun runEditAction(KeySeq* seq, const std::function<void(DialogUnderTest&)>& script, const EditRunOptions& options) {
-    // The host library registers its control classes when it is loaded;
-    // without them the dialog cannot be created.
-    WNDCLASSEXA keyStrip = {sizeof keyStrip};
-    if (!GetClassInfoExA(nullptr, "QuenFramer40", &keyStrip))
-        std::fprintf(stderr, "the host library's control classes are not registered\n");
+    // As the host program does before it asks for the dialog; without the
+    // classes the dialog cannot be created.
+    if (vft32RegisterDialogClasses() != 1)
+        std::fprintf(stderr, "the host library's control classes cannot be registered\n");
     ModuleCallRecorder recorder;
     moduleCalls().clear();
     messageLog() = MessageLog{};

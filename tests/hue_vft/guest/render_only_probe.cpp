@@ -1,11 +1,16 @@
-// A host program that does not link the common controls itself: it loads
-// hue.vft, renders, and only then opens the settings dialog. Its exit status
-// names the first stage that went wrong (0: none); see kRenderOnlyStages.
+// A host program that does not link the common controls itself and does not
+// register the dialog's classes: it loads hue.vft, renders, and only then
+// opens the settings dialog, whose items the host library must still make of
+// its own classes. Its exit status names the first stage that went wrong (0:
+// none); see kRenderOnlyStages.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 
 #include "core/abi/action_request.h"
+#include "core/abi/dialog_items.h"
 #include "host_fixture.h"
 #include "hue_vft/dialog/resource_ids.h"
 #include "module_run.h"
@@ -17,7 +22,47 @@ bool commonControlsLoaded() {
     return GetModuleHandleA("comctl32.dll") != nullptr;
 }
 
+// The host library's classes, by the items of the dialog made of them.
+struct LibraryItem {
+    int id;
+    const char* windowClass;
+};
+const LibraryItem kLibraryItems[] = {
+    {IDC_KEY_STRIP, "QuenFramer40"},
+    {IDC_POSITION_MOVER, "QuenMover40"},
+    {IDC_PLAY_SOURCE, "KR32IconBtn"},
+};
+
+bool anyLibraryClassRegistered() {
+    for (const LibraryItem& item : kLibraryItems) {
+        WNDCLASSA found;
+        if (GetClassInfoA(nullptr, item.windowClass, &found))
+            return true;
+    }
+    return false;
+}
+
+bool hasClass(HWND window, const char* expected) {
+    char name[64] = {};
+    return window != nullptr && GetClassNameA(window, name, sizeof name) > 0 && lstrcmpiA(name, expected) == 0;
+}
+
+// Every item of the library's classes is there, made by the library, and so
+// are the common controls' trackbar and up-down.
+bool itemsOfTheirClasses(HWND dialog) {
+    const HMODULE library = GetModuleHandleA("Vft32.dll");
+    for (const LibraryItem& item : kLibraryItems) {
+        HWND window = GetDlgItem(dialog, item.id);
+        if (!hasClass(window, item.windowClass) ||
+            reinterpret_cast<HMODULE>(GetClassLongPtrA(window, GCLP_HMODULE)) != library)
+            return false;
+    }
+    return hasClass(GetDlgItem(dialog, IDC_HUE_SLIDER), TRACKBAR_CLASSA) &&
+           hasClass(GetDlgItem(dialog, IDC_HUE_UPDOWN), UPDOWN_CLASSA);
+}
+
 HWND shownDialog = nullptr;
+bool itemsRight = false;
 
 BOOL CALLBACK findDialog(HWND window, LPARAM) {
     if (GetDlgItem(window, IDC_HUE_SLIDER) == nullptr)
@@ -33,6 +78,7 @@ void CALLBACK cancelShownDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     if (shownDialog == nullptr)
         return;
     KillTimer(nullptr, timer);
+    itemsRight = itemsOfTheirClasses(shownDialog);
     PostMessageA(shownDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
@@ -51,6 +97,8 @@ int main() {
         return stage(RENDER_FAILED);
     if (commonControlsLoaded())
         return stage(COMMON_CONTROLS_AFTER_RENDER);
+    if (anyLibraryClassRegistered())
+        return stage(CONTROL_CLASSES_AFTER_RENDER);
 
     KeySeq* seq = newKeySeq({{0, 45, -30}, {9, 10, 10}});
     if (seq == nullptr)
@@ -64,6 +112,8 @@ int main() {
     deleteKeySeq(seq);
     if (shownDialog == nullptr || result != 0)
         return stage(DIALOG_FAILED);
+    if (!itemsRight)
+        return stage(DIALOG_ITEMS_WRONG);
     if (!commonControlsLoaded())
         return stage(COMMON_CONTROLS_NOT_LOADED);
     FreeLibrary(module);
