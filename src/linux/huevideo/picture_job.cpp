@@ -20,6 +20,7 @@ extern "C" {
 #include "linux/huevideo/orientation.h"
 #include "linux/huevideo/output_target.h"
 #include "linux/huevideo/packed_convert.h"
+#include "linux/huevideo/png_header.h"
 
 namespace {
 
@@ -159,19 +160,29 @@ void runPictureJob(const JobOptions& options) {
         failAt(Stage::CommandLine, "", placed.error);
     OutputTarget target(options.output, options.input, options.existing == ExistingOutput::Replace);
     const AVCodec& codec = pictureEncoder(options.output);
-    InputHandle media = openMedia(options.input);
-    const int stream = videoStreamOf(*media, options.input);
 
     // The host program takes a good part of a second's tenth to start under
-    // Wine: it starts on the size and format the probe found, while the
-    // picture is decoded here.
-    const AVCodecParameters& probe = *media->streams[stream]->codecpar;
-    const int probedWidth = probe.width, probedHeight = probe.height;
-    const bool probedAlpha = hasAlpha(AVPixelFormat(probe.format));
+    // Wine: it starts as soon as the picture's size and kind are known, from
+    // a PNG file's header before anything else is read, or else from the
+    // probe, while the picture is opened and decoded here.
     std::unique_ptr<FilterProcess> filter;
-    if (probedWidth > 0 && probedHeight > 0 && probe.format != AV_PIX_FMT_NONE)
-        filter = std::make_unique<FilterProcess>(
-            pictureRequest(options, placed, probedWidth, probedHeight, probedAlpha), options.input);
+    int startedWidth = 0, startedHeight = 0;
+    bool startedAlpha = false;
+    const auto startFilter = [&](int width, int height, bool alpha) {
+        filter = std::make_unique<FilterProcess>(pictureRequest(options, placed, width, height, alpha), options.input);
+        startedWidth = width;
+        startedHeight = height;
+        startedAlpha = alpha;
+    };
+    PngShape header;
+    if (readPngShape(options.input, header))
+        startFilter(header.width, header.height, header.alpha);
+
+    InputHandle media = openMedia(options.input);
+    const int stream = videoStreamOf(*media, options.input);
+    const AVCodecParameters& probe = *media->streams[stream]->codecpar;
+    if (!filter && probe.width > 0 && probe.height > 0 && probe.format != AV_PIX_FMT_NONE)
+        startFilter(probe.width, probe.height, hasAlpha(AVPixelFormat(probe.format)));
 
     int orientation = 1;
     FrameHandle frame = decodeFirstFrame(*media, stream, options.input, orientation);
@@ -193,13 +204,13 @@ void runPictureJob(const JobOptions& options) {
     converter.toPacked(*frame, packed, picture.pixels.data(), options.input.c_str());
     frame.reset();
 
-    // A picture unlike what the probe said goes to a host program started for it.
-    if (filter &&
-        (picture.width != probedWidth || picture.height != probedHeight || (picture.bytesPerPixel == 4) != probedAlpha))
+    // A picture unlike what the header or the probe said goes to a host
+    // program started for it.
+    if (filter && (picture.width != startedWidth || picture.height != startedHeight ||
+                   (picture.bytesPerPixel == 4) != startedAlpha))
         filter.reset();
     if (!filter)
-        filter = std::make_unique<FilterProcess>(
-            pictureRequest(options, placed, picture.width, picture.height, picture.bytesPerPixel == 4), options.input);
+        startFilter(picture.width, picture.height, picture.bytesPerPixel == 4);
     filter->send(placed.time, picture.pixels.data());
     filter->finishInput();
     const bool got = filter->receive(picture.pixels.data());
