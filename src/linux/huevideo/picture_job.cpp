@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -89,8 +90,17 @@ std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& 
     }
     if (picture.bytesPerPixel == 4 && !hasAlpha(e.pix_fmt))
         warn(output + ": the picture's alpha is left out, since a " + codec.name + " file holds none");
-    checkAv(avcodec_open2(&e, &codec, nullptr), Stage::Encode, output,
-            std::string("the ") + codec.name + " encoder cannot be opened");
+    AVDictionary* settings = nullptr;
+    if (codec.id == AV_CODEC_ID_PNG) {
+        // zlib's fastest level, each row told as its difference from the one
+        // above: at 1080p a half to a fifth of the default's time, for files
+        // from a little smaller to half again as large; still lossless.
+        e.compression_level = 1;
+        av_dict_set(&settings, "pred", "up", 0);
+    }
+    const int opened = avcodec_open2(&e, &codec, &settings);
+    av_dict_free(&settings);
+    checkAv(opened, Stage::Encode, output, std::string("the ") + codec.name + " encoder cannot be opened");
     FrameHandle frame = newFrame();
     frame->format = e.pix_fmt;
     frame->width = e.width;
@@ -214,11 +224,14 @@ void runPictureJob(const JobOptions& options) {
     filter->send(placed.time, picture.pixels.data());
     filter->finishInput();
     const bool got = filter->receive(picture.pixels.data());
+    // Encoded while the host program ends under Wine, which takes a while;
+    // nothing is written before it has ended well.
+    std::vector<uint8_t> bytes;
+    if (got)
+        bytes = encodePicture(orientPicture(picture, orientation), codec, options.output);
     filter->wait();
     if (!got)
         failAt(Stage::Filter, options.input, "the host program gave no picture back");
-
-    const std::vector<uint8_t> bytes = encodePicture(orientPicture(picture, orientation), codec, options.output);
     throwIfInterrupted();
     writeAll(target.descriptor(), options.output, bytes);
     target.commit();
