@@ -228,7 +228,8 @@ void runPictureJob(const JobOptions& options) {
     // nothing is written before it has ended well.
     std::vector<uint8_t> bytes;
     if (got)
-        bytes = encodePicture(orientPicture(picture, orientation), codec, options.output);
+        bytes = orientation == 1 ? encodePicture(picture, codec, options.output)
+                                 : encodePicture(orientPicture(picture, orientation), codec, options.output);
     filter->wait();
     if (!got)
         failAt(Stage::Filter, options.input, "the host program gave no picture back");
