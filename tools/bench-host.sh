@@ -16,7 +16,8 @@
 #     encoding alone) and through ffmpeg's huesaturation;
 #   - one 1920x1080 PNG to PNG: huevideo, vfhost render --picture,
 #     ImageMagick's -modulate, ffmpeg with no filter and with huesaturation;
-#     with Wine's desktop already up, and as a lone job that starts it;
+#     with Wine's server and desktop already up, and as a lone job that
+#     starts them;
 #   - what starting alone takes: vfhost info, a program that does nothing
 #     (through wine-run and under plain wine), one that imports user32, and
 #     Wine's cmd /c exit.
@@ -116,9 +117,8 @@ rounds() {
   done
 }
 
-# Wine's desktop for this tree's prefix: held up by a minimized window of
-# its own, or waited out (a lone job starts it, and it ends about a second
-# after its last program).
+# Wine's desktop for this tree's prefix, held up by a minimized window of
+# its own (where wine-run has no desktop keeper to hold it).
 desktop_pids() {
   local p
   for p in $(pgrep -f 'explorer.exe /desktop|notepad.exe' || true); do
@@ -133,13 +133,6 @@ release_desktop() {
   local p
   for p in $(desktop_pids); do
     [ "$(cat "/proc/$p/comm" 2>/dev/null)" != notepad.exe ] || kill "$p" 2>/dev/null || true
-  done
-}
-no_desktop() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [ -z "$(desktop_pids)" ] && return 0
-    sleep 0.1
   done
 }
 
@@ -238,36 +231,34 @@ picture_ffmpeg() { ffmpeg -nostdin -loglevel error -i "$WORK/picture.png" -frame
 picture_ffmpeg_filter() {
   ffmpeg -nostdin -loglevel error -i "$WORK/picture.png" -vf "$FF_FILTER" -frames:v 1 -y "$WORK/out-ff.png"
 }
-picture_lone() { picture_huevideo; } # the same job, timed after the desktop has gone
+picture_lone() { picture_huevideo; } # the same job, timed with nothing of Wine running
 picture_line() { # label tool desktop
   echo "picture tool=$2 desktop=$3 size=$SIZE seconds=$(seconds_of "$1")"
 }
 rounds "$ROUNDS" picture_huevideo picture_vfhost picture_imagemagick picture_ffmpeg picture_ffmpeg_filter
-# Where wine-run keeps a desktop of its own beside the server, no job starts
-# one, and there is no lone case to time.
-LONE=1
-[ ! -f "$BUILD/bin/wine_desktop_keeper.exe" ] || LONE=0
-if [ "$LONE" = 1 ]; then
-  release_desktop
-  for ((r = 0; r < ROUNDS; r++)); do
-    no_desktop
-    run picture_lone picture_lone
-    run "picture_imagemagick lone" picture_imagemagick
-    run "picture_ffmpeg lone" picture_ffmpeg
-  done
-  no_desktop
-  hold_desktop
-fi
+# A lone job, as a user's first job of the day runs it: the prefix's server,
+# its services and the desktop are all stopped before each run, so that
+# the job's wine-run starts them (wine-run keeps them up for later jobs,
+# which the "up" case times).
+stop_wine() {
+  WINEPREFIX=$WINEPREFIX_OF_TREE wineserver -k 2>/dev/null || :
+  WINEPREFIX=$WINEPREFIX_OF_TREE wineserver -w 2>/dev/null || :
+}
+for ((r = 0; r < ROUNDS; r++)); do
+  stop_wine
+  run picture_lone picture_lone
+  run "picture_imagemagick lone" picture_imagemagick
+  run "picture_ffmpeg lone" picture_ffmpeg
+done
+hold_desktop
 picture_line picture_huevideo huevideo up
 picture_line picture_vfhost vfhost up
 picture_line picture_imagemagick imagemagick up
 picture_line picture_ffmpeg ffmpeg up
 picture_line picture_ffmpeg_filter ffmpeg-huesaturation up
-if [ "$LONE" = 1 ]; then
-  picture_line picture_lone huevideo lone
-  picture_line "picture_imagemagick lone" imagemagick lone
-  picture_line "picture_ffmpeg lone" ffmpeg lone
-fi
+picture_line picture_lone huevideo lone
+picture_line "picture_imagemagick lone" imagemagick lone
+picture_line "picture_ffmpeg lone" ffmpeg lone
 
 # What starting alone takes (the desktop up).
 start_vfhost_info() { "$ROOT/tools/vfhost" info "$MODULE"; }
