@@ -398,6 +398,7 @@ refusals)
   ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=1280x720 -frames:v 240 -f rawvideo -pix_fmt bgr24 big.bgr
   for at in 0.2 0.6 1.0; do
     cp big.bgr shrinking.bgr
+    rm -f cut.bgr # an earlier cut that came too late wrote it whole
     "$VFHOST" render "$MODULE" --threads 2 --raw 1280x720 shrinking.bgr cut.bgr 2>cut.err &
     job=$!
     sleep "$at"
