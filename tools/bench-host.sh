@@ -208,7 +208,7 @@ transcode_ffmpeg() {
     -y "$WORK/out.mp4"
 }
 transcode_huevideo() {
-  "$HUEVIDEO" --host-build "$BUILD" "$WORK/movie-$1.mp4" "$WORK/out.mp4" --keys "$KEYS" --crf 18
+  "$HUEVIDEO" -y --host-build "$BUILD" "$WORK/movie-$1.mp4" "$WORK/out.mp4" --keys "$KEYS" --crf 18
 }
 for size in $TRANSCODE_SIZES; do
   ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25:duration=$DURATION" \
@@ -224,7 +224,7 @@ done
 
 # One picture end to end.
 ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=$SIZE" -frames:v 1 -y "$WORK/picture.png"
-picture_huevideo() { "$HUEVIDEO" --host-build "$BUILD" "$WORK/picture.png" "$WORK/out.png" --keys "$KEYS"; }
+picture_huevideo() { "$HUEVIDEO" -y --host-build "$BUILD" "$WORK/picture.png" "$WORK/out.png" --keys "$KEYS"; }
 picture_vfhost() { vfhost render "$MODULE" --keys "$KEYS" --picture 0 "$WORK/picture.png" "$WORK/out.png"; }
 picture_imagemagick() { convert "$WORK/picture.png" -modulate "$IM_MODULATE" "$WORK/out-im.png"; }
 picture_ffmpeg() { ffmpeg -nostdin -loglevel error -i "$WORK/picture.png" -frames:v 1 -y "$WORK/out-ff.png"; }
