@@ -64,6 +64,10 @@ std::vector<std::string> filterCommand(const FilterRequest& request) {
     }
     if (request.timed)
         command.push_back("--timed");
+    if (request.threads > 0) {
+        command.push_back("--threads");
+        command.push_back(std::to_string(request.threads));
+    }
     if (!request.ring.empty()) {
         command.push_back("--ring");
         command.push_back("Z:" + request.ring); // Wine's drive for the Linux root

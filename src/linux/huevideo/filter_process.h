@@ -22,6 +22,7 @@ struct FilterRequest {
     int bitsPerPixel = 24; // 24: bgr24; 32: bgra, the fourth byte carried
     bool timed = false;    // every frame preceded by its key time
     std::string ring;      // a file of frame slots both sides map; the pipes then carry slot numbers
+    int threads = 0;       // the host program's workers; 0: its default
 };
 
 // The host program of a win32 build tree (bin/vfhost.exe) or of an

@@ -154,6 +154,9 @@ FilterRequest pictureRequest(const JobOptions& options, const PlacedPicture& pla
     request.height = height;
     request.bitsPerPixel = alpha ? 32 : 24;
     request.timed = true;
+    // A worker filters a whole frame: for one picture, more workers would
+    // only be started (under Wine about a millisecond each) and wait.
+    request.threads = 1;
     return request;
 }
 
