@@ -90,7 +90,8 @@ links)
     # huevideo's names: .NAME.partPID and .NAME.partPID-N, PID its own.
     bash -c 'for n in "" -1 -2 -3; do ln -s "$PWD/victim.txt" ".$1.part$$$n"; done
              ln -s "$PWD/victim-new.txt" ".$1.part$$-4"; exec "$0" in.mp4 "$1"' "$HUEVIDEO" "$output" 2>huevideo.err
-    check "huevideo $output beside planted links: $(cat huevideo.err)" [ $? = 0 ]
+    status=$?
+    check "huevideo $output beside planted links: $(cat huevideo.err)" [ "$status" = 0 ]
     check "huevideo $output: the victim is untouched" [ "$(cat victim.txt)" = keep ]
     check "huevideo $output: no file made through a dangling link" [ ! -e victim-new.txt ]
     check "huevideo $output: the output is a plain file" [ -f "$output" ] && [ ! -L "$output" ]
@@ -102,7 +103,8 @@ links)
   cp out.mkv real.mkv && chmod 640 real.mkv && ln -s real.mkv linked.mkv
   before=$(stat -c %i real.mkv)
   "$HUEVIDEO" -y in.mp4 linked.mkv 2>huevideo.err
-  check "huevideo through an output link: $(cat huevideo.err)" [ $? = 0 ]
+  status=$?
+  check "huevideo through an output link: $(cat huevideo.err)" [ "$status" = 0 ]
   check "the output link stays a link" [ -L linked.mkv ] && [ "$(readlink linked.mkv)" = real.mkv ]
   check "the file it points to keeps its mode 640: $(stat -c %a real.mkv)" [ "$(stat -c %a real.mkv)" = 640 ]
   check "the file it points to is a new file" [ "$(stat -c %i real.mkv)" != "$before" ]
@@ -117,9 +119,11 @@ links)
     done
   done
   "$VFHOST" render "$MODULE" --picture 0 in.png o.png 2>vfhost.err
-  check "vfhost render beside planted links: $(cat vfhost.err)" [ $? = 0 ]
+  status=$?
+  check "vfhost render beside planted links: $(cat vfhost.err)" [ "$status" = 0 ]
   "$VFHOST" film "$MODULE" in.png f.bgr --frames 3 2>vfhost.err
-  check "vfhost film beside planted links: $(cat vfhost.err)" [ $? = 0 ]
+  status=$?
+  check "vfhost film beside planted links: $(cat vfhost.err)" [ "$status" = 0 ]
   check "vfhost: the victim is untouched" [ "$(cat victim.txt)" = keep ]
   check "vfhost: the outputs are plain files" [ -f o.png ] && [ ! -L o.png ] && [ -f f.bgr ] && [ ! -L f.bgr ]
   check "vfhost: the planted links are still links" [ "$(find . -maxdepth 1 -type l -name '.vfhost-*' | wc -l)" = 4096 ]
@@ -181,7 +185,8 @@ beside)
   quiet_server
   start=$(now)
   "$HUEVIDEO" in.mp4 alone.mkv 2>huevideo.err
-  check "job alone: $(cat huevideo.err)" [ $? = 0 ]
+  status=$?
+  check "job alone: $(cat huevideo.err)" [ "$status" = 0 ]
   alone=$(elapsed "$start")
   quiet_server
   mkfifo never.fifo
@@ -202,7 +207,8 @@ beside)
   echo "beside: the job took $alone s alone and $beside s beside a program that never ends"
   start=$(now)
   timeout 30 bash -c '"$0" info "$1" 2>&1 | cat >info.txt' "$VFHOST" "$MODULE"
-  check "vfhost info | cat beside it ends ($(elapsed "$start") s)" [ $? = 0 ]
+  status=$?
+  check "vfhost info | cat beside it ends ($(elapsed "$start") s)" [ "$status" = 0 ]
   # The desktop, the services and the keeper: /dev/null on 0, 1 and 2, and
   # a session other than the tests'.
   ours=$(ps -o sid= $$ | tr -d ' ')
@@ -221,7 +227,8 @@ beside)
   echo "beside: $checked processes of the prefix checked"
   exec 7>&-
   wait "$job"
-  check "job beside: $(cat huevideo.err)" [ $? = 0 ]
+  status=$?
+  check "job beside: $(cat huevideo.err)" [ "$status" = 0 ]
   wait "$never"
   finish
   ;;
@@ -338,16 +345,21 @@ signals)
   no_host_program_left >/dev/null
   stale=$(leftovers)
   check "SIGKILL leaves the hidden temporary (else this case shows nothing)" [ -n "$stale" ]
-  sleep 2 # (one made a moment ago may be a starting job's, and is left)
-  # A live job of that output holds its own temporary all the while.
-  "$HUEVIDEO" in.mp4 out.mkv 2>live.err &
+  # (one changed in the last two whole seconds may be a starting job's, and is left)
+  sleep 3
+  # A live job of that output holds its own temporary all the while. (Both
+  # are told to replace it: without -y the second to end would keep what
+  # the first one wrote.)
+  "$HUEVIDEO" -y in.mp4 out.mkv 2>live.err &
   live=$!
   sleep 0.5
-  "$HUEVIDEO" in.mp4 out.mkv 2>later.err
-  check "a later job of the output: $(cat later.err)" [ $? = 0 ]
+  "$HUEVIDEO" -y in.mp4 out.mkv 2>later.err
+  status=$?
+  check "a later job of the output: $(cat later.err)" [ "$status" = 0 ]
   check "the later job removed the killed job's temporary $stale" [ ! -e "$stale" ]
   wait "$live"
-  check "the live job beside it kept its temporary and ended well: $(cat live.err)" [ $? = 0 ]
+  status=$?
+  check "the live job beside it kept its temporary and ended well: $(cat live.err)" [ "$status" = 0 ]
   check "nothing left: $(leftovers)" nothing_left
   echo "signals: $tries tries"
   finish

@@ -42,19 +42,23 @@ first=$!
 timeout 120 "$VFHOST" render "$MODULE" --picture 5 "$WORK/in.png" "$WORK/b.png" 2>"$WORK/b.err" &
 second=$!
 wait $first
-check "first of two jobs at once: $(cat "$WORK/a.err")" [ $? = 0 ]
+status=$?
+check "first of two jobs at once: $(cat "$WORK/a.err")" [ "$status" = 0 ]
 wait $second
-check "second of two jobs at once: $(cat "$WORK/b.err")" [ $? = 0 ]
+status=$?
+check "second of two jobs at once: $(cat "$WORK/b.err")" [ "$status" = 0 ]
 check "both outputs written" [ -s "$WORK/a.png" ] && [ -s "$WORK/b.png" ]
 
 # Names in any script, given as Linux paths.
 for name in "中文檔名" "café crème" "日本語ファイル" "한국어" "😀 emoji"; do
   cp "$WORK/in.png" "$WORK/$name.png"
   timeout 60 "$VFHOST" render "$MODULE" --picture 5 "$WORK/$name.png" "$WORK/o $name.png" 2>"$WORK/names.err"
-  check "render $name: $(cat "$WORK/names.err")" [ $? = 0 ]
+  status=$?
+  check "render $name: $(cat "$WORK/names.err")" [ "$status" = 0 ]
   check "render $name: same result as under a plain name" cmp -s "$WORK/o $name.png" "$WORK/b.png"
   timeout 60 "$VFHOST" film "$MODULE" "$WORK/$name.png" "$WORK/f $name.avi" 2>"$WORK/names.err"
-  check "film $name: $(cat "$WORK/names.err")" [ $? = 0 ]
+  status=$?
+  check "film $name: $(cat "$WORK/names.err")" [ "$status" = 0 ]
   frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 \
     "$WORK/f $name.avi")
   check "film $name holds its 10 frames (ffprobe: $frames)" [ "$frames" = 10 ]
