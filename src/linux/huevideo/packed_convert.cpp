@@ -111,9 +111,12 @@ const int* swscaleCoefficients(AVColorSpace space) {
     }
 }
 
-int conversionThreads() {
-    // Beyond 8 the slices grow too thin to pay for their hand-offs.
-    return int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+int conversionWorkers(ConversionWay way) {
+    // A 1080p frame takes one thread about 15 ms into bgr24 and 3.5 ms back:
+    // enough workers to keep ahead of the encoder, and no more, since a
+    // worker's frame waits for its turn in memory.
+    const unsigned wanted = way == ConversionWay::ToPacked ? 4 : 2;
+    return int(std::min(wanted, std::max(1u, std::thread::hardware_concurrency())));
 }
 
 SwsContext* PackedConverter::scalerFor(Scaler& scaler, int width, int height, AVPixelFormat from, AVPixelFormat to,

@@ -41,8 +41,11 @@ private:
     Scaler toPacked_, fromPacked_;
 };
 
-// The number of slice threads a job gives each of its conversions.
-int conversionThreads();
+enum class ConversionWay { ToPacked, FromPacked };
+
+// The number of workers a video job gives a conversion, each converting
+// whole frames on its own thread.
+int conversionWorkers(ConversionWay way);
 
 // The matrix coefficients swscale uses for a tagged colour space (BT.601 for
 // untagged frames, as the decoders and players assume).

@@ -22,6 +22,7 @@
 #include "linux/huevideo/filter_process.h"
 #include "linux/huevideo/frame_clock.h"
 #include "linux/huevideo/frame_ring.h"
+#include "linux/huevideo/in_order_queue.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
 #include "linux/huevideo/key_placement.h"
@@ -73,6 +74,7 @@ struct DecodedFrame {
     FrameHandle frame;
     FrameTiming timing;
     uint32_t time = 0;
+    uint64_t place = 0; // in the stream, from 0
 };
 
 // Packed pixels on their way to or from the host program: a buffer of the
@@ -83,6 +85,7 @@ struct PackedFrame {
     uint32_t slot = 0; // in the ring
     FrameTiming timing = {0, 0};
     uint32_t time = 0;
+    uint64_t place = 0; // in the stream, from 0
 };
 using PackedHandle = std::unique_ptr<PackedFrame>;
 
@@ -179,9 +182,11 @@ void copyChapters(const AVFormatContext& input, AVFormatContext& output) {
 // on at once:
 //   decoding (the caller's thread) -> packing -> sending -> the host program
 //   -> receiving -> unpacking -> encoding and muxing.
-// Each conversion spreads over swscale's slice threads besides. A stage
-// that fails stops every queue and the host program, and the job tells the
-// first fault.
+// Each conversion has workers of its own, each converting whole frames on
+// its thread and handing them on in the stream's order: swscale's slice
+// threads would cost a third more processor time for the same frames, time
+// that the encoder, on a busy machine, goes without. A stage that fails
+// stops every queue and the host program, and the job tells the first fault.
 class VideoPipeline {
 public:
     // `milliseconds`: each frame goes to the filter at its time from the
@@ -197,9 +202,18 @@ public:
         : filter_(filter), ring_(ring), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
           stream_(stream), input_(input), subject_(subject), milliseconds_(milliseconds), watchAlpha_(watchAlpha),
           clock_(input.time_base), progress_(progress), toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued),
-          toEncode_(kQueued), sendFrames_(kPooled, filter.frameBytes(), ring),
-          receiveFrames_(ring != nullptr ? 0 : kPooled, filter.frameBytes(), nullptr),
-          inHost_(ring != nullptr ? ring->slots() : 0), packer_(conversionThreads()), unpacker_(conversionThreads()) {}
+          toEncode_(kQueued), packers_(conversionWorkers(ConversionWay::ToPacked)),
+          unpackers_(conversionWorkers(ConversionWay::FromPacked)),
+          // A worker waiting for its turn holds a frame: without one of those
+          // each, the pool could run dry while the frame whose turn it is
+          // still waits for one.
+          sendFrames_(kPooled + packers_.size(), filter.frameBytes(), ring),
+          receiveFrames_(ring != nullptr ? 0 : kPooled + unpackers_.size(), filter.frameBytes(), nullptr),
+          inHost_(ring != nullptr ? ring->slots() : 0), packersLeft_(packers_.size()),
+          unpackersLeft_(unpackers_.size()) {
+        failures_.pack.resize(packers_.size());
+        failures_.unpack.resize(unpackers_.size());
+    }
 
     ~VideoPipeline() {
         stopAll();
@@ -207,14 +221,18 @@ public:
     }
 
     void start() {
-        startStage(packing_, "pack", failures_.pack, [this] { pack(); });
+        packing_.resize(packers_.size());
+        for (size_t k = 0; k < packers_.size(); ++k)
+            startStage(packing_[k], "pack", failures_.pack[k], [this, k] { pack(packers_[k]); });
         // The threads that wait on the pipes take the stopping signals, so
         // that a wait there ends with EINTR (see stopByInterrupt).
         startStage(
             sending_, "send", failures_.send, [this] { send(); }, &sendingDone_);
         startStage(
             receiving_, "receive", failures_.receive, [this] { receive(); }, &receivingDone_);
-        startStage(unpacking_, "unpack", failures_.unpack, [this] { unpack(); });
+        unpacking_.resize(unpackers_.size());
+        for (size_t k = 0; k < unpackers_.size(); ++k)
+            startStage(unpacking_[k], "unpack", failures_.unpack[k], [this, k] { unpack(unpackers_[k]); });
         startStage(encoding_, "encode", failures_.encode, [this] { encode(); });
     }
 
@@ -243,6 +261,7 @@ public:
         av_frame_move_ref(decoded.frame.get(), &frame);
         decoded.timing = FrameTiming{pts, decoded.frame->pkt_duration};
         decoded.time = time;
+        decoded.place = taken_;
         ++taken_;
         return toPack_.push(decoded);
     }
@@ -262,11 +281,11 @@ public:
         throwIfInterrupted();
         // The first fault is the one to tell: one on the output side makes the
         // input side's pipe break, and a stop by signal is told as one.
-        for (const std::exception_ptr& f : {failures_.receive, failures_.unpack, failures_.encode})
+        for (const std::exception_ptr& f : {failures_.receive, firstOf(failures_.unpack), failures_.encode})
             if (f && !interrupted())
                 std::rethrow_exception(f);
-        for (const std::exception_ptr& f :
-             {failures_.decode, failures_.pack, failures_.send, failures_.receive, failures_.unpack, failures_.encode})
+        for (const std::exception_ptr& f : {failures_.decode, firstOf(failures_.pack), failures_.send,
+                                            failures_.receive, firstOf(failures_.unpack), failures_.encode})
             if (f)
                 std::rethrow_exception(f);
     }
@@ -283,9 +302,22 @@ private:
     static constexpr size_t kQueued = 2; // frames waiting between two stages
     static constexpr size_t kPooled = 3; // packed frames on each side of the host program
 
+    // The conversions' by worker.
     struct Failures {
-        std::exception_ptr decode, pack, send, receive, unpack, encode;
+        std::exception_ptr decode;
+        std::vector<std::exception_ptr> pack;
+        std::exception_ptr send, receive;
+        std::vector<std::exception_ptr> unpack;
+        std::exception_ptr encode;
     };
+
+    // The fault of the worker that failed first (every other then stopped).
+    static std::exception_ptr firstOf(const std::vector<std::exception_ptr>& faults) {
+        for (const std::exception_ptr& f : faults)
+            if (f)
+                return f;
+        return nullptr;
+    }
 
     // `name` shows in profiles and in top's thread view.
     // `done`, for a stage that takes the stopping signals, is set when it
@@ -341,28 +373,37 @@ private:
     }
 
     void joinAll() {
-        for (std::thread* t : {&packing_, &sending_, &receiving_, &unpacking_, &encoding_})
+        for (std::vector<std::thread>* workers : {&packing_, &unpacking_})
+            for (std::thread& t : *workers)
+                if (t.joinable())
+                    t.join();
+        for (std::thread* t : {&sending_, &receiving_, &encoding_})
             if (t->joinable())
                 t->join();
     }
 
-    void pack() {
+    // One of the packing workers; the last to finish closes the queue.
+    void pack(PackedConverter& packer) {
         DecodedFrame decoded;
         while (toPack_.pop(decoded)) {
             throwIfInterrupted();
             PackedHandle packed;
             if (!sendFrames_.take(packed))
                 return;
-            if (watchAlpha_ && !alphaSeen_)
-                alphaSeen_ = usesAlpha(*decoded.frame);
-            packer_.toPacked(*decoded.frame, packedFormat_, packed->data, subject_.c_str());
+            if (watchAlpha_ && !alphaSeen_ && usesAlpha(*decoded.frame))
+                alphaSeen_ = true;
+            packer.toPacked(*decoded.frame, packedFormat_, packed->data, subject_.c_str());
             packed->timing = decoded.timing;
             packed->time = decoded.time;
+            packed->place = decoded.place;
             decoded.frame.reset();
-            if (!toSend_.push(packed))
+            if (!toSend_.push(packed->place, packed)) {
+                sendFrames_.give(packed);
                 return;
+            }
         }
-        toSend_.close();
+        if (--packersLeft_ == 0)
+            toSend_.close();
     }
 
     void send() {
@@ -388,6 +429,7 @@ private:
     }
 
     void receive() {
+        uint64_t received = 0;
         for (;;) {
             PackedHandle packed;
             if (ring_ != nullptr) {
@@ -409,13 +451,15 @@ private:
             }
             if (!timings_.pop(packed->timing))
                 failAt(Stage::Filter, output_.name(), "the host program gave more frames than it was sent");
+            packed->place = received++;
             if (!toUnpack_.push(packed))
                 return;
         }
         toUnpack_.close();
     }
 
-    void unpack() {
+    // One of the unpacking workers; the last to finish closes the queue.
+    void unpack(PackedConverter& unpacker) {
         PackedHandle packed;
         while (toUnpack_.pop(packed)) {
             throwIfInterrupted();
@@ -439,14 +483,16 @@ private:
                 f.top_field_first = encoder_.field_order == AV_FIELD_TT || encoder_.field_order == AV_FIELD_TB;
                 checkAv(av_frame_get_buffer(&f, 0), Stage::Encode, output_.name(), "no memory for a frame");
                 addHdrSideData(f);
-                unpacker_.fromPacked(packed->data, packedFormat_, f, output_.name().c_str());
+                unpacker.fromPacked(packed->data, packedFormat_, f, output_.name().c_str());
                 f.pts = packed->timing.pts;
             }
+            const uint64_t place = packed->place;
             (ring_ != nullptr ? sendFrames_ : receiveFrames_).give(packed);
-            if (!toEncode_.push(result))
+            if (!toEncode_.push(place, result))
                 return;
         }
-        toEncode_.close();
+        if (--unpackersLeft_ == 0)
+            toEncode_.close();
     }
 
     // For the encoders that write HDR10's messages from the frames' own.
@@ -533,19 +579,22 @@ private:
     ProgressBar& progress_;
 
     StageQueue<DecodedFrame> toPack_;
-    StageQueue<PackedHandle> toSend_, toUnpack_;
-    StageQueue<ResultFrame> toEncode_;
+    InOrderQueue<PackedHandle> toSend_;
+    StageQueue<PackedHandle> toUnpack_;
+    InOrderQueue<ResultFrame> toEncode_;
+    std::vector<PackedConverter> packers_, unpackers_; // one a worker
     PackedPool sendFrames_, receiveFrames_;
     std::mutex inHostLock_;
     std::vector<PackedHandle> inHost_; // by ring slot: the frames the host program holds
     TimingQueue timings_;
-    PackedConverter packer_, unpacker_;
     std::unique_ptr<PaletteFrames> palette_;
     std::map<int64_t, int64_t> durations_;
 
-    std::thread packing_, sending_, receiving_, unpacking_, encoding_;
-    std::atomic<bool> sendingDone_{false}, receivingDone_{false};
     Failures failures_;
+    std::atomic<size_t> packersLeft_, unpackersLeft_;
+    std::vector<std::thread> packing_, unpacking_;
+    std::thread sending_, receiving_, encoding_;
+    std::atomic<bool> sendingDone_{false}, receivingDone_{false};
     uint64_t taken_ = 0;
     uint32_t lastMilliseconds_ = 0;
     std::atomic<uint64_t> sent_{0}, encoded_{0};

@@ -1,0 +1,83 @@
+// The hand-off of a stage's workers: items come out in the stream's order
+// whichever worker finishes first, and a stop frees a worker waiting for its
+// turn.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "linux/huevideo/in_order_queue.h"
+
+namespace {
+
+// Workers that take places from a shared counter and push them after a
+// delay that makes later places ready first, through a queue of
+// `capacity`; the consumer's sequence.
+std::vector<uint64_t> drainFromWorkers(int workers, size_t capacity, uint64_t items) {
+    InOrderQueue<uint64_t> queue(capacity);
+    std::atomic<uint64_t> next{0};
+    std::atomic<int> left{workers};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            for (uint64_t place = next++; place < items; place = next++) {
+                // Even places are slow: the odd one after each is ready first.
+                if (place % 2 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200 + 50 * w));
+                uint64_t item = place;
+                if (!queue.push(place, item))
+                    return;
+            }
+            if (--left == 0)
+                queue.close();
+        });
+    std::vector<uint64_t> seen;
+    uint64_t item = 0;
+    while (queue.pop(item))
+        seen.push_back(item);
+    for (std::thread& t : threads)
+        t.join();
+    return seen;
+}
+
+TEST(InOrderQueue, GivesItemsInTheirPlacesWhicheverWorkerIsFirst) {
+    struct Case {
+        int workers;
+        size_t capacity;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{4, 2}, Case{7, 3}}) {
+        const uint64_t items = 200;
+        const std::vector<uint64_t> seen = drainFromWorkers(c.workers, c.capacity, items);
+        ASSERT_EQ(seen.size(), items) << c.workers << " workers, room for " << c.capacity;
+        for (uint64_t i = 0; i < items; ++i)
+            ASSERT_EQ(seen[i], i) << c.workers << " workers, room for " << c.capacity;
+    }
+}
+
+TEST(InOrderQueue, StopFreesAWorkerWaitingForItsTurnOrForRoom) {
+    InOrderQueue<int> queue(1);
+    int first = 0;
+    ASSERT_TRUE(queue.push(0, first));
+    std::atomic<int> refused{0};
+    // Place 1 waits for room (the queue is full); place 2 for its turn.
+    std::vector<std::thread> waiting;
+    for (uint64_t place : {uint64_t(1), uint64_t(2)})
+        waiting.emplace_back([&, place] {
+            int item = int(place);
+            if (!queue.push(place, item) && item == int(place))
+                ++refused;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.stop();
+    for (std::thread& t : waiting)
+        t.join();
+    EXPECT_EQ(refused, 2); // both refused, each item left with its worker
+    int item = 0;
+    EXPECT_FALSE(queue.pop(item));
+    EXPECT_TRUE(queue.stopped());
+}
+
+} // namespace
