@@ -725,6 +725,22 @@ std::string runVideoJob(const JobOptions& options) {
         if (alpha.seen)
             warnOfAlpha(options, choice);
         const AVPixelFormat packed = choice.keepsAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+        // The host program first: Wine takes a tenth of a second or more to
+        // start it, time in which the encoder is opened and the output begun.
+        FilterRequest request;
+        request.hostBuild = options.hostBuild;
+        request.keys = formatKeyList(keys.keys);
+        // (only the filter's own keys are placed on the length)
+        request.clipFrames = uint32_t(clipFrames);
+        request.width = video.codecpar->width;
+        request.height = video.codecpar->height;
+        request.bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
+        request.timed = true;
+        std::unique_ptr<FrameRing> ring =
+            FrameRing::make(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8));
+        if (ring)
+            request.ring = ring->path();
+        FilterProcess filter(request, subject);
         CodecHandle encoder =
             openVideoEncoder(choice, video, facts, frameRate, options.quality,
                              (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
@@ -757,20 +773,6 @@ std::string runVideoJob(const JobOptions& options) {
         setAnimationPlays(output.context(), animationPlays(subject, media->iformat->name));
         output.begin();
 
-        FilterRequest request;
-        request.hostBuild = options.hostBuild;
-        request.keys = formatKeyList(keys.keys);
-        // (only the filter's own keys are placed on the length)
-        request.clipFrames = uint32_t(clipFrames);
-        request.width = video.codecpar->width;
-        request.height = video.codecpar->height;
-        request.bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
-        request.timed = true;
-        std::unique_ptr<FrameRing> ring =
-            FrameRing::make(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8));
-        if (ring)
-            request.ring = ring->path();
-        FilterProcess filter(request, subject);
         const bool counted = clipFrames != 0;
         ProgressBar progress(counted ? clipFrames : statedFrames(*media, videoIndex, frameRate), counted);
         VideoPipeline pipeline(filter, ring.get(), *encoder, packed, facts, output, videoOut.index, video, subject,
