@@ -291,7 +291,21 @@ full_disk)
   try_full "vfhost film, its length unknown" "$VFHOST" film "$MODULE" in.png small/f.avi --fps 1000 \
     --keys "0:0,0 99:10,10"
   try_full "huevideo" "$HUEVIDEO" in.mkv small/out.mkv --crf 0
-  echo "full_disk: 5 tries"
+  # No room in /dev/shm for the frames' ring (a small one in a mount
+  # namespace of the job's own): the frames go through the pipes instead,
+  # to the same output.
+  ffmpeg -nostdin -v error -f lavfi -i "testsrc2=s=640x360:r=25" -t 1 -c:v libx264 -crf 18 short.mp4
+  "$HUEVIDEO" short.mp4 ringed.mp4 --keys 0:37,-25 2>ringed.err
+  status=$?
+  check "huevideo beside a ring: $(cat ringed.err)" [ "$status" = 0 ]
+  unshare -m sh -c 'mount -t tmpfs -o size=2m tmpfs /dev/shm && exec "$0" short.mp4 piped.mp4 --keys 0:37,-25' \
+    "$HUEVIDEO" 2>piped.err
+  status=$?
+  check "huevideo without room for its ring: $(cat piped.err)" [ "$status" = 0 ]
+  check "huevideo without room for its ring: the same frames" \
+    [ "$(ffmpeg -nostdin -v error -i piped.mp4 -f framemd5 - | md5sum)" = \
+      "$(ffmpeg -nostdin -v error -i ringed.mp4 -f framemd5 - | md5sum)" ]
+  echo "full_disk: 6 tries"
   finish
   ;;
 

@@ -78,25 +78,38 @@ std::unique_ptr<FrameRing> FrameRing::make(size_t frameBytes) {
     ring->named_ = true;
     ring->frameBytes_ = frameBytes;
     ring->slots_ = slots;
-    // One frame more than the slots in use: swscale's vector loads read a
-    // little past a frame's last row, which past the last slot would be past
-    // the mapping.
-    const size_t bytes = size_t(slots + 1) * frameBytes;
-    // Reserved now, so that a full tmpfs shows here and not as a fault on a
-    // page of the mapping later.
     void* base = MAP_FAILED;
-    if (posix_fallocate(fd, 0, off_t(bytes)) == 0)
-        base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (base == MAP_FAILED)
+    if (ftruncate(fd, off_t(ring->bytes())) == 0)
+        base = mmap(nullptr, ring->bytes(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) {
+        close(fd);
         return nullptr; // the name goes with the ring
+    }
+    ring->fd_ = fd;
     ring->base_ = static_cast<uint8_t*>(base);
     return ring;
 }
 
+bool FrameRing::reserve() {
+    const bool reserved = fd_ >= 0 && posix_fallocate(fd_, 0, off_t(bytes())) == 0;
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    return reserved;
+}
+
+size_t FrameRing::bytes() const {
+    // One frame more than the slots in use: swscale's vector loads read a
+    // little past a frame's last row, which past the last slot would be past
+    // the mapping.
+    return size_t(slots_ + 1) * frameBytes_;
+}
+
 FrameRing::~FrameRing() {
     if (base_ != nullptr)
-        munmap(base_, size_t(slots_ + 1) * frameBytes_);
+        munmap(base_, bytes());
+    if (fd_ >= 0)
+        close(fd_);
     removeName();
 }
 

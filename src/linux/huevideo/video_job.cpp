@@ -740,7 +740,16 @@ std::string runVideoJob(const JobOptions& options) {
             FrameRing::make(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8));
         if (ring)
             request.ring = ring->path();
-        FilterProcess filter(request, subject);
+        auto filter = std::make_unique<FilterProcess>(request, subject);
+        // The ring's memory is taken while Wine starts the host program.
+        // Where tmpfs has no room for it, the frames go through the pipes,
+        // to a host program started again without the ring.
+        if (ring && !ring->reserve()) {
+            filter.reset();
+            ring.reset();
+            request.ring.clear();
+            filter = std::make_unique<FilterProcess>(request, subject);
+        }
         CodecHandle encoder =
             openVideoEncoder(choice, video, facts, frameRate, options.quality,
                              (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
@@ -775,7 +784,7 @@ std::string runVideoJob(const JobOptions& options) {
 
         const bool counted = clipFrames != 0;
         ProgressBar progress(counted ? clipFrames : statedFrames(*media, videoIndex, frameRate), counted);
-        VideoPipeline pipeline(filter, ring.get(), *encoder, packed, facts, output, videoOut.index, video, subject,
+        VideoPipeline pipeline(*filter, ring.get(), *encoder, packed, facts, output, videoOut.index, video, subject,
                                keys.milliseconds, !alpha.known, progress);
         pipeline.start();
 
@@ -804,7 +813,7 @@ std::string runVideoJob(const JobOptions& options) {
         progress.finish(pipeline.encoded());
         if (pipeline.taken() == 0)
             failAt(Stage::Decode, subject, "its video stream holds no frames");
-        filter.wait();
+        filter->wait();
         if (pipeline.encoded() != pipeline.sent())
             failAt(Stage::Filter, subject,
                    "the host program gave " + std::to_string(pipeline.encoded()) + " frames for " +
