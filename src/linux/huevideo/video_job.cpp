@@ -673,6 +673,33 @@ void warnOfAlpha(const JobOptions& options, const VideoEncoderChoice& choice) {
         warn(options.output + ": the video's alpha becomes GIF's transparent colour (each pixel shown or not)");
 }
 
+// The host program of a job, and the ring its frames lie in if it has one.
+struct Host {
+    std::unique_ptr<FrameRing> ring;
+    std::unique_ptr<FilterProcess> filter; // ended before the ring goes
+    int bitsPerPixel = 0;
+};
+
+// The host program for frames of `bitsPerPixel`. The ring's memory is taken
+// while Wine starts it; where tmpfs has no room for it, the frames go
+// through the pipes, to a host program started again without the ring.
+Host startHost(FilterRequest request, int bitsPerPixel, const std::string& subject) {
+    Host host;
+    host.bitsPerPixel = bitsPerPixel;
+    request.bitsPerPixel = bitsPerPixel;
+    host.ring = FrameRing::make(size_t(request.width) * size_t(request.height) * size_t(bitsPerPixel / 8));
+    if (host.ring)
+        request.ring = host.ring->path();
+    host.filter = std::make_unique<FilterProcess>(request, subject);
+    if (host.ring && !host.ring->reserve()) {
+        host.filter.reset();
+        host.ring.reset();
+        request.ring.clear();
+        host.filter = std::make_unique<FilterProcess>(request, subject);
+    }
+    return host;
+}
+
 } // namespace
 
 std::string runVideoJob(const JobOptions& options) {
@@ -700,6 +727,22 @@ std::string runVideoJob(const JobOptions& options) {
         clipFrames = played.frames;
     }
 
+    // The host program starts while the first frames are read ahead and the
+    // encoder is opened: Wine takes a tenth of a second or more. Its frames
+    // are bgr24 where the stream's format has no alpha; where the frames
+    // read ahead choose otherwise, it is started again.
+    FilterRequest request;
+    request.hostBuild = options.hostBuild;
+    request.keys = formatKeyList(keys.keys);
+    // (only the filter's own keys are placed on the length)
+    request.clipFrames = uint32_t(clipFrames);
+    request.width = video.codecpar->width;
+    request.height = video.codecpar->height;
+    request.timed = true;
+    Host host;
+    if (!formatCarriesAlpha(AVPixelFormat(video.codecpar->format)))
+        host = startHost(request, 24, subject);
+
     // The first frames, read ahead: their fields and HDR metadata, and
     // whether they use alpha, choose the encoder.
     VideoReader reader(*media, videoIndex, subject);
@@ -725,31 +768,12 @@ std::string runVideoJob(const JobOptions& options) {
         if (alpha.seen)
             warnOfAlpha(options, choice);
         const AVPixelFormat packed = choice.keepsAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-        // The host program first: Wine takes a tenth of a second or more to
-        // start it, time in which the encoder is opened and the output begun.
-        FilterRequest request;
-        request.hostBuild = options.hostBuild;
-        request.keys = formatKeyList(keys.keys);
-        // (only the filter's own keys are placed on the length)
-        request.clipFrames = uint32_t(clipFrames);
-        request.width = video.codecpar->width;
-        request.height = video.codecpar->height;
-        request.bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
-        request.timed = true;
-        std::unique_ptr<FrameRing> ring =
-            FrameRing::make(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8));
-        if (ring)
-            request.ring = ring->path();
-        auto filter = std::make_unique<FilterProcess>(request, subject);
-        // The ring's memory is taken while Wine starts the host program.
-        // Where tmpfs has no room for it, the frames go through the pipes,
-        // to a host program started again without the ring.
-        if (ring && !ring->reserve()) {
-            filter.reset();
-            ring.reset();
-            request.ring.clear();
-            filter = std::make_unique<FilterProcess>(request, subject);
+        const int bitsPerPixel = packed == AV_PIX_FMT_BGRA ? 32 : 24;
+        if (!host.filter || host.bitsPerPixel != bitsPerPixel) {
+            host.filter.reset();
+            host = startHost(request, bitsPerPixel, subject);
         }
+        FilterProcess& filter = *host.filter;
         CodecHandle encoder =
             openVideoEncoder(choice, video, facts, frameRate, options.quality,
                              (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
@@ -784,7 +808,7 @@ std::string runVideoJob(const JobOptions& options) {
 
         const bool counted = clipFrames != 0;
         ProgressBar progress(counted ? clipFrames : statedFrames(*media, videoIndex, frameRate), counted);
-        VideoPipeline pipeline(*filter, ring.get(), *encoder, packed, facts, output, videoOut.index, video, subject,
+        VideoPipeline pipeline(filter, host.ring.get(), *encoder, packed, facts, output, videoOut.index, video, subject,
                                keys.milliseconds, !alpha.known, progress);
         pipeline.start();
 
@@ -813,7 +837,7 @@ std::string runVideoJob(const JobOptions& options) {
         progress.finish(pipeline.encoded());
         if (pipeline.taken() == 0)
             failAt(Stage::Decode, subject, "its video stream holds no frames");
-        filter->wait();
+        filter.wait();
         if (pipeline.encoded() != pipeline.sent())
             failAt(Stage::Filter, subject,
                    "the host program gave " + std::to_string(pipeline.encoded()) + " frames for " +
@@ -833,6 +857,8 @@ std::string runVideoJob(const JobOptions& options) {
             loss = loss.empty() ? others : loss + "; " + others;
         }
     }
+    host.filter.reset();
+    host.ring.reset();
     throwIfInterrupted();
     target.commit();
     return loss;
