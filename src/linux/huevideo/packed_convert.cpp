@@ -111,12 +111,15 @@ const int* swscaleCoefficients(AVColorSpace space) {
     }
 }
 
-int conversionWorkers(ConversionWay way) {
-    // A 1080p frame takes one thread about 15 ms into bgr24 and 3.5 ms back:
-    // enough workers to keep ahead of the encoder, and no more, since a
-    // worker's frame waits for its turn in memory.
-    const unsigned wanted = way == ConversionWay::ToPacked ? 4 : 2;
-    return int(std::min(wanted, std::max(1u, std::thread::hardware_concurrency())));
+int conversionWorkers(ConversionWay way, int width, int height) {
+    // A 1080p frame takes one thread 15-21 ms into bgr24 and 3.5 ms back:
+    // enough workers to keep ahead of the encoder, more for larger frames
+    // (which take longer), and no more, since a worker's frame waits for its
+    // turn in memory.
+    const uint64_t area = uint64_t(width > 0 ? width : 1) * uint64_t(height > 0 ? height : 1);
+    const uint64_t sizes = std::max<uint64_t>(1, (area + 1920 * 1080 - 1) / (1920 * 1080));
+    const uint64_t wanted = (way == ConversionWay::ToPacked ? 4 : 2) * sizes;
+    return int(std::min<uint64_t>({wanted, 8, std::max(1u, std::thread::hardware_concurrency())}));
 }
 
 SwsContext* PackedConverter::scalerFor(Scaler& scaler, int width, int height, AVPixelFormat from, AVPixelFormat to,

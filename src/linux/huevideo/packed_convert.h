@@ -43,9 +43,9 @@ private:
 
 enum class ConversionWay { ToPacked, FromPacked };
 
-// The number of workers a video job gives a conversion, each converting
-// whole frames on its own thread.
-int conversionWorkers(ConversionWay way);
+// The number of workers a video job gives a conversion of frames of
+// `width` x `height`, each converting whole frames on its own thread.
+int conversionWorkers(ConversionWay way, int width, int height);
 
 // The matrix coefficients swscale uses for a tagged colour space (BT.601 for
 // untagged frames, as the decoders and players assume).

@@ -202,8 +202,8 @@ public:
         : filter_(filter), ring_(ring), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
           stream_(stream), input_(input), subject_(subject), milliseconds_(milliseconds), watchAlpha_(watchAlpha),
           clock_(input.time_base), progress_(progress), toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued),
-          toEncode_(kQueued), packers_(conversionWorkers(ConversionWay::ToPacked)),
-          unpackers_(conversionWorkers(ConversionWay::FromPacked)),
+          toEncode_(kQueued), packers_(packingWorkers(ring, encoder.width, encoder.height)),
+          unpackers_(conversionWorkers(ConversionWay::FromPacked, encoder.width, encoder.height)),
           // A worker waiting for its turn holds a frame: without one of those
           // each, the pool could run dry while the frame whose turn it is
           // still waits for one.
@@ -301,6 +301,13 @@ public:
 private:
     static constexpr size_t kQueued = 2; // frames waiting between two stages
     static constexpr size_t kPooled = 3; // packed frames on each side of the host program
+
+    // With a ring, fewer than its slots: a worker waiting for its turn holds
+    // one, and the worker whose turn it is must find one.
+    static size_t packingWorkers(const FrameRing* ring, int width, int height) {
+        const size_t wanted = size_t(conversionWorkers(ConversionWay::ToPacked, width, height));
+        return ring != nullptr ? std::max<size_t>(1, std::min<size_t>(wanted, ring->slots() - 1)) : wanted;
+    }
 
     // The conversions' by worker.
     struct Failures {
