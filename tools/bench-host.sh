@@ -48,7 +48,7 @@ for tool in ffmpeg convert perl; do
 done
 
 . "$ROOT/tools/bench-trees.sh"
-bench_win32_tree hue vft32 vfhost empty_process empty_user32_process
+bench_win32_tree hue vft32 vfhost wine_desktop_keeper empty_process empty_user32_process
 bench_native_tree huevideo
 BUILD=$ROOT/build/win32
 MODULE="$BUILD/bin/hue.vft"
