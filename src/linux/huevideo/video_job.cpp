@@ -22,7 +22,6 @@
 #include "linux/huevideo/filter_process.h"
 #include "linux/huevideo/frame_clock.h"
 #include "linux/huevideo/frame_ring.h"
-#include "linux/huevideo/in_order_queue.h"
 #include "linux/huevideo/interrupt.h"
 #include "linux/huevideo/job_failure.h"
 #include "linux/huevideo/key_placement.h"
@@ -404,7 +403,7 @@ private:
             packed->time = decoded.time;
             packed->place = decoded.place;
             decoded.frame.reset();
-            if (!toSend_.push(packed->place, packed)) {
+            if (!toSend_.pushAt(packed->place, packed)) {
                 sendFrames_.give(packed);
                 return;
             }
@@ -495,7 +494,7 @@ private:
             }
             const uint64_t place = packed->place;
             (ring_ != nullptr ? sendFrames_ : receiveFrames_).give(packed);
-            if (!toEncode_.push(place, result))
+            if (!toEncode_.pushAt(place, result))
                 return;
         }
         if (--unpackersLeft_ == 0)
@@ -585,10 +584,11 @@ private:
     FrameClock clock_;
     ProgressBar& progress_;
 
+    // toSend_ and toEncode_ are filled by workers in the stream's order (pushAt).
     StageQueue<DecodedFrame> toPack_;
-    InOrderQueue<PackedHandle> toSend_;
+    StageQueue<PackedHandle> toSend_;
     StageQueue<PackedHandle> toUnpack_;
-    InOrderQueue<ResultFrame> toEncode_;
+    StageQueue<ResultFrame> toEncode_;
     std::vector<PackedConverter> packers_, unpackers_; // one a worker
     PackedPool sendFrames_, receiveFrames_;
     std::mutex inHostLock_;

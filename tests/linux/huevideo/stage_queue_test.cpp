@@ -1,6 +1,6 @@
-// The hand-off of a stage's workers: items come out in the stream's order
-// whichever worker finishes first, and a stop frees a worker waiting for its
-// turn.
+// A stage queue that workers fill in the stream's order: items come out in
+// that order whichever worker finishes first, and a stop frees a worker
+// waiting for its turn.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "linux/huevideo/in_order_queue.h"
+#include "linux/huevideo/stage_queue.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 // delay that makes later places ready first, through a queue of
 // `capacity`; the consumer's sequence.
 std::vector<uint64_t> drainFromWorkers(int workers, size_t capacity, uint64_t items) {
-    InOrderQueue<uint64_t> queue(capacity);
+    StageQueue<uint64_t> queue(capacity);
     std::atomic<uint64_t> next{0};
     std::atomic<int> left{workers};
     std::vector<std::thread> threads;
@@ -28,7 +28,7 @@ std::vector<uint64_t> drainFromWorkers(int workers, size_t capacity, uint64_t it
                 if (place % 2 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(200 + 50 * w));
                 uint64_t item = place;
-                if (!queue.push(place, item))
+                if (!queue.pushAt(place, item))
                     return;
             }
             if (--left == 0)
@@ -43,7 +43,7 @@ std::vector<uint64_t> drainFromWorkers(int workers, size_t capacity, uint64_t it
     return seen;
 }
 
-TEST(InOrderQueue, GivesItemsInTheirPlacesWhicheverWorkerIsFirst) {
+TEST(StageQueueInOrder, GivesItemsInTheirPlacesWhicheverWorkerIsFirst) {
     struct Case {
         int workers;
         size_t capacity;
@@ -57,17 +57,17 @@ TEST(InOrderQueue, GivesItemsInTheirPlacesWhicheverWorkerIsFirst) {
     }
 }
 
-TEST(InOrderQueue, StopFreesAWorkerWaitingForItsTurnOrForRoom) {
-    InOrderQueue<int> queue(1);
+TEST(StageQueueInOrder, StopFreesAWorkerWaitingForItsTurnOrForRoom) {
+    StageQueue<int> queue(1);
     int first = 0;
-    ASSERT_TRUE(queue.push(0, first));
+    ASSERT_TRUE(queue.pushAt(0, first));
     std::atomic<int> refused{0};
     // Place 1 waits for room (the queue is full); place 2 for its turn.
     std::vector<std::thread> waiting;
     for (uint64_t place : {uint64_t(1), uint64_t(2)})
         waiting.emplace_back([&, place] {
             int item = int(place);
-            if (!queue.push(place, item) && item == int(place))
+            if (!queue.pushAt(place, item) && item == int(place))
                 ++refused;
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
