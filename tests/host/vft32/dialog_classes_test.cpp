@@ -5,26 +5,17 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "dialog_classes_probe.h"
+#include "probe_process.h"
 
 namespace {
 
 TEST(DialogClasses, RegisteredWhenAskedAndTakenBackAtUnload) {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::string command = "vft32_dialog_classes_probe.exe";
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        << "error " << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_LT(status, static_cast<DWORD>(DIALOG_CLASSES_STAGE_COUNT)) << "the probe ended with " << status;
-    EXPECT_EQ(status, static_cast<DWORD>(DIALOG_CLASSES_PASSED)) << kDialogClassesStages[status];
+    const ProbeRun run = runProbe("vft32_dialog_classes_probe.exe");
+    ASSERT_TRUE(run.started) << "error " << run.error;
+    ASSERT_TRUE(run.ended);
+    ASSERT_LT(run.status, static_cast<DWORD>(DIALOG_CLASSES_STAGE_COUNT)) << "the probe ended with " << run.status;
+    EXPECT_EQ(run.status, static_cast<DWORD>(DIALOG_CLASSES_PASSED)) << kDialogClassesStages[run.status];
 }
 
 } // namespace

@@ -4,9 +4,8 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "pe_imports.h"
+#include "probe_process.h"
 #include "render_only_probe.h"
 
 namespace {
@@ -34,19 +33,11 @@ TEST(LateCommonControls, HostProgramImportsNeitherThemNorTheAviLibrary) {
 }
 
 TEST(LateCommonControls, RenderingLeavesThemUnloadedAndTheDialogLoadsThem) {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::string command = "guest_render_only_probe.exe";
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        << "error " << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_LT(status, static_cast<DWORD>(RENDER_ONLY_STAGE_COUNT)) << "the probe ended with " << status;
-    EXPECT_EQ(status, static_cast<DWORD>(RENDER_ONLY_PASSED)) << kRenderOnlyStages[status];
+    const ProbeRun run = runProbe("guest_render_only_probe.exe");
+    ASSERT_TRUE(run.started) << "error " << run.error;
+    ASSERT_TRUE(run.ended);
+    ASSERT_LT(run.status, static_cast<DWORD>(RENDER_ONLY_STAGE_COUNT)) << "the probe ended with " << run.status;
+    EXPECT_EQ(run.status, static_cast<DWORD>(RENDER_ONLY_PASSED)) << kRenderOnlyStages[run.status];
 }
 
 } // namespace
