@@ -93,6 +93,15 @@ FrameHandle fieldOf(const AVFrame& frame, int field) {
     return view;
 }
 
+// `convert` from each field of `from` into the same field of `to`.
+template <typename Convert>
+void eachField(const AVFrame& from, const AVFrame& to, Convert convert) {
+    for (int field = 0; field < 2; ++field) {
+        const FrameHandle source = fieldOf(from, field), target = fieldOf(to, field);
+        convert(*source, *target);
+    }
+}
+
 } // namespace
 
 const int* swscaleCoefficients(AVColorSpace space) {
@@ -147,16 +156,11 @@ SwsContext* PackedConverter::scalerFor(Scaler& scaler, int width, int height, AV
 }
 
 void PackedConverter::toPacked(const AVFrame& frame, AVPixelFormat packed, uint8_t* out, const char* subject) {
-    if (byFields(frame)) {
-        const FrameHandle packedFrame = lentFrame(out, frame.width, frame.height, packed);
-        for (int field = 0; field < 2; ++field) {
-            const FrameHandle source = fieldOf(frame, field), target = fieldOf(*packedFrame, field);
-            convertToPacked(*source, *target, subject);
-        }
-        return;
-    }
-    FrameHandle target = lentFrame(out, frame.width, frame.height, packed);
-    convertToPacked(frame, *target, subject);
+    const FrameHandle target = lentFrame(out, frame.width, frame.height, packed);
+    if (byFields(frame))
+        eachField(frame, *target, [&](const AVFrame& from, AVFrame& to) { convertToPacked(from, to, subject); });
+    else
+        convertToPacked(frame, *target, subject);
 }
 
 void PackedConverter::convertToPacked(const AVFrame& frame, AVFrame& target, const char* subject) {
@@ -169,16 +173,11 @@ void PackedConverter::convertToPacked(const AVFrame& frame, AVFrame& target, con
 }
 
 void PackedConverter::fromPacked(const uint8_t* in, AVPixelFormat packed, AVFrame& frame, const char* subject) {
-    if (byFields(frame)) {
-        const FrameHandle packedFrame = lentFrame(in, frame.width, frame.height, packed);
-        for (int field = 0; field < 2; ++field) {
-            const FrameHandle source = fieldOf(*packedFrame, field), target = fieldOf(frame, field);
-            convertFromPacked(*source, *target, subject);
-        }
-        return;
-    }
     const FrameHandle source = lentFrame(in, frame.width, frame.height, packed);
-    convertFromPacked(*source, frame, subject);
+    if (byFields(frame))
+        eachField(*source, frame, [&](const AVFrame& from, AVFrame& to) { convertFromPacked(from, to, subject); });
+    else
+        convertFromPacked(*source, frame, subject);
 }
 
 void PackedConverter::convertFromPacked(const AVFrame& source, AVFrame& frame, const char* subject) {
