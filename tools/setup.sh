@@ -10,8 +10,9 @@ PACKAGES="cmake g++ clang make ninja-build git python3
   wine wine32:i386 xvfb xauth x11-utils
   googletest libgtest-dev libbenchmark-dev libclang-rt-14-dev libstb-dev
   ffmpeg imagemagick fonts-wqy-microhei valgrind
-  pkg-config libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
-  frei0r-plugins-dev frei0r-plugins melt
+  pkg-config libzimg-dev libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
+  frei0r-plugins-dev frei0r-plugins melt gstreamer1.0-tools gstreamer1.0-plugins-bad
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine64
   locales python3-matplotlib hyperfine
   dpkg-dev fakeroot lintian zip unzip"
 
