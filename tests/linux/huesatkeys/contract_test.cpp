@@ -144,8 +144,13 @@ TEST(Frei0rContract, ParametersRoundTripClamped) {
             EXPECT_EQ(instance.getDouble(index), c[1]) << "parameter " << index << " set to " << c[0];
         }
     }
-    instance.setDouble(3, 1.0);
-    EXPECT_EQ(instance.getDouble(3), 1.0);
+    // A bool is true from 0.5 up, as frei0r's header has it, and 0.5 itself
+    // is what a host that rounds a half-way slider gives.
+    const double bools[][2] = {{1.0, 1.0}, {0.0, 0.0}, {0.5, 1.0}, {0.4999, 0.0}, {0.75, 1.0}};
+    for (const auto& c : bools) {
+        instance.setDouble(3, c[0]);
+        EXPECT_EQ(instance.getDouble(3), c[1]) << "Time in milliseconds set to " << c[0];
+    }
     std::string keys = "0:-10,-10 1.5:120,40";
     instance.setKeys(keys.c_str());
     keys[0] = '9'; // the instance keeps its own copy
