@@ -107,6 +107,15 @@ TEST(OutputColourSpace, RgbCodedInputIsNeverTaggedGbrOnYuvOutput) {
         {AV_PIX_FMT_GBRP, AVCOL_SPC_RGB, AVCOL_PRI_UNSPECIFIED, 1080, AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709},
         {AV_PIX_FMT_GBRP10LE, AVCOL_SPC_RGB, AVCOL_PRI_BT2020, 48, AV_PIX_FMT_YUV420P10LE, AVCOL_SPC_BT2020_NCL},
         {AV_PIX_FMT_RGB24, AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_BT709, 48, AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709},
+        // SD primaries at an HD size: the primaries' matrix, not the size's;
+        // untagged, the size chooses (720 lines and up are HD).
+        {AV_PIX_FMT_GBRP, AVCOL_SPC_RGB, AVCOL_PRI_BT470BG, 720, AV_PIX_FMT_YUV420P, AVCOL_SPC_BT470BG},
+        {AV_PIX_FMT_GBRP, AVCOL_SPC_RGB, AVCOL_PRI_SMPTE170M, 720, AV_PIX_FMT_YUV420P, AVCOL_SPC_SMPTE170M},
+        {AV_PIX_FMT_BGR0, AVCOL_SPC_RGB, AVCOL_PRI_SMPTE240M, 720, AV_PIX_FMT_YUV444P, AVCOL_SPC_SMPTE170M},
+        {AV_PIX_FMT_GBRP, AVCOL_SPC_RGB, AVCOL_PRI_UNSPECIFIED, 720, AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709},
+        {AV_PIX_FMT_GBRP, AVCOL_SPC_RGB, AVCOL_PRI_UNSPECIFIED, 576, AV_PIX_FMT_YUV420P, AVCOL_SPC_SMPTE170M},
+        // and SD primaries at an SD size stay SD
+        {AV_PIX_FMT_GBRP, AVCOL_SPC_RGB, AVCOL_PRI_BT470BG, 576, AV_PIX_FMT_YUV420P, AVCOL_SPC_BT470BG},
         // RGB output keeps GBR; YUV input keeps its own tag.
         {AV_PIX_FMT_BGR0, AVCOL_SPC_RGB, AVCOL_PRI_UNSPECIFIED, 48, AV_PIX_FMT_BGRA, AVCOL_SPC_RGB},
         {AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_PRI_BT709, 48, AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709},
@@ -114,11 +123,12 @@ TEST(OutputColourSpace, RgbCodedInputIsNeverTaggedGbrOnYuvOutput) {
          AVCOL_SPC_UNSPECIFIED},
     };
     for (const Case& c : cases) {
-        ParametersHandle input(parameters(c.input, 64, c.height));
+        ParametersHandle input(parameters(c.input, c.height * 16 / 9, c.height));
         input->color_space = c.tag;
         input->color_primaries = c.primaries;
         EXPECT_EQ(outputColourSpace(*input, c.output), c.expected)
-            << av_get_pix_fmt_name(c.input) << " to " << av_get_pix_fmt_name(c.output) << ": "
+            << av_get_pix_fmt_name(c.input) << " (" << av_color_primaries_name(c.primaries) << ", " << c.height
+            << " lines) to " << av_get_pix_fmt_name(c.output) << ": "
             << av_color_space_name(outputColourSpace(*input, c.output));
     }
 }
