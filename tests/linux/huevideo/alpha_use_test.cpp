@@ -67,3 +67,16 @@ TEST(UsesAlpha, APalettesClearEntriesCountOnlyWhereUsed) {
     frame->data[0][3 * frame->linesize[0] + 2] = 200;
     EXPECT_TRUE(usesAlpha(*frame));
 }
+
+// An entry partly see-through (a PNG's tRNS of 128, a GIF never) is alpha
+// too: taken as opaque, the clip would lose it without a word.
+TEST(UsesAlpha, APalettesPartlyClearEntriesCountAsAlpha) {
+    for (const uint32_t alpha : {0x80u, 0x01u, 0xfeu, 0x7fu}) {
+        FrameHandle frame = opaqueFrame(AV_PIX_FMT_PAL8);
+        uint32_t* palette = reinterpret_cast<uint32_t*>(frame->data[1]);
+        palette[7] = alpha << 24 | 0x204060u;
+        EXPECT_FALSE(usesAlpha(*frame)) << "alpha " << alpha << ", entry unused";
+        frame->data[0][4 * frame->linesize[0] + 8] = 7;
+        EXPECT_TRUE(usesAlpha(*frame)) << "alpha " << alpha << ", used by the last pixel";
+    }
+}
