@@ -12,14 +12,14 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "linux/huevideo/existing_output.h"
-#include "linux/huevideo/interrupt.h"
-#include "linux/huevideo/job_failure.h"
-#include "linux/huevideo/job_options.h"
-#include "linux/huevideo/notes.h"
-#include "linux/huevideo/picture_job.h"
-#include "linux/huevideo/standard_streams.h"
-#include "linux/huevideo/video_job.h"
+#include "linux/huevideo/job/interrupt.h"
+#include "linux/huevideo/job/job_failure.h"
+#include "linux/huevideo/job/job_options.h"
+#include "linux/huevideo/job/notes.h"
+#include "linux/huevideo/job/picture_job.h"
+#include "linux/huevideo/job/standard_streams.h"
+#include "linux/huevideo/job/video_job.h"
+#include "linux/huevideo/output/existing_output.h"
 
 namespace {
 

@@ -8,8 +8,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "linux/huevideo/alpha_use.h"
-#include "linux/huevideo/av_handles.h"
+#include "linux/huevideo/input/alpha_use.h"
+#include "linux/huevideo/job/av_handles.h"
 
 namespace {
 

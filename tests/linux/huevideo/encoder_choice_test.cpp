@@ -12,8 +12,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "linux/huevideo/media_input.h"
-#include "linux/huevideo/video_encoder.h"
+#include "linux/huevideo/input/media_input.h"
+#include "linux/huevideo/output/video_encoder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "linux/huevideo/existing_output.h"
-#include "linux/huevideo/job_failure.h"
+#include "linux/huevideo/job/job_failure.h"
+#include "linux/huevideo/output/existing_output.h"
 
 namespace {
 

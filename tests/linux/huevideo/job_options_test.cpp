@@ -10,9 +10,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "linux/huevideo/job_failure.h"
-#include "linux/huevideo/job_options.h"
-#include "linux/huevideo/standard_streams.h"
+#include "linux/huevideo/job/job_failure.h"
+#include "linux/huevideo/job/job_options.h"
+#include "linux/huevideo/job/standard_streams.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "linux/huevideo/filter_process.h"
-#include "linux/huevideo/key_list_file.h"
+#include "linux/huevideo/frames/filter_process.h"
+#include "linux/huevideo/frames/key_list_file.h"
 
 TEST(KeyListFile, HoldsTheListPrivatelyUntilDropped) {
     const std::string keys(100000, ' ');

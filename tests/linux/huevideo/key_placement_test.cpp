@@ -3,7 +3,7 @@
 // past its end named.
 #include <gtest/gtest.h>
 
-#include "linux/huevideo/key_placement.h"
+#include "linux/huevideo/job/key_placement.h"
 
 namespace {
 

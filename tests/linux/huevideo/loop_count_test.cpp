@@ -10,8 +10,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "linux/huevideo/av_handles.h"
-#include "linux/huevideo/loop_count.h"
+#include "linux/huevideo/input/loop_count.h"
+#include "linux/huevideo/job/av_handles.h"
 
 namespace {
 

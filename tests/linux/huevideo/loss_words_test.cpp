@@ -2,7 +2,7 @@
 // clip, and for a short one how much was read of how much it states.
 #include <gtest/gtest.h>
 
-#include "linux/huevideo/clip_loss.h"
+#include "linux/huevideo/input/clip_loss.h"
 
 TEST(DescribeLoss, AWholeClipSaysNothing) {
     ClipReading whole;

@@ -13,7 +13,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "linux/huevideo/packed_convert.h"
+#include "linux/huevideo/frames/packed_convert.h"
 
 namespace {
 

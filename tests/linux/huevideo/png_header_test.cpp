@@ -17,8 +17,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "linux/huevideo/av_handles.h"
-#include "linux/huevideo/png_header.h"
+#include "linux/huevideo/input/png_header.h"
+#include "linux/huevideo/job/av_handles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "linux/huevideo/progress_bar.h"
+#include "linux/huevideo/job/progress_bar.h"
 
 TEST(ProgressText, ShowsDoneOfTotalRateAndTimeLeft) {
     const std::string line = progressText(30, 90, 2.0);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "linux/huevideo/av_handles.h"
-#include "linux/huevideo/side_streams.h"
+#include "linux/huevideo/job/av_handles.h"
+#include "linux/huevideo/output/side_streams.h"
 
 namespace {
 

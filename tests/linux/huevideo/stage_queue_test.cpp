@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "linux/huevideo/stage_queue.h"
+#include "linux/huevideo/frames/stage_queue.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "linux/huevideo/media_output.h"
-#include "linux/huevideo/side_streams.h"
+#include "linux/huevideo/output/media_output.h"
+#include "linux/huevideo/output/side_streams.h"
 
 namespace {
 

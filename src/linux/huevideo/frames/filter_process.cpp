@@ -1,0 +1,277 @@
+#include "linux/huevideo/frames/filter_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "linux/huevideo/job/interrupt.h"
+#include "linux/huevideo/job/job_failure.h"
+
+extern char** environ;
+
+namespace {
+
+// The most an unprivileged process may ask for by default.
+constexpr int kPipeBytes = 1 << 20;
+
+void closeFd(int& fd) {
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// The last line the host program wrote, without Wine's noise around it.
+std::string lastLineOf(const std::string& text) {
+    size_t end = text.find_last_not_of("\r\n ");
+    if (end == std::string::npos)
+        return "";
+    size_t start = text.find_last_of("\r\n", end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return text.substr(start, end + 1 - start);
+}
+
+} // namespace
+
+std::string hostProgramIn(const std::string& hostBuild) {
+    const std::string inBuildTree = hostBuild + "/bin/vfhost.exe";
+    if (access(inBuildTree.c_str(), F_OK) == 0)
+        return inBuildTree;
+    return hostBuild + "/vfhost.exe";
+}
+
+std::vector<std::string> filterCommand(const FilterRequest& request) {
+    std::vector<std::string> command = {request.hostBuild + "/wine-run", hostProgramIn(request.hostBuild), "render",
+                                        "hue.vft"};
+    if (!request.keysFile.empty()) {
+        // Wine sees the Linux root as drive Z:.
+        command.push_back("--keys");
+        command.push_back("@Z:" + request.keysFile);
+    } else if (!request.keys.empty()) {
+        command.push_back("--keys");
+        command.push_back(request.keys);
+    }
+    if (request.clipFrames != 0) {
+        command.push_back("--frames");
+        command.push_back(std::to_string(request.clipFrames));
+    }
+    if (request.bitsPerPixel != 24) {
+        command.push_back("--bits");
+        command.push_back(std::to_string(request.bitsPerPixel));
+    }
+    if (request.timed)
+        command.push_back("--timed");
+    if (request.threads > 0) {
+        command.push_back("--threads");
+        command.push_back(std::to_string(request.threads));
+    }
+    if (!request.ring.empty()) {
+        command.push_back("--ring");
+        command.push_back("Z:" + request.ring); // Wine's drive for the Linux root
+    }
+    command.push_back("--raw");
+    command.push_back(std::to_string(request.width) + "x" + std::to_string(request.height));
+    command.push_back("-");
+    command.push_back("-");
+    return command;
+}
+
+FilterProcess::FilterProcess(const FilterRequest& request, const std::string& subject)
+    : subject_(subject), frameBytes_(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8)),
+      timed_(request.timed) {
+    FilterRequest told = request;
+    if (told.keysFile.empty() && told.keys.size() > kLongestKeysArgument) {
+        keysFile_ = std::make_unique<KeyListFile>(told.keys, subject);
+        told.keysFile = keysFile_->path();
+    }
+    const std::vector<std::string> command = filterCommand(told);
+    if (access(command[0].c_str(), X_OK) != 0 || access(command[1].c_str(), R_OK) != 0)
+        failAt(Stage::Filter, request.hostBuild,
+               "the host program is neither built nor installed there (run tools/build.sh)");
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        failAt(Stage::Filter, subject, std::string("no pipe for the host program (") + std::strerror(errno) + ")");
+    // A frame crosses each pipe in a few large writes instead of many of the
+    // default 64 KB, each of which costs the host program a wait under Wine.
+    // (A system that allows less keeps the default.)
+    fcntl(in[1], F_SETPIPE_SZ, kPipeBytes);
+    fcntl(out[0], F_SETPIPE_SZ, kPipeBytes);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, in[0], 0);
+    posix_spawn_file_actions_adddup2(&files, out[1], 1);
+    posix_spawn_file_actions_adddup2(&files, err[1], 2);
+    // The child starts with the default signal mask and handlers.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    // The progress line is ours; the host program keeps quiet.
+    setenv("VFHOST_PROGRESS", "0", 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    pid_ = pid;
+    toHost_ = in[1];
+    fromHost_ = out[0];
+    hostErrors_ = err[0];
+    if (spawned != 0) {
+        pid_ = -1;
+        closeFd(toHost_);
+        closeFd(fromHost_);
+        closeFd(hostErrors_);
+        failAt(Stage::Filter, subject, command[0] + " could not be started (" + std::strerror(spawned) + ")");
+    }
+    errorReader_ = std::thread([this] {
+        blockInterruptsOnThisThread();
+        collectErrors();
+    });
+}
+
+FilterProcess::~FilterProcess() {
+    stop();
+    closeFd(fromHost_);
+    if (errorReader_.joinable())
+        errorReader_.join();
+    closeFd(hostErrors_);
+}
+
+void FilterProcess::stop() {
+    closeFd(toHost_);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        while (waitpid(pid_.load(), &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+}
+
+void FilterProcess::terminate() {
+    const pid_t pid = pid_;
+    if (pid > 0)
+        kill(pid, SIGTERM);
+}
+
+void FilterProcess::collectErrors() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(hostErrors_, buffer, sizeof buffer);
+        if (n > 0) {
+            // Enough to hold the host program's last words, not a runaway log.
+            errors_.append(buffer, size_t(n));
+            if (errors_.size() > 65536)
+                errors_.erase(0, errors_.size() - 16384);
+        } else if (n == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
+void FilterProcess::failWithErrors(const std::string& what) {
+    closeFd(toHost_);
+    int status = 0;
+    if (pid_ > 0) {
+        while (waitpid(pid_.load(), &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    if (errorReader_.joinable())
+        errorReader_.join();
+    throwIfInterrupted();
+    const std::string said = lastLineOf(errors_);
+    failAt(Stage::Filter, subject_, said.empty() ? what : what + ": " + said);
+}
+
+void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        throwIfInterrupted();
+        const ssize_t n = write(toHost_, bytes, count);
+        if (n < 0 && errno == EINTR) {
+            throwIfInterrupted();
+            continue;
+        }
+        if (n <= 0)
+            failWithErrors("the host program stopped taking frames");
+        bytes += n;
+        count -= size_t(n);
+    }
+}
+
+void FilterProcess::send(uint32_t time, const uint8_t* frame) {
+    const uint8_t timeBytes[4] = {uint8_t(time), uint8_t(time >> 8), uint8_t(time >> 16), uint8_t(time >> 24)};
+    if (timed_)
+        writeAll(timeBytes, sizeof timeBytes);
+    writeAll(frame, frameBytes_);
+}
+
+void FilterProcess::sendSlot(uint32_t time, uint32_t slot) {
+    const uint8_t message[8] = {uint8_t(time), uint8_t(time >> 8), uint8_t(time >> 16), uint8_t(time >> 24),
+                                uint8_t(slot), uint8_t(slot >> 8), uint8_t(slot >> 16), uint8_t(slot >> 24)};
+    writeAll(timed_ ? message : message + 4, timed_ ? 8 : 4);
+}
+
+void FilterProcess::finishInput() {
+    closeFd(toHost_);
+}
+
+bool FilterProcess::readAll(uint8_t* bytes, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = read(fromHost_, bytes + got, count - got);
+        if (n < 0 && errno == EINTR) {
+            if (interrupted())
+                break; // the job is stopping: no more results
+            continue;
+        }
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    return got == count;
+}
+
+bool FilterProcess::receive(uint8_t* frame) {
+    return readAll(frame, frameBytes_);
+}
+
+bool FilterProcess::receiveSlot(uint32_t& slot) {
+    uint8_t message[4];
+    if (!readAll(message, sizeof message))
+        return false;
+    slot = uint32_t(message[0]) | uint32_t(message[1]) << 8 | uint32_t(message[2]) << 16 | uint32_t(message[3]) << 24;
+    return true;
+}
+
+void FilterProcess::wait() {
+    closeFd(toHost_);
+    int status = 0;
+    while (waitpid(pid_.load(), &status, 0) < 0) {
+        if (errno != EINTR)
+            break;
+    }
+    pid_ = -1;
+    if (errorReader_.joinable())
+        errorReader_.join();
+    throwIfInterrupted();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string said = lastLineOf(errors_);
+        failAt(Stage::Filter, subject_, "the host program failed" + (said.empty() ? std::string() : ": " + said));
+    }
+}

@@ -1,0 +1,83 @@
+// The one host program process of a job: `vfhost render hue.vft ... --raw
+// WxH - -` under Wine, frames in over its standard input and out over its
+// standard output. One thread writes frames in while another reads results
+// out, so neither side's pipe can fill while the other waits.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+#include "linux/huevideo/frames/key_list_file.h"
+
+struct FilterRequest {
+    std::string hostBuild;   // wine-run beside bin/vfhost.exe (a win32 tree) or vfhost.exe (installed)
+    std::string keys;        // in the form parseKeyList reads; empty for the filter's own
+    std::string keysFile;    // a file holding `keys`, given to the host program instead of them
+    uint32_t clipFrames = 0; // the clip's length, which places the filter's own keys (0: not given)
+    int width = 0, height = 0;
+    int bitsPerPixel = 24; // 24: bgr24; 32: bgra, the fourth byte carried
+    bool timed = false;    // every frame preceded by its key time
+    std::string ring;      // a file of frame slots both sides map; the pipes then carry slot numbers
+    int threads = 0;       // the host program's workers; 0: its default
+};
+
+// The host program of a win32 build tree (bin/vfhost.exe) or of an
+// installed tree (vfhost.exe, beside wine-run).
+std::string hostProgramIn(const std::string& hostBuild);
+
+// The command line the process is started with, for messages and tests:
+// the keys themselves, or "@" and the file that holds them.
+std::vector<std::string> filterCommand(const FilterRequest& request);
+
+class FilterProcess {
+public:
+    // `subject` names the input in messages.
+    FilterProcess(const FilterRequest& request, const std::string& subject);
+    // Ends the process if it still runs (the job failed) and waits for it.
+    ~FilterProcess();
+    FilterProcess(const FilterProcess&) = delete;
+    FilterProcess& operator=(const FilterProcess&) = delete;
+
+    size_t frameBytes() const { return frameBytes_; }
+    // One frame of frameBytes() at key time `time` (the time is sent only
+    // for a timed stream). A failure at the stage "filter" if the process
+    // stopped reading.
+    void send(uint32_t time, const uint8_t* frame);
+    // No more frames: closes the process's input.
+    void finishInput();
+    // The next result, false at the end of the results. Call from one
+    // thread only (the reading side).
+    bool receive(uint8_t* frame);
+    // With a ring: the frame in slot `slot` at key time `time`, and the next
+    // slot whose frame has been filtered (false at the end of the results).
+    void sendSlot(uint32_t time, uint32_t slot);
+    bool receiveSlot(uint32_t& slot);
+    // Waits for the process to end; a failure at the stage "filter" with
+    // the host program's own words if it did not end well.
+    void wait();
+    // Ends the process now (the job failed); the reading side then sees the
+    // end of the results.
+    void stop();
+    // Asks the process to end without waiting (from the reading side, when
+    // it cannot take results any more).
+    void terminate();
+
+private:
+    void writeAll(const uint8_t* bytes, size_t count);
+    bool readAll(uint8_t* bytes, size_t count);
+    void collectErrors();
+    [[noreturn]] void failWithErrors(const std::string& what);
+
+    std::string subject_;
+    std::unique_ptr<KeyListFile> keysFile_; // a long key list, for as long as the process may read it
+    size_t frameBytes_;
+    bool timed_;
+    std::atomic<pid_t> pid_{-1};
+    int toHost_ = -1, fromHost_ = -1, hostErrors_ = -1;
+    std::thread errorReader_;
+    std::string errors_;
+};

@@ -1,0 +1,29 @@
+#include "linux/huevideo/input/frame_clock.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+int64_t FrameClock::place(int64_t bestEffort, int64_t duration) {
+    int64_t pts = bestEffort;
+    if (pts == AV_NOPTS_VALUE)
+        pts = last_ == AV_NOPTS_VALUE ? 0 : last_ + std::max<int64_t>(lastDuration_, 1);
+    if (last_ != AV_NOPTS_VALUE && pts <= last_)
+        pts = last_ + 1;
+    if (first_ == AV_NOPTS_VALUE)
+        first_ = pts;
+    last_ = pts;
+    lastDuration_ = duration;
+    return pts;
+}
+
+bool FrameClock::milliseconds(uint32_t& time) const {
+    const int64_t ms = av_rescale_q_rnd(last_ - first_, timeBase_, AVRational{1, 1000},
+                                        AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    if (ms < 0 || ms > int64_t(UINT32_MAX))
+        return false;
+    time = uint32_t(ms);
+    return true;
+}

@@ -1,0 +1,114 @@
+#include "linux/huevideo/input/media_input.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "linux/huevideo/input/file_url.h"
+#include "linux/huevideo/job/interrupt.h"
+#include "linux/huevideo/job/job_failure.h"
+
+InputHandle openMedia(const std::string& path) {
+    AVFormatContext* media = avformat_alloc_context();
+    if (media == nullptr)
+        throw std::bad_alloc();
+    media->interrupt_callback = interruptCallback();
+    AVDictionary* options = nullptr;
+    literalNameOptions(&options);
+    const int opened = avformat_open_input(&media, inputUrl(path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    checkAv(opened, Stage::Demux, path, "not a file ffmpeg can read");
+    InputHandle handle(media);
+    checkAv(avformat_find_stream_info(media, nullptr), Stage::Demux, path, "its streams cannot be read");
+    return handle;
+}
+
+int videoStreamOf(AVFormatContext& media, const std::string& path) {
+    for (unsigned i = 0; i < media.nb_streams; ++i)
+        if (media.streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            media.streams[i]->discard = AVDISCARD_ALL;
+    const int found = av_find_best_stream(&media, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    for (unsigned i = 0; i < media.nb_streams; ++i)
+        media.streams[i]->discard = AVDISCARD_DEFAULT;
+    if (found < 0 || (media.streams[found]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        failAt(Stage::Demux, path, "has no video stream");
+    return found;
+}
+
+// VP8 and VP9 carry alpha beside the picture (Matroska's block additions),
+// which only libvpx's decoders read.
+const AVCodec* decoderFor(const AVStream& stream) {
+    const AVCodecID id = stream.codecpar->codec_id;
+    const AVDictionaryEntry* alpha = av_dict_get(stream.metadata, "alpha_mode", nullptr, 0);
+    if (alpha != nullptr && std::string(alpha->value) == "1") {
+        const AVCodec* libvpx = id == AV_CODEC_ID_VP9   ? avcodec_find_decoder_by_name("libvpx-vp9")
+                                : id == AV_CODEC_ID_VP8 ? avcodec_find_decoder_by_name("libvpx")
+                                                        : nullptr;
+        if (libvpx != nullptr)
+            return libvpx;
+    }
+    return avcodec_find_decoder(id);
+}
+
+CodecHandle openDecoder(const AVStream& stream, const std::string& subject) {
+    const AVCodec* codec = decoderFor(stream);
+    if (codec == nullptr)
+        failAt(Stage::Decode, subject, std::string("no decoder for ") + avcodec_get_name(stream.codecpar->codec_id));
+    CodecHandle decoder(avcodec_alloc_context3(codec));
+    if (!decoder)
+        throw std::bad_alloc();
+    checkAv(avcodec_parameters_to_context(decoder.get(), stream.codecpar), Stage::Decode, subject,
+            "the stream's parameters are not usable");
+    decoder->pkt_timebase = stream.time_base;
+    decoder->thread_count = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    checkAv(avcodec_open2(decoder.get(), codec, nullptr), Stage::Decode, subject,
+            std::string("the ") + codec->name + " decoder cannot be opened");
+    return decoder;
+}
+
+void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& frame,
+                  const std::function<void(AVFrame&)>& take, const std::string& subject, InputDamage* damage) {
+    if (damage != nullptr && packet != nullptr && (packet->flags & AV_PKT_FLAG_CORRUPT))
+        ++damage->badPackets;
+    const int sent = avcodec_send_packet(&decoder, packet);
+    if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) {
+        if (damage == nullptr || sent == AVERROR(ENOMEM))
+            checkAv(sent, Stage::Decode, subject, "a packet cannot be decoded");
+        if (packet == nullptr || !(packet->flags & AV_PKT_FLAG_CORRUPT))
+            ++damage->badPackets;
+    }
+    for (int failedInARow = 0;;) {
+        const int got = avcodec_receive_frame(&decoder, &frame);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            return;
+        if (got < 0) {
+            if (damage == nullptr || got == AVERROR(ENOMEM))
+                checkAv(got, Stage::Decode, subject, "a frame cannot be decoded");
+            // A threaded decoder tells a packet's failure here and the frames
+            // after it still come; one that fails again and again is left
+            // for the next packet.
+            ++damage->badPackets;
+            if (++failedInARow == 64)
+                return;
+            continue;
+        }
+        failedInARow = 0;
+        if (damage != nullptr && (frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT)))
+            ++damage->badFrames;
+        take(frame);
+        av_frame_unref(&frame);
+    }
+}
+
+bool readPacket(AVFormatContext& media, AVPacket& packet, const std::string& path, InputDamage* damage) {
+    throwIfInterrupted();
+    const int read = av_read_frame(&media, &packet);
+    if (read == AVERROR_EOF)
+        return false;
+    if (read < 0 && damage != nullptr && read != AVERROR(ENOMEM) && read != AVERROR_EXIT) {
+        damage->readStopped = true;
+        damage->readError = avErrorText(read);
+        return false;
+    }
+    checkAv(read, Stage::Demux, path, "a packet cannot be read");
+    return true;
+}
