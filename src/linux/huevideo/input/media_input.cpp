@@ -65,16 +65,58 @@ CodecHandle openDecoder(const AVStream& stream, const std::string& subject) {
     return decoder;
 }
 
+namespace {
+
+// The packet whose outcome (a frame or a failure) comes next: with frame
+// threads the oldest of those in flight (at most one a thread), else the
+// one just fed. Whether it was counted already as flagged.
+bool settleNext(const AVCodecContext& decoder, PacketLedger& ledger) {
+    const bool frameThreads = (decoder.active_thread_type & FF_THREAD_FRAME) != 0;
+    const uint64_t inFlight = frameThreads ? uint64_t(std::max(1, decoder.thread_count)) : 1;
+    // A packet that gave nothing (a frame before the first key frame) is
+    // passed over once more have gone in than can be in flight.
+    if (ledger.fed > ledger.settled + inFlight)
+        ledger.settled = ledger.fed - inFlight;
+    const uint64_t number = ledger.settled;
+    if (ledger.settled < ledger.fed)
+        ++ledger.settled;
+    while (!ledger.flagged.empty() && ledger.flagged.front() < number)
+        ledger.flagged.pop_front();
+    if (!ledger.flagged.empty() && ledger.flagged.front() == number) {
+        ledger.flagged.pop_front();
+        return true;
+    }
+    return false;
+}
+
+void countFailure(const AVCodecContext& decoder, InputDamage& damage, PacketLedger& ledger) {
+    if (!settleNext(decoder, ledger))
+        ++damage.badPackets;
+}
+
+} // namespace
+
 void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& frame,
-                  const std::function<void(AVFrame&)>& take, const std::string& subject, InputDamage* damage) {
-    if (damage != nullptr && packet != nullptr && (packet->flags & AV_PKT_FLAG_CORRUPT))
+                  const std::function<void(AVFrame&)>& take, const std::string& subject, InputDamage* damage,
+                  PacketLedger* ledger) {
+    PacketLedger ownLedger;
+    if (ledger == nullptr)
+        ledger = &ownLedger;
+    // Packets the demuxer marks to be dropped after decoding (before an
+    // edit list's start) give no frame and are not in the ledger.
+    const bool numbered = packet != nullptr && !(packet->flags & AV_PKT_FLAG_DISCARD);
+    if (damage != nullptr && packet != nullptr && (packet->flags & AV_PKT_FLAG_CORRUPT)) {
         ++damage->badPackets;
+        if (numbered)
+            ledger->flagged.push_back(ledger->fed);
+    }
+    if (numbered)
+        ++ledger->fed;
     const int sent = avcodec_send_packet(&decoder, packet);
     if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) {
         if (damage == nullptr || sent == AVERROR(ENOMEM))
             checkAv(sent, Stage::Decode, subject, "a packet cannot be decoded");
-        if (packet == nullptr || !(packet->flags & AV_PKT_FLAG_CORRUPT))
-            ++damage->badPackets;
+        countFailure(decoder, *damage, *ledger);
     }
     for (int failedInARow = 0;;) {
         const int got = avcodec_receive_frame(&decoder, &frame);
@@ -86,12 +128,14 @@ void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& fram
             // A threaded decoder tells a packet's failure here and the frames
             // after it still come; one that fails again and again is left
             // for the next packet.
-            ++damage->badPackets;
+            countFailure(decoder, *damage, *ledger);
             if (++failedInARow == 64)
                 return;
             continue;
         }
         failedInARow = 0;
+        if (decoder.active_thread_type & FF_THREAD_FRAME)
+            settleNext(decoder, *ledger);
         if (damage != nullptr && (frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT)))
             ++damage->badFrames;
         take(frame);

@@ -2,6 +2,7 @@
 // and a decoder for it.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -29,11 +30,25 @@ struct InputDamage {
     bool any() const { return badPackets != 0 || badFrames != 0 || readStopped; }
 };
 
+// One decoder's packets in flight, by their number in the order fed: which
+// came flagged damaged by the demuxer (and were counted so). A threaded
+// decoder tells a packet's failure a few packets later; its failures and
+// frames come in the order the packets went in, so the failure of a packet
+// already counted as flagged is not counted again.
+struct PacketLedger {
+    uint64_t fed = 0;             // packets given to the decoder
+    uint64_t settled = 0;         // of them, those that gave a frame or a failure
+    std::deque<uint64_t> flagged; // numbers of the flagged ones not settled
+};
+
 // Feeds `packet` (nullptr: the end) to `decoder` and hands every frame it
 // gives to `take`; a failure at "decode" naming `subject`, or without one
-// counted in `damage`.
+// counted in `damage`, each damaged packet once: flagged by the demuxer,
+// refused by the decoder, or both. `ledger` is the decoder's own, kept from
+// call to call; without one, a flag and a failure are matched within a call.
 void decodePacket(AVCodecContext& decoder, const AVPacket* packet, AVFrame& frame,
-                  const std::function<void(AVFrame&)>& take, const std::string& subject, InputDamage* damage = nullptr);
+                  const std::function<void(AVFrame&)>& take, const std::string& subject, InputDamage* damage = nullptr,
+                  PacketLedger* ledger = nullptr);
 
 // The next packet of `media` (false at its end); a failure at "demux", or
 // the interruption, otherwise. With `damage`, a read that fails ends the

@@ -25,6 +25,7 @@ PlayedFrames countPlayedFrames(const std::string& path, int stream, uint64_t las
     // The pixels are not looked at: what only they need may go.
     decoder->skip_loop_filter = AVDISCARD_ALL;
     PlayedFrames played;
+    PacketLedger ledger;
     FrameClock clock(video.time_base);
     PacketHandle packet = newPacket();
     FrameHandle frame = newFrame();
@@ -42,10 +43,10 @@ PlayedFrames countPlayedFrames(const std::string& path, int stream, uint64_t las
     try {
         while (readPacket(*media, *packet, path, &played.damage)) {
             if (packet->stream_index == stream)
-                decodePacket(*decoder, packet.get(), *frame, count, path, &played.damage);
+                decodePacket(*decoder, packet.get(), *frame, count, path, &played.damage, &ledger);
             av_packet_unref(packet.get());
         }
-        decodePacket(*decoder, nullptr, *frame, count, path, &played.damage);
+        decodePacket(*decoder, nullptr, *frame, count, path, &played.damage, &ledger);
     } catch (const Enough&) {
     }
     return played;

@@ -10,12 +10,12 @@ VideoReader::VideoReader(AVFormatContext& media, int stream, const std::string& 
 
 void VideoReader::step(const std::function<void(AVFrame&)>& frame, const std::function<void(AVPacket&)>& packet) {
     if (!readPacket(media_, *packet_, subject_, &damage_)) {
-        decodePacket(*decoder_, nullptr, *frame_, frame, subject_, &damage_);
+        decodePacket(*decoder_, nullptr, *frame_, frame, subject_, &damage_, &ledger_);
         ended_ = true;
         return;
     }
     if (packet_->stream_index == stream_)
-        decodePacket(*decoder_, packet_.get(), *frame_, frame, subject_, &damage_);
+        decodePacket(*decoder_, packet_.get(), *frame_, frame, subject_, &damage_, &ledger_);
     else
         packet(*packet_);
     av_packet_unref(packet_.get());

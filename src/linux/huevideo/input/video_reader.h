@@ -42,6 +42,7 @@ private:
     PacketHandle packet_;
     FrameHandle frame_;
     InputDamage damage_;
+    PacketLedger ledger_;
     bool ended_ = false;
     std::deque<FrameHandle> frames_;
     std::deque<PacketHandle> packets_;

@@ -212,12 +212,12 @@ public:
 
     void take(AVPacket& packet) override {
         decodePacket(
-            *decoder_, &packet, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_);
+            *decoder_, &packet, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_, &ledger_);
     }
 
     void finish() override {
         decodePacket(
-            *decoder_, nullptr, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_);
+            *decoder_, nullptr, *frame_, [this](AVFrame& f) { resample(&f); }, subject_, &damage_, &ledger_);
         resample(nullptr);
         drain(true);
         encode(nullptr);
@@ -280,6 +280,7 @@ private:
     MediaOutput& output_;
     std::string subject_;
     InputDamage& damage_;
+    PacketLedger ledger_;
     CodecHandle decoder_, encoder_;
     ResampleHandle resampler_;
     AVAudioFifo* fifo_ = nullptr;
