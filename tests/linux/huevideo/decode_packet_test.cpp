@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "linux/huevideo/av_handles.h"
-#include "linux/huevideo/job_failure.h"
-#include "linux/huevideo/media_input.h"
+#include "linux/huevideo/input/media_input.h"
+#include "linux/huevideo/job/av_handles.h"
+#include "linux/huevideo/job/job_failure.h"
 
 namespace {
 
