@@ -4,6 +4,7 @@
 
 #include "core/keylist/quoted_word.h"
 #include "linux/huesatkeys/frei0r_params.h"
+#include "linux/huesatkeys/said_once.h"
 
 void setKeysText(HueInstance& instance, const char* text) {
     const std::string newText = text != nullptr ? text : "";
@@ -17,10 +18,10 @@ void setKeysText(HueInstance& instance, const char* text) {
         return; // blank: no keys, and nothing wrong
     const KeyListResult parsed = parseKeyListSeconds(newText);
     if (!parsed.error.empty()) {
-        if (!instance.keysReported)
-            std::fprintf(stderr, "huesatkeys: parameter Keys %s: %s; frames follow Hue shift and Saturation shift\n",
-                         quotedPiece(newText).c_str(), parsed.error.c_str());
-        instance.keysReported = true;
+        // Every instance a host makes gets the same text: the process says
+        // it once.
+        sayOnce("huesatkeys: parameter Keys " + quotedPiece(newText) + ": " + parsed.error +
+                "; frames follow Hue shift and Saturation shift\n");
         return;
     }
     instance.keys = ShiftTrack{parsed.keys};

@@ -15,16 +15,15 @@ struct HueInstance {
     double hueParam = 0.5;        // kept clamped to 0..1
     double saturationParam = 0.5; // kept clamped to 0..1
     bool timeInMilliseconds = false;
-    std::string keysText;      // as last set, what f0r_get_param_value gives back
-    bool haveKeys = false;     // keysText is a key list that reads
-    ShiftTrack keys;           // with haveKeys: the list, times in milliseconds
-    bool keysReported = false; // a bad list has been reported (once per instance)
-    HostTimeWatch timeWatch;   // the frame times, while Keys read them as seconds
+    std::string keysText;    // as last set, what f0r_get_param_value gives back
+    bool haveKeys = false;   // keysText is a key list that reads
+    ShiftTrack keys;         // with haveKeys: the list, times in milliseconds
+    HostTimeWatch timeWatch; // the frame times, while Keys read them as seconds
 };
 
 // Takes a new Keys text. An empty text clears the keys; one that does not
-// read leaves the instance without keys and, the first time for this
-// instance, writes one line naming it to standard error.
+// read leaves the instance without keys and writes one line naming it to
+// standard error, once in the process for each such line.
 void setKeysText(HueInstance& instance, const char* text);
 
 // Takes the time of the frame about to be filtered. While Keys are set and

@@ -3,6 +3,7 @@
 // alone, instances on several threads; pixels against the scalar HSV model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -263,7 +264,10 @@ TEST(Frei0rContract, BadKeysReportedOnceAndLeftOut) {
     instance.setKeys("2:0,0 1:0,0");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "huesatkeys: parameter Keys \"0:0,0 1.5:200,0\": key \"1.5:200,0\": the hue shift must be a whole "
-              "number -180..180; frames follow Hue shift and Saturation shift\n");
+              "number -180..180; frames follow Hue shift and Saturation shift\n"
+              "huesatkeys: parameter Keys \"2:0,0 1:0,0\": key \"1:0,0\": time 1 comes before 2 of the key before "
+              "it; frames follow Hue shift and Saturation shift\n")
+        << "each list once, however often set";
     EXPECT_EQ(instance.getKeys(), "2:0,0 1:0,0") << "the text is kept as set";
     f0r_update(instance.handle, 1.0, input.data(), out.data());
     EXPECT_EQ(firstDifference(out, modelFrame(input, 90, 40), width), "") << "the second bad list";
@@ -271,18 +275,64 @@ TEST(Frei0rContract, BadKeysReportedOnceAndLeftOut) {
     f0r_update(instance.handle, 1.0, input.data(), out.data());
     EXPECT_EQ(firstDifference(out, modelFrame(input, -180, 0), width), "") << "a good list after bad ones";
 
-    // A second instance reports its own.
+    // Another instance given the same text says nothing more: hosts make
+    // one per thread and per clip, all with the same parameters.
+    Instance same(width, height);
+    testing::internal::CaptureStderr();
+    same.setKeys("0:0,0 1.5:200,0");
+    f0r_update(same.handle, 0.0, input.data(), out.data());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the same line twice in one process";
+    EXPECT_EQ(firstDifference(out, modelFrame(input, 0, 0), width), "") << "its frames follow its own shifts";
+    // Another text is another line, said once too.
     Instance other(width, height);
     testing::internal::CaptureStderr();
     other.setKeys("0:0,0\n2:x");
+    other.setKeys("");
+    other.setKeys("0:0,0\n2:x");
     const std::string line = testing::internal::GetCapturedStderr();
-    EXPECT_NE(line.find("parameter Keys \"0:0,0\\n2:x\": key \"2:x\""), std::string::npos) << line;
-    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
+    EXPECT_EQ(line, "huesatkeys: parameter Keys \"0:0,0\\n2:x\": key \"2:x\": the hue shift must be a whole "
+                    "number -180..180; frames follow Hue shift and Saturation shift\n");
     // A blank list is no list, and nothing wrong.
     Instance blank(width, height);
     testing::internal::CaptureStderr();
     blank.setKeys(" ; ");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// MLT makes an instance per thread and per clip, all given the same Keys:
+// the bad list is one line for the whole process, however many instances
+// on however many threads meet it at once, and two bad lists two lines.
+TEST(Frei0rContract, BadKeysSaidOnceAcrossInstancesOnThreads) {
+    const unsigned width = 8, height = 2;
+    const std::vector<uint32_t> input = randomFrame(width * height, 13);
+    const char* lists[] = {"0:0,0 2:0,500", "1:1,1;0.5:1,1"};
+    constexpr int kThreads = 16, kFrames = 20;
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            Instance instance(width, height);
+            std::vector<uint32_t> out(input.size());
+            for (int k = 0; k < kFrames; ++k) {
+                instance.setKeys(lists[(t + k) % 2]);
+                f0r_update(instance.handle, k / 25.0, input.data(), out.data());
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::string said = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = said.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(said.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {
+        "huesatkeys: parameter Keys \"0:0,0 2:0,500\": key \"2:0,500\": the saturation shift must be a whole number "
+        "-100..100; frames follow Hue shift and Saturation shift",
+        "huesatkeys: parameter Keys \"1:1,1;0.5:1,1\": key \"0.5:1,1\": time 0.5 comes before 1 of the key before it; "
+        "frames follow Hue shift and Saturation shift",
+    };
+    EXPECT_EQ(lines, expected) << said;
 }
 
 // ffmpeg passes milliseconds; read as seconds they put nearly every frame

@@ -59,3 +59,29 @@ if grep 'huesatkeys' keys-melt.txt >&2; then
   echo "keys: the plug-in took MLT's time for milliseconds" >&2
   exit 1
 fi
+
+# A bad key list on two clips' filters rendered by eight threads: MLT makes
+# an instance per thread and per filter, and loads the plug-in anew for each
+# filter. The process names the list once, and every frame follows the two
+# shifts (0.75 and 0.7 are 90 and 40).
+bad="0:0,0 1.5:200,0"
+melt -quiet clip.mkv -attach-cut frei0r.huesatkeys 0=0.75 1=0.7 "2=$bad" \
+  clip.mkv -attach-cut frei0r.huesatkeys 0=0.75 1=0.7 "2=$bad" \
+  -consumer avformat:bad.mkv vcodec=libx264rgb qp=0 an=1 real_time=-8 >/dev/null 2>bad-melt.txt || {
+  echo "melt: bad keys failed:" >&2
+  cat bad-melt.txt >&2
+  exit 1
+}
+said=$(grep -c 'huesatkeys' bad-melt.txt || true)
+want="huesatkeys: parameter Keys \"$bad\": key \"1.5:200,0\": the hue shift must be a whole number -180..180; frames follow Hue shift and Saturation shift"
+if [ "$said" != 1 ] || [ "$(grep huesatkeys bad-melt.txt)" != "$want" ]; then
+  echo "bad keys in eight threads: expected the one line" >&2
+  echo "  $want" >&2
+  echo "got $said:" >&2
+  cat bad-melt.txt >&2
+  exit 1
+fi
+echo "bad keys in eight threads and two filters: said once"
+ffmpeg -nostdin -v error -i bad.mkv -f rawvideo -pix_fmt bgr24 bad.bgr
+cat constant-vfhost.bgr constant-vfhost.bgr >constant-twice-vfhost.bgr
+same_frames "bad keys, two clips" bad.bgr constant-twice-vfhost.bgr $WIDTH $HEIGHT
