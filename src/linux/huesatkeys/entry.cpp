@@ -29,7 +29,10 @@ HUE_FREI0R_EXPORT int f0r_init(void) {
 HUE_FREI0R_EXPORT void f0r_deinit(void) {}
 
 HUE_FREI0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
-    info->name = "Hue and saturation (key-framed)";
+    // The name every host shows; GStreamer also makes its element's name
+    // of it (frei0r-filter-hue-and-saturation-shift), so it holds only
+    // letters and blanks.
+    info->name = "Hue and Saturation Shift";
     info->author = "The hue.vft developers";
     info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
     info->color_model = F0R_COLOR_MODEL_RGBA8888;

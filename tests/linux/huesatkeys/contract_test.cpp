@@ -101,7 +101,7 @@ TEST(Frei0rContract, Metadata) {
     ASSERT_EQ(f0r_init(), 1);
     f0r_plugin_info_t info = {};
     f0r_get_plugin_info(&info);
-    EXPECT_STREQ(info.name, "Hue and saturation (key-framed)");
+    EXPECT_STREQ(info.name, "Hue and Saturation Shift");
     EXPECT_NE(info.author, nullptr);
     EXPECT_NE(info.explanation, nullptr);
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
