@@ -25,8 +25,10 @@ if [ -n "$missing" ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
   fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  # sudo starts apt-get with a clean environment: DEBIAN_FRONTEND is given
+  # inside it, so that debconf never asks on the terminal.
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
 # Wine takes the ANSI code page from the locale: 950 needs zh_TW.UTF-8, and

@@ -3,20 +3,65 @@
 # every test, native and under Wine (with a virtual display for the dialog).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-"$ROOT/tools/setup.sh"
-"$ROOT/tools/build.sh"
+
+# Each step runs in a session of its own, in the background, so that TERM,
+# HUP or Ctrl-C stops the suite at once: the step's whole group (ctest and
+# the tests it started) is ended and nothing after it runs. The suite then
+# dies of that signal, so its caller sees it (status 128+n in a shell).
+STEP=""
+XVFB_PID=""
+WINEPREFIX="$ROOT/build/win32/wineprefix"
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then
+    WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+}
+end_step() {
+  [ -n "$STEP" ] || return 0
+  kill -TERM "-$STEP" 2>/dev/null || return 0
+  wait "$STEP" 2>/dev/null || true
+  # What the step started and that outlives it (a test's children) gets a
+  # moment to end on its own, then is killed. Only the living count: an
+  # orphan's zombie may wait a while for the system to reap it.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    step_alive || return 0
+    sleep 0.5
+  done
+  kill -KILL "-$STEP" 2>/dev/null || true
+}
+step_alive() { ps -o stat= -s "$STEP" 2>/dev/null | grep -qv '^Z'; }
+stop() {
+  trap '' INT TERM HUP
+  echo "test.sh: stopped by SIG$1" >&2
+  end_step
+  cleanup
+  trap - EXIT "$1"
+  kill -s "$1" $$
+  exit $((128 + $2))
+}
+trap cleanup EXIT
+trap 'stop INT 2' INT
+trap 'stop TERM 15' TERM
+trap 'stop HUP 1' HUP
+run() {
+  setsid "$@" &
+  STEP=$!
+  step_status=0
+  wait "$STEP" || step_status=$?
+  STEP=""
+  return "$step_status"
+}
+
+run "$ROOT/tools/setup.sh"
+run "$ROOT/tools/build.sh"
 
 # A virtual display for anything with a window.
 DISPLAY_NUMBER=${HUE_DISPLAY:-97}
 Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB_PID=$!
 export DISPLAY=":$DISPLAY_NUMBER"
-WINEPREFIX="$ROOT/build/win32/wineprefix"
-cleanup() {
-  WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
-  kill "$XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT INT TERM
 
 # Wine's desktop process would end soon after its last window does, and the
 # next program with a window would start it again with that program's
@@ -25,7 +70,7 @@ trap cleanup EXIT INT TERM
 # one desktop up beside each server it starts, with no descriptors of the
 # tests' (see tools/wine_desktop_keeper.c).
 # Make the tree's prefix and its server once, before tests run in parallel.
-"$ROOT/build/win32/wine-run" cmd /c exit >/dev/null 2>&1 || true
+run "$ROOT/build/win32/wine-run" cmd /c exit >/dev/null 2>&1 || true
 desktop_up() {
   for pid in $(pgrep -f 'explorer.exe /desktop'); do
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
@@ -41,12 +86,12 @@ desktop_up || echo "test.sh: Wine's desktop is not up after 30 s; tests with win
 JOBS=$(nproc)
 status=0
 echo "== native tests"
-ctest --test-dir "$ROOT/build/native" -j "$JOBS" --output-on-failure || status=1
+run ctest --test-dir "$ROOT/build/native" -j "$JOBS" --output-on-failure || status=1
 echo "== 32-bit module under Wine"
 # A case whose Wine server crashes under it is ended and run again by
 # wine-run. A test that hangs for any other reason reaches its timeout and
 # is run once more; a test that fails is not.
-ctest --test-dir "$ROOT/build/win32" -j "$JOBS" --output-on-failure --repeat after-timeout:2 || status=1
+run ctest --test-dir "$ROOT/build/win32" -j "$JOBS" --output-on-failure --repeat after-timeout:2 || status=1
 echo "== fuzz targets, a bounded run of each"
-"$ROOT/tools/fuzz.sh" || status=1
+run "$ROOT/tools/fuzz.sh" || status=1
 exit $status
