@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "linux/huevideo/job/job_failure.h"
+
 namespace {
 
 std::string clockText(double seconds) {
@@ -53,4 +55,9 @@ std::string describeLoss(const ClipReading& reading, double frameRate) {
     if (d.readStopped)
         words += "; reading stopped (" + d.readError + ")";
     return words;
+}
+
+void failForNoFrames(const std::string& subject, const InputDamage& damage) {
+    failAt(Stage::Decode, subject,
+           damage.any() ? "no frame of its video stream can be decoded" : "its video stream holds no frames");
 }

@@ -34,3 +34,7 @@ struct ClipReading {
 // when the clip is whole: damage counted, or frames ending well before the
 // stated length.
 std::string describeLoss(const ClipReading& reading, double frameRate);
+
+// A clip whose video stream gave no frame: a failure at "decode" naming
+// `subject`, saying whether its frames were damaged or it holds none.
+[[noreturn]] void failForNoFrames(const std::string& subject, const InputDamage& damage);

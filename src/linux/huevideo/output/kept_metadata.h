@@ -1,0 +1,19 @@
+// What of the input a video job's output keeps beside its pictures: the
+// video stream's facts that hold for the filtered pictures too, the file's
+// own tags and its chapters.
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "linux/huevideo/input/picture_facts.h"
+
+// The video stream's facts that hold for the filtered pictures too: its
+// rotation and what it says about the display, its HDR metadata (from the
+// container or the bitstream), its language and title.
+void carryPictureFacts(const AVStream& input, const PictureFacts& facts, AVStream& output);
+
+// The file's tags (but the encoder's name, which the muxer writes anew) and
+// its chapters.
+void copyTagsAndChapters(const AVFormatContext& input, AVFormatContext& output);
