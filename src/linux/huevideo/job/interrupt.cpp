@@ -9,8 +9,12 @@ namespace {
 
 volatile std::sig_atomic_t signalSeen = 0;
 
+// The first signal is the one told: the job passes SIGINT on to its own
+// threads that wait on pipes (see the video pipeline), which must not make
+// a SIGTERM read as a Ctrl-C.
 void noteSignal(int signal) {
-    signalSeen = signal;
+    if (signalSeen == 0)
+        signalSeen = signal;
 }
 
 const char* signalName(int signal) {
