@@ -96,7 +96,7 @@ SHLIBS=$(cd "$WORK/shlibs" && dpkg-shlibdeps -O "$STAGE/usr/bin/huevideo" \
   echo "Maintainer: The hue.vft developers <maintainers@hue-vft.example.org>"
   echo "Installed-Size: $(du -sk --exclude=DEBIAN "$STAGE" | cut -f1)"
   echo "Depends: $SHLIBS, wine (>= 8.0~), wine32 (>= 8.0~)"
-  echo "Suggests: kdenlive, shotcut, melt"
+  echo "Suggests: ffmpeg, kdenlive, shotcut, melt"
   echo "Section: video"
   echo "Priority: optional"
   echo "Homepage: https://hue-vft.example.org/"

@@ -53,6 +53,11 @@ diff -u expected-deb.txt deb.txt || fail "the .deb holds other files than the do
 dpkg-deb -f "$DEB" Depends | grep -q 'wine (>= ' || fail "the .deb does not depend on wine"
 dpkg-deb -f "$DEB" Depends | grep -q 'wine32 (>= ' || fail "the .deb does not depend on wine32"
 dpkg-deb -f "$DEB" Depends | grep -q 'libavformat' || fail "the .deb does not depend on FFmpeg's libraries"
+# The README's examples run ffmpeg and melt; huevideo needs neither.
+for suggested in ffmpeg melt; do
+  dpkg-deb -f "$DEB" Suggests | tr -d ' ' | tr ',' '\n' | grep -qx "$suggested" ||
+    fail "the .deb does not suggest $suggested (Suggests: $(dpkg-deb -f "$DEB" Suggests))"
+done
 cmp <(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/lib/$MULTIARCH/hue/hue.vft) "$WIN32/bin/hue.vft" ||
   fail "the .deb's hue.vft is not the win32 tree's"
 
