@@ -152,10 +152,12 @@ step() {
   else
     say "$name: FAILED (status $status) in $(minsec "$elapsed"), apt fetched $(mb "$got"); the log's end:"
     tail -n 40 "$log" | sed 's/^/    /' >&2
+    FAILED+=("$name")
   fi
   return "$status"
 }
 STEP_LOG=()
+FAILED=()
 
 # in_root ROOT USER SCRIPT: SCRIPT in the root as USER (root or the user made
 # there), with nothing of this machine's environment.
@@ -209,6 +211,9 @@ new_root() {
   local dir=$RUN/$1
   mkdir "$dir"
   ROOTS+=("$dir")
+  # The root is a mount point of its own, as a machine's is: a program that
+  # makes a mount namespace there can then change the root's propagation.
+  mount --bind "$dir" "$dir" && mount --make-private "$dir"
   tar -xpf "$BASE" -C "$dir" --numeric-owner
   cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
   mount -t proc proc "$dir/proc"
@@ -253,10 +258,12 @@ export HUE_DISPLAY
 # The README's first block: the two commands, in its order.
 mapfile -t COMMANDS < <(awk '/^```sh$/ { f = 1; next } f && /^```/ { exit } f' "$ROOT/README.md")
 [ ${#COMMANDS[@]} -gt 0 ] || die "README.md starts with no sh block of commands"
+# Each runs whatever the one before gave, as a user would go on.
 for command in "${COMMANDS[@]}"; do
-  step "first root: $command" "$A" in_root "$A" root "cd /root/hue && $command" || exit 1
+  step "first root: $command" "$A" in_root "$A" root "cd /root/hue && $command" || true
 done
 step "first root: tools/package.sh" "$A" in_root "$A" root "cd /root/hue && tools/package.sh" || exit 1
+say "first root: $(du -sm --one-file-system "$A" | cut -f1) MB on disk, of them the tree $(du -sm "$A/root/hue" | cut -f1) MB"
 DEBS=("$A"/root/hue/dist/*.deb)
 [ ${#DEBS[@]} -eq 1 ] && [ -f "${DEBS[0]}" ] || die "tools/package.sh wrote no single .deb in dist/"
 DEB=$RUN/$(basename "${DEBS[0]}")
@@ -301,7 +308,13 @@ USER_STEPS=(
      ! cmp -s melt.rgb plain.rgb"
 )
 for entry in "${USER_STEPS[@]}"; do
-  step "second root, as $USER_IN_ROOT: ${entry%%|*}" "$B" in_root "$B" "$USER_IN_ROOT" "cd && set -e; ${entry#*|}" || exit 1
+  step "second root, as $USER_IN_ROOT: ${entry%%|*}" "$B" in_root "$B" "$USER_IN_ROOT" "cd && set -e; ${entry#*|}" || true
 done
 
-say "passed in $(minsec $(($(date +%s) - STARTED))) (the tree at ${HEAD_COMMIT:0:12})"
+TOOK=$(minsec $(($(date +%s) - STARTED)))
+if [ ${#FAILED[@]} -gt 0 ]; then
+  say "FAILED in $TOOK (the tree at ${HEAD_COMMIT:0:12}): ${#FAILED[@]} step(s):"
+  printf '    %s\n' "${FAILED[@]}" >&2
+  exit 1
+fi
+say "passed in $TOOK (the tree at ${HEAD_COMMIT:0:12})"
