@@ -220,17 +220,48 @@ half=$(($(stat -c %s whole.mkv) / 2))
 make -i whole.mkv -c copy whole.ts
 half=$(($(stat -c %s whole.ts) / 2))
 { head -c $half whole.ts; head -c 2048 /dev/zero | tr '\0' '\125'; tail -c +$((half + 2049)) whole.ts; } >garbled.ts
-for clip in cut-short.mp4 garbled.mkv garbled.ts; do
+# CLIP|the damaged packets the line names after the length and the gaps
+while IFS='|' read -r clip damage; do
   status=0
   "${HUEVIDEO_RERUN[@]}" $clip $clip-out.mkv 2>$clip.log || status=$?
   [ $status = 3 ] || fail "$clip: status $status: $(cat $clip.log)"
-  [ "$(grep -c . $clip.log)" = 1 ] || fail "$clip: not one line: $(cat $clip.log)"
-  readable=$(frames_of $clip 2>/dev/null | awk 'NF && !n++')  # (a .ts lists its stream again under its programme)
-  grep -q "$clip: decode: damaged or cut short: $readable frames could be read, .* of the 00:00:03.000 it states" \
-    $clip.log || fail "$clip: \"$(cat $clip.log)\" (ffmpeg reads $readable frames)"
+  times=$(probe -select_streams v -show_entries frame=best_effort_timestamp_time -of default=nw=1:nk=1 $clip 2>/dev/null | xargs)
+  readable=$(wc -w <<<"$times")
+  # the span ffmpeg reads: from the first frame's time to the last one's end (1/25 s)
+  span=$(awk -v a="${times%% *}" -v b="${times##* }" 'BEGIN { printf "00:00:%06.3f", b + 0.04 - a }')
+  # the frames of that span at 25 a second that ffmpeg does not read
+  gaps=$(awk -v s="${span##*:}" -v n="$readable" 'BEGIN { printf "%d", s * 25 + 0.5 - n }')
+  gap_words=
+  [ "$gaps" = 0 ] || gap_words="; $gaps frame$([ "$gaps" = 1 ] || echo s) missing in gaps of its constant rate"
+  want="huevideo: $clip: decode: damaged or cut short: $readable frames could be read, $span of the 00:00:03.000 it states (about 75 frames)$gap_words$damage; $clip-out.mkv holds only that"
+  [ "$(cat $clip.log)" = "$want" ] || fail "$clip: \"$(cat $clip.log)\", not \"$want\""
   [ -f $clip-out.mkv ] && [ "$(frames_of $clip-out.mkv)" = "$readable" ] ||
     fail "$clip: $(frames_of $clip-out.mkv 2>&1) frames written of the $readable ffmpeg reads"
-done
+done <<'CASES'
+cut-short.mp4|; 1 damaged packet
+garbled.mkv|
+garbled.ts|; 1 damaged packet
+CASES
+# Frames lost in the middle: a Matroska file of short clusters with garbage
+# in one of them, past which the demuxer finds the next cluster. The span of
+# the frames is whole; the gaps in the constant rate tell the loss, counted.
+make -f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 -c:v libx264 -g 25 \
+  -pix_fmt yuv420p -c:a aac -cluster_time_limit 500 clustered.mkv
+at=$(($(stat -c %s clustered.mkv) * 6 / 10))
+{ head -c $at clustered.mkv; head -c 2048 /dev/zero | tr '\0' '\125'; tail -c +$((at + 2049)) clustered.mkv; } >gapped.mkv
+gapped_times=$(probe -select_streams v -show_entries frame=best_effort_timestamp_time -of default=nw=1:nk=1 gapped.mkv 2>/dev/null | xargs)
+readable=$(wc -w <<<"$gapped_times")
+# (the fixture: frames lost, but not the first or the last)
+if [ "$readable" -lt 75 ] && [ "${gapped_times%% *}" = 0.023000 ] && [ "${gapped_times##* }" = 2.983000 ]; then
+  status=0
+  "${HUEVIDEO_RERUN[@]}" gapped.mkv gapped-out.mkv 2>gapped.log || status=$?
+  stated=$(tags_of gapped.mkv v:0 DURATION | cut -c1-12)
+  want="huevideo: gapped.mkv: decode: damaged or cut short: $readable frames could be read, 00:00:03.000 of the $stated it states (about $(awk -v d="${stated##*:}" 'BEGIN { printf "%d", d * 25 + 0.5 }') frames); $((75 - readable)) frames missing in gaps of its constant rate; gapped-out.mkv holds only that"
+  [ $status = 3 ] && [ "$(cat gapped.log)" = "$want" ] || fail "gapped: status $status: \"$(cat gapped.log)\", not \"$want\""
+  [ "$(frames_of gapped-out.mkv)" = "$readable" ] || fail "gapped: $(frames_of gapped-out.mkv) frames written of $readable"
+else
+  fail "gapped: the fixture loses no frames in the middle: $gapped_times"
+fi
 # A file cut before its index: nothing can be read, one line, nothing written.
 head -c $(($(stat -c %s with-sound.mp4) / 2)) with-sound.mp4 >no-index.mp4
 before=$(listing)

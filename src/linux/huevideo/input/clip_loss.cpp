@@ -17,10 +17,30 @@ std::string clockText(double seconds) {
 
 } // namespace
 
+FrameSpan::FrameSpan(AVRational timeBase, AVRational frameRate) : timeBase_(timeBase) {
+    if (frameRate.num > 0 && frameRate.den > 0 && timeBase.num > 0 && timeBase.den > 0)
+        step_ = 1 / (av_q2d(frameRate) * av_q2d(timeBase));
+}
+
 void FrameSpan::add(const AVFrame& frame) {
     const int64_t pts = frame.best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE)
         return;
+    if (last_ != AV_NOPTS_VALUE && step_ > 0) {
+        // A step within a quarter of a frame (and a tick, for a coarse time
+        // base) of a whole number of frames.
+        const double frames = double(pts - last_) / step_;
+        const double whole = std::round(frames);
+        const bool even = whole >= 1 && std::fabs(frames - whole) * step_ <= std::max(step_ / 4, 1.0);
+        ++steps_;
+        if (!even) {
+            ++irregular_;
+        } else if (whole >= 2) {
+            ++gaps_;
+            missing_ += uint64_t(whole) - 1;
+        }
+    }
+    last_ = pts;
     if (first_ == AV_NOPTS_VALUE || pts < first_)
         first_ = pts;
     const int64_t end = pts + std::max<int64_t>(frame.pkt_duration, 0);
@@ -28,8 +48,12 @@ void FrameSpan::add(const AVFrame& frame) {
         end_ = end;
 }
 
-double FrameSpan::seconds(AVRational timeBase) const {
-    return first_ == AV_NOPTS_VALUE ? 0 : double(end_ - first_) * av_q2d(timeBase);
+double FrameSpan::seconds() const {
+    return first_ == AV_NOPTS_VALUE ? 0 : double(end_ - first_) * av_q2d(timeBase_);
+}
+
+uint64_t FrameSpan::missingFrames() const {
+    return irregular_ == 0 && gaps_ * 10 <= steps_ ? missing_ : 0;
 }
 
 std::string describeLoss(const ClipReading& reading, double frameRate) {
@@ -38,7 +62,7 @@ std::string describeLoss(const ClipReading& reading, double frameRate) {
     // unknown, and containers round).
     const double slack = frameRate > 0 ? 2.0 / frameRate : 0.1;
     const bool short_ = reading.statedSeconds > 0 && reading.decodedSeconds < reading.statedSeconds - slack;
-    if (!d.any() && !short_)
+    if (!d.any() && !short_ && reading.missingFrames == 0)
         return "";
     std::string words = std::to_string(reading.frames) + " frames could be read";
     if (reading.statedSeconds > 0) {
@@ -47,6 +71,9 @@ std::string describeLoss(const ClipReading& reading, double frameRate) {
         if (frameRate > 0)
             words += " (about " + std::to_string(std::lround(reading.statedSeconds * frameRate)) + " frames)";
     }
+    if (reading.missingFrames != 0)
+        words += "; " + std::to_string(reading.missingFrames) + " frame" + (reading.missingFrames == 1 ? "" : "s") +
+                 " missing in gaps of its constant rate";
     if (d.badPackets != 0)
         words += "; " + std::to_string(d.badPackets) + " damaged packet" + (d.badPackets == 1 ? "" : "s");
     if (d.badFrames != 0)

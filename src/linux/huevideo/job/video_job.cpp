@@ -117,9 +117,9 @@ void beginOutput(AVFormatContext& media, int videoIndex, AVRational frameRate, A
 
 // Every video frame of the clip into `pipeline`, every other packet to its
 // stream; a damaged input is read as far as the libraries can read it.
-// Throws the first fault of the reading or of the pipeline.
-FrameSpan readClip(VideoReader& reader, VideoPipeline& pipeline, OtherStreams& others) {
-    FrameSpan span;
+// Throws the first fault of the reading or of the pipeline; `span`, empty,
+// comes back holding the frames read.
+FrameSpan readClip(VideoReader& reader, VideoPipeline& pipeline, OtherStreams& others, FrameSpan span) {
     std::exception_ptr decodeFailure;
     try {
         const bool whole = reader.readAll(
@@ -149,7 +149,8 @@ std::string lossOf(const AVFormatContext& media, int videoIndex, AVRational fram
     ClipReading reading;
     reading.frames = frames;
     reading.damage = damage;
-    reading.decodedSeconds = span.seconds(media.streams[videoIndex]->time_base);
+    reading.missingFrames = span.missingFrames();
+    reading.decodedSeconds = span.seconds();
     reading.statedSeconds = statedSeconds(media, videoIndex);
     std::string loss = describeLoss(reading, frameRate.den > 0 ? av_q2d(frameRate) : 0);
     if (otherDamage.any()) {
@@ -205,7 +206,7 @@ std::string runVideoJob(const JobOptions& options) {
         VideoPipeline pipeline(*host.filter, host.ring.get(), *encoder, plan.packed, facts, output, videoOut.index,
                                video, subject, keys.placed.milliseconds, !alpha.known, progress);
         pipeline.start();
-        const FrameSpan span = readClip(reader, pipeline, others);
+        const FrameSpan span = readClip(reader, pipeline, others, FrameSpan(video.time_base, frameRate));
         progress.finish(pipeline.encoded());
         if (pipeline.taken() == 0)
             failForNoFrames(subject, reader.damage());
