@@ -354,15 +354,33 @@ done
 echo "== interlaced: the field order kept, frames coded as fields, each field its colours"
 make -f lavfi -i testsrc2=size=64x48:rate=50 -frames:v 20 -vf interlace=scan=tff -c:v libx264 -flags +ildct+ilme \
   -pix_fmt yuv420p interlaced.mkv
-# OUTPUT the field order ffprobe should say (an MP4 holds none of its own: the bitstream's)
-for row in "interlaced.mp4 tt" "interlaced-out.mkv $(entries interlaced.mkv v:0 field_order)" "interlaced.mov tt"; do
-  read -r output order <<<"$row"
-  "${HUEVIDEO_RERUN[@]}" interlaced.mkv $output 2>interlaced.log || { fail "$output: $(cat interlaced.log)"; continue; }
-  [ "$(entries $output v:0 field_order)" = "$order" ] || fail "$output: field order $(entries $output v:0 field_order)"
+# Bottom field first, as MPEG-2 from a DV or PAL source often is.
+make -f lavfi -i testsrc2=size=64x48:rate=50 -frames:v 20 -vf interlace=scan=bff -c:v mpeg2video -flags +ildct+ilme \
+  -top 0 bff.mkv
+[ "$(entries bff.mkv v:0 field_order)" = bb ] || fail "bff: the fixture is $(entries bff.mkv v:0 field_order)"
+# INPUT OUTPUT the field order ffprobe should say (an MP4 or a TS holds none of its own: the
+# bitstream's), the top field first in each frame (1) or not (0), x264's word for it in its
+# settings in the bitstream
+while read -r input output order top x264; do
+  name="$input -> $output"
+  "${HUEVIDEO_RERUN[@]}" $input $output 2>interlaced.log || { fail "$name: $(cat interlaced.log)"; continue; }
+  # (a .ts lists its stream again under its programme)
+  got=$(entries $output v:0 field_order | awk 'NR == 1')
+  [ "$got" = "$order" ] || fail "$name: field order $got"
   fields=$(probe -select_streams v -show_entries frame=interlaced_frame,top_field_first -of csv=p=0 $output |
-    awk -F, 'NF >= 2 && !($1 == 1 && $2 == 1) { bad++ } NF >= 2 { n++ } END { print n + 0, bad + 0 }')
-  [ "$fields" = "20 0" ] || fail "$output: (frames, not coded top field first) $fields"
-done
+    awk -F, -v top=$top 'NF >= 2 && !($1 == 1 && $2 == top) { bad++ } NF >= 2 { n++ } END { print n + 0, bad + 0 }')
+  [ "$fields" = "20 0" ] || fail "$name: (frames, not coded with the top field first $top) $fields"
+  said=$(grep -a -o 'interlaced=[a-z0-9]*' $output | sort -u | xargs)
+  [ "$said" = "interlaced=$x264" ] || fail "$name: x264 says $said"
+done <<CASES
+interlaced.mkv interlaced.mp4 tt 1 tff
+interlaced.mkv interlaced-out.mkv $(entries interlaced.mkv v:0 field_order) 1 tff
+interlaced.mkv interlaced.mov tt 1 tff
+bff.mkv bff.mp4 bb 0 bff
+bff.mkv bff.ts bb 0 bff
+bff.mkv bff-out.mkv bb 0 bff
+bff.mkv bff.mov bb 0 bff
+CASES
 
 # Fields of two colours in 4:2:0: each field's chroma rows are its own, in
 # the conversions both ways (a frame converted whole comes 36 from the model

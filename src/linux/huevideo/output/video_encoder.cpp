@@ -191,6 +191,19 @@ std::string x264HdrParams(const PictureFacts& facts) {
 
 } // namespace
 
+const char* x264FieldOrder(AVFieldOrder order) {
+    switch (order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_TB:
+        return "tff=1";
+    case AV_FIELD_BB:
+    case AV_FIELD_BT:
+        return "bff=1";
+    default:
+        return nullptr;
+    }
+}
+
 AVColorSpace outputColourSpace(const AVCodecParameters& input, AVPixelFormat output) {
     if (isRgbFormat(output))
         return AVCOL_SPC_RGB;
@@ -295,9 +308,14 @@ CodecHandle openVideoEncoder(const VideoEncoderChoice& choice, const AVStream& i
     if (choice.codec->id == AV_CODEC_ID_H264)
         av_dict_set(&settings, "preset", "medium", 0);
     if (std::strcmp(choice.codec->name, "libx264") == 0 || std::strcmp(choice.codec->name, "libx264rgb") == 0) {
-        const std::string hdr = x264HdrParams(facts);
-        if (!hdr.empty())
-            av_dict_set(&settings, "x264-params", hdr.c_str(), 0);
+        std::string params = x264HdrParams(facts);
+        // x264 starts top field first, and its headers say so even where the
+        // frames then turn it: the order is set before it opens.
+        const char* order = x264FieldOrder(e.field_order);
+        if (order != nullptr)
+            params += std::string(params.empty() ? "" : ":") + order;
+        if (!params.empty())
+            av_dict_set(&settings, "x264-params", params.c_str(), 0);
     }
     if (std::strcmp(choice.codec->name, "prores_ks") == 0 && choice.keepsAlpha)
         av_dict_set(&settings, "profile", "4444", 0);

@@ -30,6 +30,10 @@ AVColorSpace outputColourSpace(const AVCodecParameters& input, AVPixelFormat out
 // frames' where the stream does not say.
 AVFieldOrder outputFieldOrder(const AVCodecParameters& input, const PictureFacts& facts);
 
+// x264's own word for the field shown first in `order` ("tff=1" where the
+// top one is, as TT and TB; "bff=1" for BB and BT), or null for frames.
+const char* x264FieldOrder(AVFieldOrder order);
+
 // Opened for `input`'s pictures at `quality` (constant quality where the
 // encoder has it; 0 is lossless at every bit depth).
 CodecHandle openVideoEncoder(const VideoEncoderChoice& choice, const AVStream& input, const PictureFacts& facts,
