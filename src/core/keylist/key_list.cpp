@@ -7,6 +7,16 @@
 #include "core/abi/option.h"
 #include "core/keylist/quoted_word.h"
 
+std::string formatSeconds(uint32_t milliseconds) {
+    std::string text = std::to_string(milliseconds / 1000);
+    const uint32_t rest = milliseconds % 1000;
+    if (rest == 0)
+        return text;
+    std::string decimals = std::to_string(1000 + rest).substr(1);
+    decimals.erase(decimals.find_last_not_of('0') + 1);
+    return text + '.' + decimals;
+}
+
 namespace {
 
 // Larger than any number a key may hold; digits beyond it cannot overflow.
@@ -105,7 +115,8 @@ struct TimeForm {
     const char* expected;                // what a time must be, for messages
 };
 
-bool readFrame(const std::string& text, size_t& pos, int64_t& time) {
+// A frame number, or a count of milliseconds: a whole number 0..UINT32_MAX.
+bool readWholeTime(const std::string& text, size_t& pos, int64_t& time) {
     return readNumber(text, pos, false, 0, UINT32_MAX, time);
 }
 
@@ -113,25 +124,21 @@ std::string writeFrame(uint32_t frame) {
     return std::to_string(frame);
 }
 
-// Milliseconds as seconds, without trailing zeros: 1500 is "1.5".
-std::string writeSeconds(uint32_t milliseconds) {
-    std::string text = std::to_string(milliseconds / 1000);
-    uint32_t rest = milliseconds % 1000;
-    if (rest == 0)
-        return text;
-    std::string decimals = std::to_string(1000 + rest).substr(1);
-    decimals.erase(decimals.find_last_not_of('0') + 1);
-    return text + '.' + decimals;
-}
+constexpr TimeForm kFrames = {readWholeTime, writeFrame, "the time must be a frame number 0..4294967295"};
+constexpr TimeForm kSeconds = {readSeconds, formatSeconds, "the time must be seconds 0..4294967.295 (such as 1.5)"};
+constexpr TimeForm kMilliseconds = {readWholeTime, writeFrame,
+                                    "a time in milliseconds must be a whole number 0..4294967295"};
 
-constexpr TimeForm kFrames = {readFrame, writeFrame, "the time must be a frame number 0..4294967295"};
-constexpr TimeForm kSeconds = {readSeconds, writeSeconds, "the time must be seconds 0..4294967.295 (such as 1.5)"};
+// All of `text` as one time of `form`.
+bool readAll(const TimeForm& form, const std::string& text, int64_t& time) {
+    size_t pos = 0;
+    return form.read(text, pos, time) && pos == text.size();
+}
 
 // The time of a clip key: the key's text before its last colon.
 bool readClipTime(const std::string& text, int64_t& time, KeyTimeUnit& unit, std::string& why) {
     static const char kForms[] = "the time must be a frame number (45), seconds (1.5, 2s, 1500ms) or a "
                                  "timestamp (01:30, 00:00:01.500)";
-    size_t pos = 0;
     if (text.find(':') != std::string::npos) {
         // [HH:]MM:SS[.fff]: minutes and seconds below 60 under a field above them.
         std::vector<std::string> fields;
@@ -147,15 +154,14 @@ bool readClipTime(const std::string& text, int64_t& time, KeyTimeUnit& unit, std
             return false;
         }
         int64_t milliseconds = 0;
-        size_t at = 0;
-        if (!readSeconds(fields.back(), at, milliseconds) || at != fields.back().size() || milliseconds >= 60000) {
+        if (!readAll(kSeconds, fields.back(), milliseconds) || milliseconds >= 60000) {
             why = kForms;
             return false;
         }
         int64_t factor = 60000;
         for (size_t i = fields.size() - 1; i-- > 0;) {
             int64_t value = 0;
-            at = 0;
+            size_t at = 0;
             const bool top = i == 0;
             if (!readNumber(fields[i], at, false, 0, top ? kBeyondEveryRange : 59, value) || at != fields[i].size()) {
                 why = kForms;
@@ -172,34 +178,19 @@ bool readClipTime(const std::string& text, int64_t& time, KeyTimeUnit& unit, std
         unit = KeyTimeUnit::Millisecond;
         return true;
     }
+    // A number with a unit, "ms" or "s"; with a decimal point, seconds; else a frame.
     const bool inMilliseconds = text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0;
     const bool inSeconds = !inMilliseconds && text.size() > 1 && text.back() == 's';
     const std::string number = text.substr(0, text.size() - (inMilliseconds ? 2 : inSeconds ? 1 : 0));
-    if (inMilliseconds) {
-        if (!readNumber(number, pos, false, 0, UINT32_MAX, time) || pos != number.size()) {
-            why = "a time in milliseconds must be a whole number 0..4294967295";
-            return false;
-        }
-        unit = KeyTimeUnit::Millisecond;
-        return true;
-    }
-    if (inSeconds || number.find('.') != std::string::npos) {
-        if (!readSeconds(number, pos, time) || pos != number.size()) {
-            why = number.find_first_not_of("0123456789.") == std::string::npos
-                      ? "the time must be seconds 0..4294967.295 (such as 1.5)"
-                      : kForms;
-            return false;
-        }
-        unit = KeyTimeUnit::Millisecond;
-        return true;
-    }
-    if (!readFrame(number, pos, time) || pos != number.size()) {
-        why = number.find_first_not_of("0123456789") == std::string::npos
-                  ? "the time must be a frame number 0..4294967295"
-                  : kForms;
+    const bool decimal = inSeconds || number.find('.') != std::string::npos;
+    const TimeForm& form = inMilliseconds ? kMilliseconds : decimal ? kSeconds : kFrames;
+    if (!readAll(form, number, time)) {
+        // A number out of its range is told so; anything else is no time.
+        const char* digits = &form == &kSeconds ? "0123456789." : "0123456789";
+        why = inMilliseconds || number.find_first_not_of(digits) == std::string::npos ? form.expected : kForms;
         return false;
     }
-    unit = KeyTimeUnit::Frame;
+    unit = inMilliseconds || decimal ? KeyTimeUnit::Millisecond : KeyTimeUnit::Frame;
     return true;
 }
 
@@ -308,8 +299,8 @@ ClipKeyListResult parseClipKeyList(const std::string& text) {
             return failed(named +
                           (unit == KeyTimeUnit::Frame ? "frame " + writeFrame(key.entry.time) + " comes before frame " +
                                                             writeFrame(before->entry.time)
-                                                      : "time " + writeSeconds(key.entry.time) + " s comes before " +
-                                                            writeSeconds(before->entry.time) + " s") +
+                                                      : "time " + formatSeconds(key.entry.time) + " s comes before " +
+                                                            formatSeconds(before->entry.time) + " s") +
                           " of the key " + quotedPiece(before->text));
         last = result.keys.size();
         result.keys.push_back(std::move(key));

@@ -59,3 +59,7 @@ bool parseClipTime(const std::string& text, uint32_t& time, KeyTimeUnit& unit, s
 
 // The list written back in the form parseKeyList reads.
 std::string formatKeyList(const std::vector<KeyEntry>& keys);
+
+// Milliseconds written as the lists write seconds, without trailing zeros:
+// 1500 is "1.5", 40 is "0.04", 2000 is "2".
+std::string formatSeconds(uint32_t milliseconds);

@@ -18,15 +18,17 @@ uint32_t frameTimeAt(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-std::string rawStreamCutMessage(const std::string& name, const RawFormat& format, uint64_t frame, size_t bytesIn) {
+void refuseCutRecord(const std::string& name, const RawFormat& format, uint64_t frame, size_t bytesIn) {
+    if (bytesIn == 0 || bytesIn == format.recordBytes())
+        return;
     const std::string k = std::to_string(frame);
     if (format.timed && bytesIn < kFrameTimeBytes)
-        return name + ": the raw stream ends " + std::to_string(bytesIn) + " bytes into the time of frame " + k +
-               " (a time is 4 bytes)";
+        fail(name + ": the raw stream ends " + std::to_string(bytesIn) + " bytes into the time of frame " + k +
+             " (a time is 4 bytes)");
     const size_t intoFrame = bytesIn - (format.timed ? kFrameTimeBytes : 0);
-    return name + ": the raw stream ends " + std::to_string(intoFrame) + " bytes into frame " + k + " (a frame is " +
-           std::to_string(format.frameBytes()) + " bytes of " + rawPixelName(format.bitsPerPixel) +
-           "; is the size right?)";
+    fail(name + ": the raw stream ends " + std::to_string(intoFrame) + " bytes into frame " + k + " (a frame is " +
+         std::to_string(format.frameBytes()) + " bytes of " + rawPixelName(format.bitsPerPixel) +
+         "; is the size right?)");
 }
 
 RawInput::RawInput(const std::string& path, const RawFormat& format)
@@ -77,22 +79,18 @@ size_t RawInput::readUpTo(uint8_t* bytes, size_t count) {
 }
 
 bool RawInput::readFrame(uint8_t* frame, uint32_t* time) {
-    size_t got = 0;
-    if (format_.timed) {
-        uint8_t timeBytes[kFrameTimeBytes];
-        got = readUpTo(timeBytes, sizeof timeBytes);
-        if (got == 0)
-            return false;
-        if (got < sizeof timeBytes)
-            fail(rawStreamCutMessage(name_, format_, framesRead_, got));
-        if (time != nullptr)
-            *time = frameTimeAt(timeBytes);
-    }
-    const size_t frameGot = readUpTo(frame, frameBytes_);
-    if (got + frameGot == 0)
+    // The frame is read only after a whole time: a stream cut inside the
+    // time has nothing after it.
+    uint8_t timeBytes[kFrameTimeBytes];
+    const size_t timeBytesIn = format_.timed ? readUpTo(timeBytes, sizeof timeBytes) : 0;
+    const size_t frameBytesIn =
+        timeBytesIn == (format_.timed ? sizeof timeBytes : 0) ? readUpTo(frame, frameBytes_) : 0;
+    const size_t bytesIn = timeBytesIn + frameBytesIn;
+    if (bytesIn == 0)
         return false;
-    if (frameGot < frameBytes_)
-        fail(rawStreamCutMessage(name_, format_, framesRead_, got + frameGot));
+    refuseCutRecord(name_, format_, framesRead_, bytesIn);
+    if (format_.timed && time != nullptr)
+        *time = frameTimeAt(timeBytes);
     ++framesRead_;
     return true;
 }

@@ -27,9 +27,12 @@ struct RawFormat {
 const char* rawPixelName(int32_t bitsPerPixel);
 // The time that precedes a frame of a timed stream.
 uint32_t frameTimeAt(const uint8_t* bytes);
-// The one line for a stream that ends `bytesIn` bytes into the record (time
-// and frame) of frame `frame`.
-std::string rawStreamCutMessage(const std::string& name, const RawFormat& format, uint64_t frame, size_t bytesIn);
+// Where stream `name` ends `bytesIn` bytes into the record (time and frame)
+// of frame `frame`: none of it (the stream ended between frames) and the
+// whole record pass; anything between fails with one line saying where the
+// stream was cut. Both ways of reading frames, mapped and streamed, check
+// their ends here.
+void refuseCutRecord(const std::string& name, const RawFormat& format, uint64_t frame, size_t bytesIn);
 
 // Reads whole frames from a file, or from standard input for "-".
 class RawInput {

@@ -138,8 +138,7 @@ public:
     MappedFrames(const std::string& path, const RawFormat& format) : input_(path), name_(path), format_(format) {
         const uint64_t record = format.recordBytes();
         count_ = input_.size() / record;
-        if (input_.size() % record != 0)
-            fail(rawStreamCutMessage(name_, format, count_, static_cast<size_t>(input_.size() % record)));
+        refuseCutRecord(name_, format, count_, static_cast<size_t>(input_.size() % record));
     }
     uint64_t count() const { return count_; }
     bool next(FrameSlot& slot) override {

@@ -92,3 +92,27 @@ TEST(ClipKeyList, PictureTimes) {
     EXPECT_EQ(unit, KeyTimeUnit::Frame);
     EXPECT_FALSE(parseClipTime("", time, unit, why));
 }
+
+// Messages write times as the lists take them: the text read back as a key's
+// time is the same time.
+TEST(ClipKeyList, SecondsWrittenReadBackAsTheSameTime) {
+    const struct {
+        uint32_t milliseconds;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {1, "0.001"},
+        {40, "0.04"},
+        {1500, "1.5"},
+        {2000, "2"},
+        {10010, "10.01"},
+        {4294967295u, "4294967.295"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatSeconds(c.milliseconds), c.text) << c.milliseconds;
+        const ClipKeyListResult r = parseClipKeyList(formatSeconds(c.milliseconds) + "s:0,0");
+        ASSERT_EQ(r.error, "") << c.text;
+        EXPECT_EQ(r.keys[0].entry.time, c.milliseconds) << c.text;
+        EXPECT_EQ(r.keys[0].unit, KeyTimeUnit::Millisecond) << c.text;
+    }
+}

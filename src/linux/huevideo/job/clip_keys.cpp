@@ -59,5 +59,5 @@ void warnOfKeysPastTheEnd(const JobOptions& options, const PlacedKeys& placed, u
                                               : std::to_string(past.size()) + " keys, " + quotedPiece(past.front()) +
                                                     " to " + quotedPiece(past.back()) + ", lie";
     warn(options.input + ": " + keys + " past the clip's last frame (frame " + std::to_string(lastFrame) + ", at " +
-         secondsText(lastMilliseconds) + ")");
+         formatSeconds(lastMilliseconds) + " s)");
 }

@@ -5,17 +5,6 @@
 
 #include "core/keylist/quoted_word.h"
 
-std::string secondsText(uint32_t milliseconds) {
-    std::string text = std::to_string(milliseconds / 1000);
-    const uint32_t rest = milliseconds % 1000;
-    if (rest != 0) {
-        std::string decimals = std::to_string(1000 + rest).substr(1);
-        decimals.erase(decimals.find_last_not_of('0') + 1);
-        text += '.' + decimals;
-    }
-    return text + " s";
-}
-
 namespace {
 
 bool anyTimed(const std::vector<ClipKey>& keys) {
@@ -64,7 +53,7 @@ PlacedKeys placeClipKeys(const std::vector<ClipKey>& keys, const std::vector<uin
         }
         if (!placed.keys.empty() && time < placed.keys.back().time) {
             const std::string at = key.unit == KeyTimeUnit::Frame ? " (frame " + std::to_string(key.entry.time) +
-                                                                        ", at " + secondsText(uint32_t(time)) + ")"
+                                                                        ", at " + formatSeconds(uint32_t(time)) + " s)"
                                                                   : "";
             placed.error = "key " + quotedPiece(key.text) + at + " comes before the key " + quotedPiece(before->text) +
                            " in this clip";

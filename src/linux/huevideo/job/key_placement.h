@@ -39,6 +39,3 @@ struct PlacedPicture {
 // A picture has no frame rate: its keys and its time must count alike
 // (frame 0 and 0 seconds are the same time).
 PlacedPicture placePictureKeys(const std::vector<ClipKey>& keys, const ClipKey& time);
-
-// "1.5 s" for 1500 ms, "0.04 s" for 40, for messages.
-std::string secondsText(uint32_t milliseconds);
