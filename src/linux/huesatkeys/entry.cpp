@@ -96,6 +96,13 @@ HUE_FREI0R_EXPORT void f0r_set_param_value(f0r_instance_t handle, f0r_param_t pa
     case PARAM_TIME_IN_MILLISECONDS:
         instance->timeInMilliseconds = *static_cast<const f0r_param_bool*>(param) >= 0.5;
         break;
+    case PARAM_HUE_DEGREES:
+        instance->hueDegrees = clampedSignedParam(*static_cast<const f0r_param_double*>(param), kHueDegreesLimit);
+        break;
+    case PARAM_SATURATION_PERCENT:
+        instance->saturationPercent =
+            clampedSignedParam(*static_cast<const f0r_param_double*>(param), kSaturationPercentLimit);
+        break;
     default:
         break;
     }
@@ -118,6 +125,12 @@ HUE_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t handle, f0r_param_t pa
         break;
     case PARAM_TIME_IN_MILLISECONDS:
         *static_cast<f0r_param_bool*>(param) = instance->timeInMilliseconds ? 1.0 : 0.0;
+        break;
+    case PARAM_HUE_DEGREES:
+        *static_cast<f0r_param_double*>(param) = instance->hueDegrees;
+        break;
+    case PARAM_SATURATION_PERCENT:
+        *static_cast<f0r_param_double*>(param) = instance->saturationPercent;
         break;
     default:
         break;

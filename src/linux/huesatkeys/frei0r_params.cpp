@@ -20,6 +20,13 @@ const Frei0rParamInfo kParams[PARAM_COUNT] = {
     {"Time in milliseconds", F0R_PARAM_BOOL,
      "Set when the host passes frame times in milliseconds rather than seconds (ffmpeg's frei0r filter does); "
      "only the Keys use the time"},
+    {"Hue in degrees", F0R_PARAM_DOUBLE,
+     "Hue shift in whole degrees, -180..180 (the fraction cut off toward zero); 0 leaves the hue. Added to Hue "
+     "shift; for hosts that pass values beyond 0..1 (MLT, Kdenlive, ffmpeg). Not used while Keys are set"},
+    {"Saturation in percent", F0R_PARAM_DOUBLE,
+     "Saturation shift in whole percent, -100..100 (the fraction cut off toward zero); 0 leaves the saturation. "
+     "Added to Saturation shift; for hosts that pass values beyond 0..1 (MLT, Kdenlive, ffmpeg). Not used while "
+     "Keys are set"},
 };
 
 // value * scale - offset, rounded to nearest with halves away from zero.
@@ -47,6 +54,28 @@ int32_t hueShiftFromParam(double value) {
 
 int32_t saturationShiftFromParam(double value) {
     return roundedShift(value, 200.0, 100.0);
+}
+
+double clampedSignedParam(double value, double limit) {
+    if (std::isnan(value))
+        return 0.0;
+    return value < -limit ? -limit : value > limit ? limit : value;
+}
+
+int32_t wholeShift(double value, double limit) {
+    return static_cast<int32_t>(std::trunc(clampedSignedParam(value, limit)));
+}
+
+Shifts shiftsOfParams(double hueParam, double saturationParam, double hueDegrees, double saturationPercent) {
+    int32_t hue = hueShiftFromParam(hueParam) + wholeShift(hueDegrees, kHueDegreesLimit);
+    if (hue > 180)
+        hue -= 360;
+    else if (hue < -180)
+        hue += 360;
+    int32_t saturation =
+        saturationShiftFromParam(saturationParam) + wholeShift(saturationPercent, kSaturationPercentLimit);
+    saturation = saturation < -100 ? -100 : saturation > 100 ? 100 : saturation;
+    return Shifts{hue, saturation};
 }
 
 uint32_t millisecondsOfTime(double time, bool inMilliseconds) {

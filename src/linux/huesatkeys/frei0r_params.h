@@ -3,13 +3,25 @@
 #pragma once
 #include <cstdint>
 
-// The parameters in the order hosts number them.
+#include "core/track/shift_track.h"
+
+// The parameters in the order hosts number them. Projects and command lines
+// name them by these numbers, so a parameter keeps its number for good and
+// new ones come after the last.
+//
+// frei0r's header keeps a double within 0..1, and the first two follow it.
+// Editors that show a parameter only as a multiple of its value (Kdenlive)
+// cannot show a shift whose middle is "none" that way, so the last two hold
+// degrees and percent themselves; MLT and ffmpeg pass any double, GStreamer
+// only 0..1 (where these two can but turn by a degree). The two ways add up.
 enum Frei0rParam : int32_t {
     PARAM_HUE_SHIFT = 0,            // double 0..1: -180..180 degrees
     PARAM_SATURATION_SHIFT = 1,     // double 0..1: -100..100 percent
     PARAM_KEYS = 2,                 // string: a key list with times in seconds
     PARAM_TIME_IN_MILLISECONDS = 3, // bool: the host's time counts milliseconds
-    PARAM_COUNT = 4,
+    PARAM_HUE_DEGREES = 4,          // double -180..180 degrees, 0 none
+    PARAM_SATURATION_PERCENT = 5,   // double -100..100 percent, 0 none
+    PARAM_COUNT = 6,
 };
 
 struct Frei0rParamInfo {
@@ -28,6 +40,23 @@ double clampedParam(double value);
 // zero, of a value clamped as above.
 int32_t hueShiftFromParam(double value);
 int32_t saturationShiftFromParam(double value);
+
+// The largest shift either way of the last two parameters.
+constexpr double kHueDegreesLimit = 180.0;
+constexpr double kSaturationPercentLimit = 100.0;
+
+// A shift in its own units as kept: within -limit..limit, NaN as 0.
+double clampedSignedParam(double value, double limit);
+
+// The whole degrees or percent of such a shift: the fraction cut off
+// toward zero, as Kdenlive shows a key-framed value between two key frames
+// (so that the value it shows is the one applied).
+int32_t wholeShift(double value, double limit);
+
+// The shifts of a frame from the four shift parameters: the hue shifts add
+// as turns do (a sum past 180 degrees goes round to its negative side), the
+// saturation shifts add up to at most 100 percent either way.
+Shifts shiftsOfParams(double hueParam, double saturationParam, double hueDegrees, double saturationPercent);
 
 // A frame time in seconds (or, with `inMilliseconds`, milliseconds) as whole
 // milliseconds, rounded to nearest with halves away from zero; below 0 or

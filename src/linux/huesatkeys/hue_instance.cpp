@@ -43,7 +43,7 @@ void noteFrameTime(HueInstance& instance, double time) {
 Shifts frameShifts(const HueInstance& instance, double time) {
     if (instance.haveKeys)
         return shiftsAtTime(instance.keys, millisecondsOfTime(time, instance.timeInMilliseconds));
-    return Shifts{hueShiftFromParam(instance.hueParam), saturationShiftFromParam(instance.saturationParam)};
+    return shiftsOfParams(instance.hueParam, instance.saturationParam, instance.hueDegrees, instance.saturationPercent);
 }
 
 void updateFrame(const HueInstance& instance, double time, const uint32_t* src, uint32_t* dst) {

@@ -11,9 +11,11 @@
 
 struct HueInstance {
     uint32_t width, height;
-    RowFilter rowFilter;          // the fastest this processor runs
-    double hueParam = 0.5;        // kept clamped to 0..1
-    double saturationParam = 0.5; // kept clamped to 0..1
+    RowFilter rowFilter;            // the fastest this processor runs
+    double hueParam = 0.5;          // kept clamped to 0..1
+    double saturationParam = 0.5;   // kept clamped to 0..1
+    double hueDegrees = 0.0;        // kept clamped to -180..180
+    double saturationPercent = 0.0; // kept clamped to -100..100
     bool timeInMilliseconds = false;
     std::string keysText;    // as last set, what f0r_get_param_value gives back
     bool haveKeys = false;   // keysText is a key list that reads
@@ -32,7 +34,7 @@ void setKeysText(HueInstance& instance, const char* text);
 void noteFrameTime(HueInstance& instance, double time);
 
 // The shifts of the frame at `time` (the host's units): from the keys when
-// there are any, else from the two shift parameters.
+// there are any, else from the four shift parameters.
 Shifts frameShifts(const HueInstance& instance, double time);
 
 // Filters width x height RGBA pixels from `src` into `dst` (which may be

@@ -107,17 +107,16 @@ TEST(Frei0rContract, Metadata) {
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
-    ASSERT_EQ(info.num_params, 4);
+    ASSERT_EQ(info.num_params, 6);
     struct Expected {
         const char* name;
         int type;
         const char* mentions; // the mapping, in the explanation
     };
     const Expected params[] = {
-        {"Hue shift", F0R_PARAM_DOUBLE, "-180..180"},
-        {"Saturation shift", F0R_PARAM_DOUBLE, "-100..100"},
-        {"Keys", F0R_PARAM_STRING, "SECONDS:HUE,SAT"},
-        {"Time in milliseconds", F0R_PARAM_BOOL, "ffmpeg"},
+        {"Hue shift", F0R_PARAM_DOUBLE, "-180..180"},      {"Saturation shift", F0R_PARAM_DOUBLE, "-100..100"},
+        {"Keys", F0R_PARAM_STRING, "SECONDS:HUE,SAT"},     {"Time in milliseconds", F0R_PARAM_BOOL, "ffmpeg"},
+        {"Hue in degrees", F0R_PARAM_DOUBLE, "-180..180"}, {"Saturation in percent", F0R_PARAM_DOUBLE, "-100..100"},
     };
     for (int i = 0; i < info.num_params; ++i) {
         f0r_param_info_t param = {};
@@ -158,10 +157,21 @@ TEST(Frei0rContract, ParametersRoundTripClamped) {
     EXPECT_EQ(instance.getKeys(), "0:-10,-10 1.5:120,40");
     instance.setKeys(nullptr);
     EXPECT_EQ(instance.getKeys(), "");
+    // Degrees and percent, within their own ranges.
+    EXPECT_EQ(instance.getDouble(4), 0.0) << "defaults: no change, within 0..1 for GStreamer";
+    EXPECT_EQ(instance.getDouble(5), 0.0);
+    const double signedCases[][3] = {{-90.5, -90.5, -90.5}, {180, 180, 100},    {-180, -180, -100},
+                                     {250, 180, 100},       {-1e9, -180, -100}, {nan, 0, 0}};
+    for (const auto& c : signedCases) {
+        instance.setDouble(4, c[0]);
+        instance.setDouble(5, c[0]);
+        EXPECT_EQ(instance.getDouble(4), c[1]) << "hue in degrees set to " << c[0];
+        EXPECT_EQ(instance.getDouble(5), c[2]) << "saturation in percent set to " << c[0];
+    }
     // Indices that do not exist change and give nothing.
-    instance.setDouble(4, 0.1);
+    instance.setDouble(6, 0.1);
     instance.setDouble(-1, 0.1);
-    EXPECT_EQ(instance.getDouble(4), -99);
+    EXPECT_EQ(instance.getDouble(6), -99);
 }
 
 TEST(Frei0rContract, SizesTheHostMayPass) {
@@ -217,6 +227,37 @@ TEST(Frei0rContract, FramesAgainstThePixelModel) {
                 ASSERT_EQ(frame[i], want) << c.name << " at pixel " << i << " of " << width << "x" << height;
         }
     }
+}
+
+// The shifts in degrees and percent as Kdenlive sets them (the 0..1 pair at
+// its defaults), and both pairs at once as they add; the Keys replace all four.
+TEST(Frei0rContract, DegreesAndPercentAddToTheShifts) {
+    const unsigned width = 19, height = 3;
+    const std::vector<uint32_t> input = randomFrame(width * height, 17);
+    std::vector<uint32_t> out(input.size());
+    struct Case {
+        double hue01, sat01, degrees, percent;
+        int32_t hue, sat;
+    };
+    const Case cases[] = {
+        {0.5, 0.5, -90, -40, -90, -40}, {0.5, 0.5, 159.9, 98.9, 159, 98}, {0.5, 0.5, -20.7, -0.9, -20, 0},
+        {0.75, 0.7, 120, 50, -150, 90}, {0.0, 0.3, -1, -80, 179, -100},   {1.0, 0.9, 0.99, 30, 180, 100},
+        {0.25, 0.25, 180, 100, 90, 50}, {0.5, 0.5, 400, -400, 180, -100},
+    };
+    Instance instance(width, height);
+    for (const Case& c : cases) {
+        instance.setDouble(0, c.hue01);
+        instance.setDouble(1, c.sat01);
+        instance.setDouble(4, c.degrees);
+        instance.setDouble(5, c.percent);
+        f0r_update(instance.handle, 0.0, input.data(), out.data());
+        EXPECT_EQ(firstDifference(out, modelFrame(input, c.hue, c.sat), width), "")
+            << c.hue01 << ", " << c.sat01 << " with " << c.degrees << " degrees and " << c.percent << " percent: want "
+            << c.hue << "," << c.sat;
+    }
+    instance.setKeys("0:10,-10");
+    f0r_update(instance.handle, 0.0, input.data(), out.data());
+    EXPECT_EQ(firstDifference(out, modelFrame(input, 10, -10), width), "") << "the keys replace all four";
 }
 
 TEST(Frei0rContract, KeysFollowTimeAndOverrideTheShifts) {

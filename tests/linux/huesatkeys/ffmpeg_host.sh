@@ -36,6 +36,11 @@ run_case() {
 # Parameters 0.75 and 0.7 are a hue shift of 90 and a saturation shift of 40.
 run_case constant 64x48 6 "0.75|0.7" "0:90,40"
 run_case extremes 320x240 2 "0|1" "0:-180,100"
+# ffmpeg passes doubles beyond 0..1 as they are: the shifts in degrees and
+# percent (parameters 4 and 5, fractions cut toward zero) after an empty
+# key list and the switch.
+run_case degrees 64x48 3 "0.5|0.5||n|-90.9|40.9" "0:-90,40"
+run_case degrees_added 64x48 3 "0.75|0.25||n|100|-60.5" "0:-170,-100"
 # Keys in seconds (ffmpeg's time counts milliseconds, so the fourth
 # parameter says so); at 25 fps 1.0 s is frame 25. Before the first key its
 # options hold, after the last the last key's; a cut at 0.6 s.

@@ -27,13 +27,19 @@ if [ "$longname" != "Hue and Saturation Shift" ]; then
   echo "$ELEMENT: its long name is \"$longname\", not \"Hue and Saturation Shift\"" >&2
   exit 1
 fi
-# The properties GStreamer makes of the parameters, by their names.
-for property in hue-shift saturation-shift keys time-in-milliseconds; do
+# The properties GStreamer makes of the parameters, by their names. Its
+# doubles run from 0 to 1; the defaults of the shifts in degrees and percent
+# (0, no change) lie within that, which GStreamer sets on every instance.
+for property in hue-shift saturation-shift keys time-in-milliseconds hue-in-degrees saturation-in-percent; do
   grep -q "^  $property *:" inspect.txt || {
     echo "$ELEMENT has no property $property:" >&2
     cat inspect.txt >&2
     exit 1
   }
+done
+for property in hue-in-degrees saturation-in-percent; do
+  default=$(sed -n "/^  $property *:/,/Default:/s/.*Default: *\([^ ]*\).*/\1/p" inspect.txt)
+  [ "$default" = 0 ] || { echo "$ELEMENT: property $property defaults to \"$default\", not 0" >&2; exit 1; }
 done
 echo "gst-inspect-1.0: $ELEMENT, \"$longname\""
 
@@ -70,6 +76,9 @@ against_model() {
 
 through_gstreamer constant hue-shift=0.75 saturation-shift=0.7
 against_model constant "0:90,40"
+# Within GStreamer's 0..1 the degrees and percent add a degree or nothing.
+through_gstreamer added hue-shift=0.75 saturation-shift=0.7 hue-in-degrees=1 saturation-in-percent=0.9
+against_model added "0:91,40"
 # Keys in seconds: at 25 frames a second 0.2 s is frame 5 and 1 s frame 25.
 through_gstreamer keys "keys=0.2:-10,-10 0.6:120,40 0.6:-120,-40 1:60,100"
 against_model keys "5:-10,-10 15:120,40 15:-120,-40 25:60,100"

@@ -38,6 +38,53 @@ TEST(Frei0rParams, ShiftMapping) {
     EXPECT_EQ(clampedParam(0.3), 0.3);
 }
 
+// Kdenlive shows a key-framed value between key frames with its fraction
+// cut off toward zero: the value applied is that one.
+TEST(Frei0rParams, DegreesAndPercentCutTowardZero) {
+    struct Case {
+        double value;
+        int32_t hue, sat;
+    };
+    const Case cases[] = {
+        {0.0, 0, 0},
+        {12.9, 12, 12},
+        {-12.9, -12, -12},
+        {-0.5, 0, 0},
+        {0.999, 0, 0},
+        {-99.99, -99, -99},
+        {100.5, 100, 100},
+        {179.9, 179, 100},
+        {180.7, 180, 100},
+        {-181, -180, -100},
+        {kNaN, 0, 0},
+        {1e300, 180, 100},
+        {-std::numeric_limits<double>::infinity(), -180, -100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wholeShift(c.value, kHueDegreesLimit), c.hue) << c.value;
+        EXPECT_EQ(wholeShift(c.value, kSaturationPercentLimit), c.sat) << c.value;
+    }
+}
+
+// The 0..1 shifts and the shifts in degrees and percent add: hues as turns
+// (round past 180 to the negative side), saturations up to 100 either way.
+TEST(Frei0rParams, BothWaysAdd) {
+    struct Case {
+        double hue01, sat01, degrees, percent;
+        int32_t hue, sat;
+    };
+    const Case cases[] = {
+        {0.5, 0.5, 0, 0, 0, 0},          {0.5, 0.5, -90.9, 60.9, -90, 60}, {0.75, 0.7, 90, 60, 180, 100},
+        {0.75, 0.7, 91, -60, -179, -20}, {0.0, 0.0, -1, -1, 179, -100},    {0.0, 0.5, -180, 0, 0, 0},
+        {1.0, 1.0, 180, -200, 0, 0},     {0.25, 0.75, 0, 0, -90, 50},
+    };
+    for (const Case& c : cases) {
+        const Shifts got = shiftsOfParams(c.hue01, c.sat01, c.degrees, c.percent);
+        EXPECT_EQ(got.hue, c.hue) << c.hue01 << " and " << c.degrees << " degrees";
+        EXPECT_EQ(got.saturation, c.sat) << c.sat01 << " and " << c.percent << " percent";
+    }
+}
+
 TEST(Frei0rParams, FrameTimesOfBothHostsComeToWholeMilliseconds) {
     // MLT passes position / fps seconds, ffmpeg pts * (1 / fps) * 1000
     // milliseconds: frame k of a 25 fps clip must land on the millisecond a
