@@ -7,7 +7,7 @@
 #   <libdir>/hue/{wine-run,wine_desktop_keeper.exe,vfhost.exe,hue.vft,Vft32.dll}
 #   lib/frei0r-1/huesatkeys.so
 #   share/kdenlive/effects/frei0r_huesatkeys.xml
-#   share/shotcut/qml/filters/huesatkeys/{meta.qml,ui.qml}
+#   share/shotcut/qml/filters/huesatkeys/{meta.qml,ui.qml,icon.webp}
 #   share/mlt-7/frei0r/filter_frei0r.huesatkeys.yml
 include(GNUInstallDirs)
 
@@ -57,5 +57,6 @@ configure_file(${CMAKE_SOURCE_DIR}/editors/mlt/filter_frei0r.huesatkeys.yml.in
 install(FILES ${CMAKE_SOURCE_DIR}/editors/kdenlive/frei0r_huesatkeys.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kdenlive/effects)
 install(FILES ${CMAKE_SOURCE_DIR}/editors/shotcut/huesatkeys/meta.qml ${CMAKE_SOURCE_DIR}/editors/shotcut/huesatkeys/ui.qml
+              ${CMAKE_SOURCE_DIR}/editors/shotcut/huesatkeys/icon.webp
         DESTINATION ${CMAKE_INSTALL_DATADIR}/shotcut/qml/filters/huesatkeys)
 install(FILES ${CMAKE_BINARY_DIR}/install/filter_frei0r.huesatkeys.yml DESTINATION ${CMAKE_INSTALL_DATADIR}/mlt-7/frei0r)

@@ -45,6 +45,7 @@ LC_ALL=C sort >expected-deb.txt <<EOF
 ./usr/share/kdenlive/effects/frei0r_huesatkeys.xml
 ./usr/share/man/man1/huevideo.1.gz
 ./usr/share/mlt-7/frei0r/filter_frei0r.huesatkeys.yml
+./usr/share/shotcut/qml/filters/huesatkeys/icon.webp
 ./usr/share/shotcut/qml/filters/huesatkeys/meta.qml
 ./usr/share/shotcut/qml/filters/huesatkeys/ui.qml
 EOF

@@ -1,6 +1,7 @@
-// The frei0r plug-in huesatkeys in Shotcut's filter list. Its parameters
-// 0 and 1 hold 0..1 for -180..180 degrees and -100..100 percent; the user
-// interface shows those units and sets Shotcut's key frames on them.
+// The frei0r plug-in huesatkeys in Shotcut's filter list. Shotcut's key
+// frames are set on the plug-in's parameters 4 and 5, which hold the shifts
+// in degrees and percent themselves (0 none), so that the key frames'
+// curves read in those units as the panel does.
 import QtQuick 2.0
 import org.shotcut.qml 1.0
 
@@ -10,25 +11,28 @@ Metadata {
     keywords: qsTr('color colour turn rotate key-framed', 'search keywords for the Hue and Saturation Shift video filter') + ' hue saturation huesatkeys'
     mlt_service: 'frei0r.huesatkeys'
     qml: 'ui.qml'
+    icon: 'icon.webp'
 
     keyframes {
         allowAnimateIn: true
         allowAnimateOut: true
-        simpleProperties: ['0', '1']
+        simpleProperties: ['4', '5']
         parameters: [
             Parameter {
                 name: qsTr('Hue shift')
-                property: '0'
+                property: '4'
                 isCurve: true
-                minimum: 0
-                maximum: 1
+                minimum: -180
+                maximum: 180
+                units: '°'
             },
             Parameter {
                 name: qsTr('Saturation shift')
-                property: '1'
+                property: '5'
                 isCurve: true
-                minimum: 0
-                maximum: 1
+                minimum: -100
+                maximum: 100
+                units: '%'
             }
         ]
     }

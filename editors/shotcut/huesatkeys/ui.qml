@@ -1,35 +1,57 @@
 // The filter's panel: both shifts in their own units, each with its key
-// frame button, in the way of Shotcut's own colour filters. The plug-in
-// takes 0..1: hue (degrees + 180) / 360, saturation (percent + 100) / 200.
+// frame button, in the way of Shotcut's own colour filters. The key frames
+// are set on the plug-in's parameters 4 and 5, which hold degrees and
+// percent; the 0..1 parameters 0 and 1 stay at 0.5 (no change).
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
 import Shotcut.Controls 1.0 as Shotcut
 
 Shotcut.KeyframableFilter {
-    function hueParam(degrees) {
-        return (degrees + 180) / 360;
+    // The shift the plug-in applies for a value of parameter 4 or 5, also
+    // between key frames: within its range, the fraction cut off toward
+    // zero (the spinner would show it so too).
+    function wholeShift(value, limit) {
+        return Math.trunc(Math.max(-limit, Math.min(limit, value)));
     }
 
-    function saturationParam(percent) {
-        return (percent + 100) / 200;
+    // An animation of a 0..1 parameter as one of degrees or percent: each
+    // value becomes the whole shift the plug-in applied for it (v * scale -
+    // offset, halves away from zero), the times and interpolations kept.
+    function shiftsOfOldValues(text, scale, offset) {
+        return text.split(';').map(function (item) {
+            var at = item.lastIndexOf('=');
+            var value = parseFloat(item.substring(at + 1));
+            if (isNaN(value))
+                return item;
+            var shift = value * scale - offset;
+            shift = shift < 0 ? -Math.round(-shift) : Math.round(shift);
+            return item.substring(0, at + 1) + shift;
+        }).join(';');
     }
 
-    // The shift the plug-in applies for a parameter between key frames:
-    // rounded to nearest, halves away from zero (JavaScript's Math.round
-    // takes halves up, and the spinner would cut the fraction off).
-    function appliedShift(param, scale, offset) {
-        var shift = param * scale - offset;
-        return shift < 0 ? -Math.round(-shift) : Math.round(shift);
+    // Projects made with the earlier panel key-framed parameters 0 and 1.
+    // Their keys move to 4 and 5 and the two go back to 0.5, so that the
+    // panel and the curves show what the frames get; the keys apply as
+    // before, between them the shift shown.
+    function takeOverOldShifts() {
+        var pairs = [['0', '4', 360, 180], ['1', '5', 200, 100]];
+        for (var i = 0; i < pairs.length; i++) {
+            var old = filter.get(pairs[i][0]);
+            if (!old || (old.indexOf('=') < 0 && parseFloat(old) === 0.5))
+                continue;
+            filter.set(pairs[i][1], shiftsOfOldValues(old, pairs[i][2], pairs[i][3]));
+            filter.set(pairs[i][0], 0.5);
+        }
     }
 
     function setControls() {
         var position = getPosition();
         blockUpdate = true;
-        hueSlider.value = appliedShift(filter.getDouble('0', position), 360, 180);
-        hueKeyframesButton.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount('0') > 0;
-        saturationSlider.value = appliedShift(filter.getDouble('1', position), 200, 100);
-        saturationKeyframesButton.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount('1') > 0;
+        hueSlider.value = wholeShift(filter.getDouble('4', position), 180);
+        hueKeyframesButton.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount('4') > 0;
+        saturationSlider.value = wholeShift(filter.getDouble('5', position), 100);
+        saturationKeyframesButton.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount('5') > 0;
         blockUpdate = false;
         enableControls(isSimpleKeyframesActive());
     }
@@ -41,24 +63,26 @@ Shotcut.KeyframableFilter {
 
     function updateSimpleKeyframes() {
         setControls();
-        updateFilter('0', hueParam(hueSlider.value), hueKeyframesButton, null);
-        updateFilter('1', saturationParam(saturationSlider.value), saturationKeyframesButton, null);
+        updateFilter('4', hueSlider.value, hueKeyframesButton, null);
+        updateFilter('5', saturationSlider.value, saturationKeyframesButton, null);
     }
 
-    keyframableParameters: ['0', '1']
-    startValues: [0.5, 0.5]
-    middleValues: [0.5, 0.5]
-    endValues: [0.5, 0.5]
+    keyframableParameters: ['4', '5']
+    startValues: [0, 0]
+    middleValues: [0, 0]
+    endValues: [0, 0]
     width: 350
     height: 100
     Component.onCompleted: {
         if (filter.isNew) {
-            filter.set('0', 0.5);
-            filter.set('1', 0.5);
+            filter.set('4', 0);
+            filter.set('5', 0);
             // The plug-in's own key list stays empty: Shotcut's key frames
             // drive the two shifts.
             filter.set('2', '');
             filter.savePreset(keyframableParameters);
+        } else {
+            takeOverOldShifts();
         }
         setControls();
     }
@@ -96,7 +120,7 @@ Shotcut.KeyframableFilter {
             minimumValue: -180
             maximumValue: 180
             suffix: qsTr(' °', 'degrees')
-            onValueChanged: updateFilter('0', hueParam(value), hueKeyframesButton, getPosition())
+            onValueChanged: updateFilter('4', value, hueKeyframesButton, getPosition())
         }
 
         Shotcut.UndoButton {
@@ -108,7 +132,7 @@ Shotcut.KeyframableFilter {
 
             onToggled: {
                 enableControls(true);
-                toggleKeyframes(checked, '0', hueParam(hueSlider.value));
+                toggleKeyframes(checked, '4', hueSlider.value);
             }
         }
 
@@ -123,7 +147,7 @@ Shotcut.KeyframableFilter {
             minimumValue: -100
             maximumValue: 100
             suffix: ' %'
-            onValueChanged: updateFilter('1', saturationParam(value), saturationKeyframesButton, getPosition())
+            onValueChanged: updateFilter('5', value, saturationKeyframesButton, getPosition())
         }
 
         Shotcut.UndoButton {
@@ -135,7 +159,7 @@ Shotcut.KeyframableFilter {
 
             onToggled: {
                 enableControls(true);
-                toggleKeyframes(checked, '1', saturationParam(saturationSlider.value));
+                toggleKeyframes(checked, '5', saturationSlider.value);
             }
         }
 

@@ -85,3 +85,10 @@ echo "bad keys in eight threads and two filters: said once"
 ffmpeg -nostdin -v error -i bad.mkv -f rawvideo -pix_fmt bgr24 bad.bgr
 cat constant-vfhost.bgr constant-vfhost.bgr >constant-twice-vfhost.bgr
 same_frames "bad keys, two clips" bad.bgr constant-twice-vfhost.bgr $WIDTH $HEIGHT
+
+# MLT's key frames on the 0..1 parameters and the plug-in's own key list are
+# two ways to the same keys; on a rising stretch they give the same frames,
+# every frame: -90,-40 at frame 0 to 90,60 at frame 15 (0.6 s), then held.
+through_melt rising "0=0=0.25;15=0.75" "1=0=0.3;15=0.8"
+through_melt rising-keys "2=0:-90,-40 0.6:90,60"
+same_frames "rising, MLT's key frames and the key list" rising.bgr rising-keys.bgr $WIDTH $HEIGHT
