@@ -52,8 +52,10 @@ TEST(ChooseVideoEncoder, AlphaGoesToACodecTheContainerKeepsItIn) {
         const char* encoder; // nullptr: alpha cannot be kept there
     };
     const Case cases[] = {
-        {"a.mkv", 18, "ffv1"},  {"a.mov", 0, "qtrle"}, {"a.mov", 18, "prores_ks"}, {"a.webm", 18, "libvpx-vp9"},
-        {"a.apng", 18, "apng"}, {"a.gif", 18, "gif"},  {"a.mp4", 18, nullptr},     {"a.ts", 18, nullptr},
+        {"a.mkv", 18, "ffv1"},         {"a.mov", 0, "qtrle"},  {"a.mov", 18, "prores_ks"},
+        {"a.webm", 18, "libvpx-vp9"},  {"a.apng", 18, "apng"}, {"a.gif", 18, "gif"},
+        {"a.mp4", 18, nullptr},        {"a.ts", 18, nullptr},  {"a.webp", 18, "libwebp_anim"},
+        {"a.webp", 0, "libwebp_anim"},
     };
     ParametersHandle input(parameters(AV_PIX_FMT_YUVA444P10LE));
     for (const Case& c : cases) {
@@ -82,6 +84,19 @@ TEST(ChooseVideoEncoder, WithoutAlphaTheUsualCodecs) {
         ASSERT_NE(choice.codec, nullptr) << output;
         EXPECT_STREQ(choice.codec->name, encoder) << output;
         EXPECT_EQ(choice.pixelFormat, AV_PIX_FMT_YUV420P) << output;
+    }
+}
+
+// WebP's lossless mode codes RGB: at quality 0 a YUV clip goes in as RGB.
+TEST(ChooseVideoEncoder, WebPIsLosslessInRgb) {
+    ParametersHandle input(parameters(AV_PIX_FMT_YUV420P));
+    for (const auto& [quality, format] :
+         {std::pair<int, AVPixelFormat>{0, AV_PIX_FMT_BGRA}, {18, AV_PIX_FMT_YUV420P}}) {
+        const VideoEncoderChoice choice = chooseVideoEncoder(formatOf("a.webp"), *input, false, quality, "a.webp");
+        ASSERT_NE(choice.codec, nullptr);
+        EXPECT_EQ(choice.codec->id, AV_CODEC_ID_WEBP) << choice.codec->name;
+        EXPECT_EQ(choice.pixelFormat, format)
+            << "quality " << quality << ": " << av_get_pix_fmt_name(choice.pixelFormat);
     }
 }
 

@@ -130,6 +130,14 @@ fixture_attached() {
 fixture_timecode() {
   make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -c:v libx264 -timecode 01:02:03:04 timecode.mov
 }
+# WebP lossy (yuv420p), lossless (argb), and each with alpha.
+fixture_webp() {
+  local alpha="testsrc2=size=64x48,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*4'"
+  make -f lavfi -i testsrc2=size=64x48 -frames:v 1 -c:v libwebp lossy.webp
+  make -f lavfi -i testsrc2=size=64x48 -frames:v 1 -c:v libwebp -lossless 1 lossless.webp
+  make -f lavfi -i "$alpha" -frames:v 1 -c:v libwebp alpha-lossy.webp
+  make -f lavfi -i "$alpha" -frames:v 1 -c:v libwebp -lossless 1 alpha-lossless.webp
+}
 fixture_timed() {
   make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 40 -c:v libx264 -crf 0 -pix_fmt yuv444p timed.mkv
 }
@@ -287,6 +295,38 @@ case_picture_turned() {
   echo "compared: the size of turned.png with 30 40"
   [ "$(entries turned.png v:0 width,height | tr '\n' ' ')" = "30 40 " ] ||
     fail "turned: $(entries turned.png v:0 width,height | tr '\n' ' ') (not turned upright)"
+}
+
+# INPUT DECODED WRITTEN: a WebP picture as ffmpeg decodes it (to DECODED),
+# into a PNG of WRITTEN, exactly the model's on ffmpeg's frames.
+case_webp_in() {
+  local input=$1 decoded=$2 written=$3
+  check "$input decodes to $decoded (the fixture)" '[ "$(entries $input v:0 pix_fmt)" = "$decoded" ]' || return 0
+  "${HUEVIDEO_RERUN[@]}" $input $input.png --keys "0:60,20" 2>webp.log || { fail "$input: $(cat webp.log)"; return 0; }
+  check "$input.png is $written" '[ "$(entries $input.png v:0 pix_fmt)" = "$written" ]'
+  to_raw $input webp-in.bgra bgra
+  to_raw $input.png webp-out.bgra bgra
+  check "$input.png: the model's pixels on ffmpeg's frames of $input, exactly" \
+    '"$CHECK" --bits 32 64x48 "0:60,20" webp-in.bgra webp-out.bgra >/dev/null'
+}
+
+# INPUT CRF WRITTEN MEAN: into WebP, alpha kept without a word, lossless at
+# --crf 0 (in RGB: 4:2:0 would lose chroma first), libwebp's quality the
+# finer for a lower --crf; within MEAN of the model (- exactly; libwebp's
+# lossless mode changes the colour of pixels wholly clear, and at --crf 18
+# VP8 comes 7 to 9 from the model here, where its quality 5 of old came 13
+# and alpha left out 44).
+case_webp_out() {
+  local input=$1 crf=$2 written=$3 mean=$4
+  "${HUEVIDEO_RERUN[@]}" -q $input out.webp --keys "0:60,20" --crf $crf 2>webp.log || { fail "$input: $(cat webp.log)"; return 0; }
+  check "nothing said" '[ ! -s webp.log ]' || cat webp.log
+  check "out.webp is $written" '[ "$(entries out.webp v:0 pix_fmt)" = "$written" ]'
+  to_raw $input webp-in.bgra bgra
+  to_raw out.webp webp-out.bgra bgra
+  local within=()
+  [ "$mean" = - ] || within=(--within "$mean")
+  check "out.webp: within $mean of the model on ffmpeg's frames of $input" \
+    '"$CHECK" --bits 32 "${within[@]}" 64x48 "0:60,20" webp-in.bgra webp-out.bgra >/dev/null'
 }
 
 # CODEC: RGB-coded input (FFV1 bgr0, libx264rgb): YUV output tagged with the

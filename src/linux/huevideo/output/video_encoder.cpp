@@ -94,6 +94,8 @@ const AlphaCodec kAlphaCodecs[] = {
     {"qtrle", AV_PIX_FMT_ARGB, "mov", true},
     {"apng", AV_PIX_FMT_RGBA, "apng", true},
     {"libvpx-vp9", AV_PIX_FMT_YUVA420P, "webm matroska", false},
+    // Lossless at quality 0; else libwebp makes its own 4:2:0 with alpha.
+    {"libwebp_anim", AV_PIX_FMT_BGRA, "webp", true},
     // A palette's transparent entry: each pixel shown or not.
     {"gif", AV_PIX_FMT_PAL8, "gif", false},
 };
@@ -158,7 +160,7 @@ bool setLossless(const AVCodec& codec, AVDictionary*& settings) {
         av_dict_set(&settings, "x265-params", "lossless=1", 0);
         return true;
     }
-    if (name == "libvpx-vp9" || name == "libaom-av1" || name == "libwebp") {
+    if (name == "libvpx-vp9" || name == "libaom-av1" || name == "libwebp" || name == "libwebp_anim") {
         av_dict_set(&settings, "lossless", "1", 0);
         return true;
     }
@@ -261,6 +263,9 @@ VideoEncoderChoice chooseVideoEncoder(const AVOutputFormat& format, const AVCode
         // GIF: a palette made from the frames, not one of the fixed ones.
         if (choice.codec->id == AV_CODEC_ID_GIF && takesFormat(*choice.codec, AV_PIX_FMT_PAL8))
             choice.pixelFormat = AV_PIX_FMT_PAL8;
+        // WebP is lossless only in RGB: 4:2:0 would lose its chroma first.
+        if (choice.codec->id == AV_CODEC_ID_WEBP && quality == 0 && takesFormat(*choice.codec, AV_PIX_FMT_BGRA))
+            choice.pixelFormat = AV_PIX_FMT_BGRA;
     }
     return choice;
 }
@@ -300,6 +305,10 @@ CodecHandle openVideoEncoder(const VideoEncoderChoice& choice, const AVStream& i
     } else if (e.priv_data != nullptr && av_opt_find(e.priv_data, "crf", nullptr, 0, 0) != nullptr) {
         av_dict_set_int(&settings, "crf", quality, 0);
         e.bit_rate = 0;
+    } else if (choice.codec->id == AV_CODEC_ID_WEBP) {
+        // libwebp's quality runs the other way, 100 the finest: the default
+        // 18 becomes 87, about as fine as x264's 18 looks.
+        e.global_quality = FF_QP2LAMBDA * (100 - quality * quality / 26);
     } else {
         // Encoders without a constant-quality rate take a fixed quantiser.
         e.flags |= AV_CODEC_FLAG_QSCALE;
