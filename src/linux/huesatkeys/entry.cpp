@@ -7,8 +7,13 @@
 #include "linux/huesatkeys/frei0r_api.h"
 #include "linux/huesatkeys/frei0r_params.h"
 #include "linux/huesatkeys/hue_instance.h"
+#include "linux/huesatkeys/stay_loaded.h"
 
+#if defined(_WIN32)
+#define HUE_FREI0R_EXPORT // exports.def names them
+#else
 #define HUE_FREI0R_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -23,6 +28,7 @@ HueInstance* instanceOf(f0r_instance_t instance) {
 extern "C" {
 
 HUE_FREI0R_EXPORT int f0r_init(void) {
+    stayLoaded();
     return 1;
 }
 
