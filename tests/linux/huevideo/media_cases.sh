@@ -179,6 +179,28 @@ case_bt709_range() {
   [ "$want" = "$got" ] || fail "bt709-$range: tags $got, not $want"
 }
 
+# CODEC OUTPUT: limited range tagged alone (no matrix, primaries or curve),
+# as ProRes, VP9 and HEVC encoders often leave it, kept in OUTPUT: .mp4 and
+# .mov have no range of their own, so the bitstream must say it.
+case_range_kept() {
+  local codec=$1 output=$2 input
+  case $codec in
+  prores) input=in.mov
+    make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 5 -c:v prores_ks -pix_fmt yuv422p10le -color_range tv $input ;;
+  vp9) input=in.webm
+    make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 5 -c:v libvpx-vp9 -pix_fmt yuv420p -color_range tv $input ;;
+  hevc) input=in.mkv
+    make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 5 -c:v libx265 -x265-params log-level=error \
+      -pix_fmt yuv420p -color_range tv $input ;;
+  esac
+  check "$input is limited range, untagged otherwise (the fixture)" \
+    '[ "$(entries $input v:0 color_range,color_space | xargs)" = "tv unknown" ]' || return 0
+  "${HUEVIDEO_RERUN[@]}" $input $output 2>range.log || { fail "$output: $(cat range.log)"; return 0; }
+  check "$output is limited range, the matrix still untold" \
+    '[ "$(entries $output v:0 color_range,color_space | xargs)" = "tv unknown" ]' ||
+    echo "$output: $(entries $output v:0 color_range,color_space | xargs)"
+}
+
 case_anamorphic() {
   make -f lavfi -i testsrc2=size=72x48:rate=25 -frames:v 10 -vf setsar=32/27 -c:v libx264 -pix_fmt yuv420p anamorphic.mkv
   "${HUEVIDEO_RERUN[@]}" anamorphic.mkv anamorphic.mp4 2>anamorphic.log || fail "anamorphic: $(cat anamorphic.log)"

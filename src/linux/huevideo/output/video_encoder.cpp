@@ -323,6 +323,13 @@ CodecHandle openVideoEncoder(const VideoEncoderChoice& choice, const AVStream& i
         const char* order = x264FieldOrder(e.field_order);
         if (order != nullptr)
             params += std::string(params.empty() ? "" : ":") + order;
+        // x264 writes the range only beside a colour tag or a video format:
+        // limited range alone, untold, reads back as unknown from .mp4 and
+        // .mov, which have no range of their own. Digital component video
+        // is what the file holds.
+        if (e.color_range == AVCOL_RANGE_MPEG && e.color_primaries == AVCOL_PRI_UNSPECIFIED &&
+            e.color_trc == AVCOL_TRC_UNSPECIFIED && e.colorspace == AVCOL_SPC_UNSPECIFIED)
+            params += std::string(params.empty() ? "" : ":") + "videoformat=component";
         if (!params.empty())
             av_dict_set(&settings, "x264-params", params.c_str(), 0);
     }
