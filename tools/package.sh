@@ -5,13 +5,17 @@
 #                                  Kdenlive, Shotcut and MLT descriptions
 #   hue-vft-VERSION-windows.zip    for a Windows editor: hue.vft, an install
 #                                  note and the licence (the editor has its own
-#                                  Vft32.dll; ours is a stand-in, not shipped)
+#                                  Vft32.dll; ours is a stand-in, not shipped);
+#                                  beside them, in shotcut-kdenlive-win64, the
+#                                  64-bit frei0r plug-in huesatkeys.dll with its
+#                                  Shotcut and Kdenlive files and install note
 #
 #   tools/package.sh [OUTDIR]
 #
 # The win32 tree is build/win32 (tools/build.sh), or HUE_WIN32_BUILD when
-# that names one already built; the native programs are built for shipping
-# in build/package (Release, Debian's hardening flags, no sanitizers).
+# that names one already built; the win64 tree likewise build/win64 or
+# HUE_WIN64_BUILD; the native programs are built for shipping in
+# build/package (Release, Debian's hardening flags, no sanitizers).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${1:-$ROOT/dist}
@@ -35,6 +39,14 @@ fi
 for file in hue.vft vfhost.exe Vft32.dll; do
   [ -f "$WIN32/bin/$file" ] || die "$WIN32/bin/$file is not built"
 done
+if [ -n "${HUE_WIN64_BUILD:-}" ]; then
+  WIN64=$HUE_WIN64_BUILD
+else
+  WIN64=$ROOT/build/win64
+  say "building the win64 tree"
+  (cd "$ROOT" && cmake --preset win64 >/dev/null && cmake --build --preset win64 -j "$JOBS" >/dev/null)
+fi
+[ -f "$WIN64/frei0r/huesatkeys.dll" ] || die "$WIN64/frei0r/huesatkeys.dll is not built"
 
 say "building the native programs in $NATIVE"
 GEN=""
@@ -121,8 +133,15 @@ mkdir -p "$ZIPDIR"
 cp "$WIN32/bin/hue.vft" "$ZIPDIR/hue.vft"
 sed 's/$/\r/' "$ROOT/packaging/windows-install.txt" >"$ZIPDIR/INSTALL.txt"
 sed 's/$/\r/' "$ROOT/LICENSE" >"$ZIPDIR/LICENSE.txt"
+EDITORS=shotcut-kdenlive-win64
+mkdir -p "$ZIPDIR/$EDITORS/shotcut/huesatkeys" "$ZIPDIR/$EDITORS/kdenlive"
+cp "$WIN64/frei0r/huesatkeys.dll" "$ZIPDIR/$EDITORS/huesatkeys.dll"
+sed 's/$/\r/' "$ROOT/packaging/windows-editors-install.txt" >"$ZIPDIR/$EDITORS/INSTALL.txt"
+cp "$ROOT/editors/shotcut/huesatkeys/meta.qml" "$ROOT/editors/shotcut/huesatkeys/ui.qml" \
+  "$ROOT/editors/shotcut/huesatkeys/icon.webp" "$ZIPDIR/$EDITORS/shotcut/huesatkeys/"
+cp "$ROOT/editors/kdenlive/frei0r_huesatkeys.xml" "$ZIPDIR/$EDITORS/kdenlive/"
 ZIP=hue-vft-$VERSION-windows.zip
-(cd "$ZIPDIR" && zip -q -X "$WORK/$ZIP" hue.vft INSTALL.txt LICENSE.txt)
+(cd "$ZIPDIR" && zip -q -X -r "$WORK/$ZIP" hue.vft INSTALL.txt LICENSE.txt "$EDITORS")
 
 mv -f "$WORK/$DEB" "$OUT/$DEB"
 mv -f "$WORK/$ZIP" "$OUT/$ZIP"

@@ -2,17 +2,20 @@
 # The packages as a user gets them. tools/package.sh writes the .deb and
 # the Windows .zip; the .deb holds exactly the documented tree and passes
 # lintian without an error; the .zip holds exactly hue.vft (the win32
-# tree's), the install note and the licence. Then a DESTDIR install with
+# tree's), the install note and the licence, and in a folder of its own the
+# 64-bit plug-in (the win64 tree's) with the Shotcut and Kdenlive files and
+# their install note. Then a DESTDIR install with
 # another prefix, moved elsewhere, runs: its huevideo renders a picture
 # through its own Windows side, in a Wine prefix made in the user's cache
 # folder and nowhere in the tree, equal to the native pixel model; its
 # vfhost and its plug-in (through melt and the installed MLT description)
 # give the version CMake set.
-#   package_tree.sh SOURCE_ROOT WIN32_BUILD NATIVE_BUILD
+#   package_tree.sh SOURCE_ROOT WIN32_BUILD NATIVE_BUILD RELEASE_BUILD WIN64_BUILD
 set -euo pipefail
 ROOT=$(cd "$1" && pwd)
 WIN32=$(cd "$2" && pwd)
 CHECK=$(cd "$3" && pwd)/bin/e2e_native_reference
+WIN64=$(cd "$5" && pwd)
 WORK=$WIN32/e2e/package_tree
 rm -rf "$WORK"
 mkdir -p "$WORK"
@@ -24,7 +27,7 @@ fail() {
 MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 ARCH=$(dpkg --print-architecture)
 
-HUE_WIN32_BUILD=$WIN32 HUE_JOBS=${HUE_JOBS:-4} "$ROOT/tools/package.sh" "$WORK/dist"
+HUE_WIN32_BUILD=$WIN32 HUE_WIN64_BUILD=$WIN64 HUE_JOBS=${HUE_JOBS:-4} "$ROOT/tools/package.sh" "$WORK/dist"
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ROOT/build/package/CMakeCache.txt")
 DEB=dist/hue-vft_${VERSION}_$ARCH.deb
 ZIP=dist/hue-vft-$VERSION-windows.zip
@@ -68,10 +71,35 @@ if ! lintian --fail-on error "$DEB" >/dev/null 2>&1; then
   fail "lintian finds errors in $DEB"
 fi
 
-# The .zip: exactly the module, the note and the licence; the module the
-# win32 tree's, never our stand-in Vft32.dll.
-[ "$(unzip -Z1 "$ZIP" | LC_ALL=C sort | xargs)" = "INSTALL.txt LICENSE.txt hue.vft" ] ||
-  fail "the .zip holds $(unzip -Z1 "$ZIP" | xargs)"
+# The .zip: exactly the module, the note and the licence, and the editors'
+# folder; the module the win32 tree's, never our stand-in Vft32.dll, the
+# plug-in the win64 tree's, the editors' files those of editors/.
+LC_ALL=C sort >expected-zip.txt <<EOF
+INSTALL.txt
+LICENSE.txt
+hue.vft
+shotcut-kdenlive-win64/
+shotcut-kdenlive-win64/INSTALL.txt
+shotcut-kdenlive-win64/huesatkeys.dll
+shotcut-kdenlive-win64/kdenlive/
+shotcut-kdenlive-win64/kdenlive/frei0r_huesatkeys.xml
+shotcut-kdenlive-win64/shotcut/
+shotcut-kdenlive-win64/shotcut/huesatkeys/
+shotcut-kdenlive-win64/shotcut/huesatkeys/icon.webp
+shotcut-kdenlive-win64/shotcut/huesatkeys/meta.qml
+shotcut-kdenlive-win64/shotcut/huesatkeys/ui.qml
+EOF
+unzip -Z1 "$ZIP" | LC_ALL=C sort >zip.txt
+diff -u expected-zip.txt zip.txt || fail "the .zip holds other files than documented (above)"
+cmp <(unzip -p "$ZIP" shotcut-kdenlive-win64/huesatkeys.dll) "$WIN64/frei0r/huesatkeys.dll" ||
+  fail "the .zip's huesatkeys.dll is not the win64 tree's"
+for file in shotcut/huesatkeys/meta.qml shotcut/huesatkeys/ui.qml shotcut/huesatkeys/icon.webp \
+  kdenlive/frei0r_huesatkeys.xml; do
+  cmp <(unzip -p "$ZIP" "shotcut-kdenlive-win64/$file") "$ROOT/editors/$file" ||
+    fail "the .zip's $file is not editors/$file"
+done
+unzip -p "$ZIP" shotcut-kdenlive-win64/INSTALL.txt | tr -d '\r' | cmp - "$ROOT/packaging/windows-editors-install.txt" ||
+  fail "the .zip's editors' note is not packaging/windows-editors-install.txt"
 cmp <(unzip -p "$ZIP" hue.vft) "$WIN32/bin/hue.vft" || fail "the .zip's hue.vft is not the win32 tree's"
 unzip -p "$ZIP" LICENSE.txt | tr -d '\r' | cmp - "$ROOT/LICENSE" || fail "the .zip's licence is not LICENSE"
 
