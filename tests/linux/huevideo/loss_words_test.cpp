@@ -139,3 +139,21 @@ TEST(FrameSpan, GapsCountedOnlyInAConstantRate) {
     EXPECT_DOUBLE_EQ(span.seconds(), 0.12);
     EXPECT_EQ(span.missingFrames(), 0u);
 }
+
+// The streams copied or re-encoded beside the video: their damage, and the
+// packets of it the muxer could not take, left out.
+TEST(DescribeOtherLoss, CountsAndWhatWasLeftOut) {
+    InputDamage d;
+    EXPECT_EQ(describeOtherLoss(d), "");
+    d.badPackets = 1;
+    EXPECT_EQ(describeOtherLoss(d), "1 damaged packet of the other streams");
+    d.badPackets = 129;
+    d.leftOut = 22;
+    EXPECT_EQ(describeOtherLoss(d), "129 damaged packets of the other streams, 22 of them left out");
+    d.badFrames = 2;
+    EXPECT_EQ(describeOtherLoss(d), "129 damaged packets of the other streams, 22 of them left out; 2 frames of the "
+                                    "other streams with concealed damage");
+    d = InputDamage{};
+    d.badFrames = 1;
+    EXPECT_EQ(describeOtherLoss(d), "1 frame of the other streams with concealed damage");
+}

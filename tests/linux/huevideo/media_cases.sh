@@ -412,6 +412,49 @@ case_damaged() {
     fail "$clip: $(frames_of $clip-out.mkv 2>&1) frames written of the $readable ffmpeg reads"
 }
 
+# OUTPUT: a transport stream that lost one in seven of its sound's TS packets
+# for a few seconds (a weak signal): the picture whole, the sound copied as
+# far as it can be, the packets whose damage the muxer cannot take (a broken
+# ADTS header, for .mkv, .mp4 and .mov) left out, and the loss told, status 3.
+case_lost_sound_packets() {
+  local output=$1
+  make -f lavfi -i testsrc2=size=160x120:rate=25:duration=10 -f lavfi -i sine=duration=10 -c:v libx264 \
+    -pix_fmt yuv420p -c:a aac whole.ts
+  python3 - <<'PY'
+data = open("whole.ts", "rb").read()
+packets = [data[i:i + 188] for i in range(0, len(data), 188)]
+kept, seen = [], 0
+for i, p in enumerate(packets):
+    pid = ((p[1] & 0x1F) << 8) | p[2]
+    if pid == 0x101 and len(packets) // 3 < i < 2 * len(packets) // 3:
+        seen += 1
+        if seen % 7 == 0:
+            continue
+    kept.append(p)
+open("lost.ts", "wb").write(b"".join(kept))
+PY
+  sound_packets() { probe -select_streams a:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$@" | awk 'NR == 1'; }
+  local all flagged damaged status=0
+  all=$(sound_packets lost.ts)
+  # the sound's packets ffmpeg's demuxer marks damaged: those it drops when told to
+  flagged=$((all - $(sound_packets -fflags +discardcorrupt lost.ts)))
+  check "the fixture's sound has damaged packets ($flagged of $all)" '[ "$flagged" -gt 0 ]' || return 0
+  "${HUEVIDEO_RERUN[@]}" lost.ts $output 2>lost.log || status=$?
+  check "status 3" '[ $status = 3 ]' || cat lost.log
+  # (a .ts lists its stream again under its programme)
+  check "the picture whole" '[ "$(frames_of $output | awk "NR == 1")" = 250 ]' || true
+  local written left
+  written=$(sound_packets $output)
+  left=$((all - written))
+  if [ $left = 0 ]; then
+    want="huevideo: lost.ts: decode: damaged or cut short: $flagged damaged packets of the other streams; $output holds only that"
+  else
+    want="huevideo: lost.ts: decode: damaged or cut short: $flagged damaged packets of the other streams, $left of them left out; $output holds only that"
+  fi
+  echo "$written of the $all sound packets written"
+  check "the line \"$want\"" '[ "$(cat lost.log)" = "$want" ]' || cat lost.log
+}
+
 # Frames lost in the middle: a Matroska file of short clusters with garbage
 # in one of them, past which the demuxer finds the next cluster. The span of
 # the frames is whole; the gaps in the constant rate tell the loss, counted.

@@ -88,3 +88,17 @@ void failForNoFrames(const std::string& subject, const InputDamage& damage) {
     failAt(Stage::Decode, subject,
            damage.any() ? "no frame of its video stream can be decoded" : "its video stream holds no frames");
 }
+
+std::string describeOtherLoss(const InputDamage& d) {
+    std::string words;
+    if (d.badPackets != 0) {
+        words =
+            std::to_string(d.badPackets) + " damaged packet" + (d.badPackets == 1 ? "" : "s") + " of the other streams";
+        if (d.leftOut != 0)
+            words += ", " + std::to_string(d.leftOut) + " of them left out";
+    }
+    if (d.badFrames != 0)
+        words += std::string(words.empty() ? "" : "; ") + std::to_string(d.badFrames) + " frame" +
+                 (d.badFrames == 1 ? "" : "s") + " of the other streams with concealed damage";
+    return words;
+}

@@ -49,6 +49,10 @@ struct ClipReading {
 // ending well before the stated length.
 std::string describeLoss(const ClipReading& reading, double frameRate);
 
+// What was lost of the streams beside the video ("3 damaged packets of the
+// other streams, 1 of them left out"), or empty.
+std::string describeOtherLoss(const InputDamage& damage);
+
 // A clip whose video stream gave no frame: a failure at "decode" naming
 // `subject`, saying whether its frames were damaged or it holds none.
 [[noreturn]] void failForNoFrames(const std::string& subject, const InputDamage& damage);

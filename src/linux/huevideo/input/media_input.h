@@ -25,6 +25,7 @@ CodecHandle openDecoder(const AVStream& stream, const std::string& subject);
 struct InputDamage {
     uint64_t badPackets = 0;  // packets cut short in the file or refused by the decoder
     uint64_t badFrames = 0;   // frames the decoder gave with parts of them concealed
+    uint64_t leftOut = 0;     // of the bad packets, those of copied streams the muxer refused
     bool readStopped = false; // the demuxer gave up before the file's end
     std::string readError;
     bool any() const { return badPackets != 0 || badFrames != 0 || readStopped; }

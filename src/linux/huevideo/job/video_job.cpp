@@ -153,10 +153,9 @@ std::string lossOf(const AVFormatContext& media, int videoIndex, AVRational fram
     reading.decodedSeconds = span.seconds();
     reading.statedSeconds = statedSeconds(media, videoIndex);
     std::string loss = describeLoss(reading, frameRate.den > 0 ? av_q2d(frameRate) : 0);
-    if (otherDamage.any()) {
-        const std::string others = std::to_string(otherDamage.badPackets) + " damaged packets of the other streams";
+    const std::string others = describeOtherLoss(otherDamage);
+    if (!others.empty())
         loss = loss.empty() ? others : loss + "; " + others;
-    }
     return loss;
 }
 

@@ -49,11 +49,18 @@ void MediaOutput::begin() {
 }
 
 void MediaOutput::write(AVPacket& packet, AVRational from, int stream) {
+    check(tryWrite(packet, from, stream), stream);
+}
+
+int MediaOutput::tryWrite(AVPacket& packet, AVRational from, int stream) {
     std::lock_guard<std::mutex> lock(mutex_);
     packet.stream_index = stream;
     av_packet_rescale_ts(&packet, from, context_->streams[stream]->time_base);
-    checkAv(av_interleaved_write_frame(context_, &packet), Stage::Mux, shownPath_,
-            "a packet of stream " + std::to_string(stream) + " cannot be written");
+    return av_interleaved_write_frame(context_, &packet);
+}
+
+void MediaOutput::check(int written, int stream) const {
+    checkAv(written, Stage::Mux, shownPath_, "a packet of stream " + std::to_string(stream) + " cannot be written");
 }
 
 void MediaOutput::end() {

@@ -25,6 +25,10 @@ public:
     void begin();
     // `packet` of stream `stream`, its times in `from`; the packet is taken.
     void write(AVPacket& packet, AVRational from, int stream);
+    // The same, giving the muxer's status instead of failing on it.
+    int tryWrite(AVPacket& packet, AVRational from, int stream);
+    // A failure at "mux" for a write of stream `stream` that gave `written` < 0.
+    void check(int written, int stream) const;
     // The trailer; the file is then complete.
     void end();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/adts_parser.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -60,8 +61,8 @@ int openEncodedStream(AVCodecContext& encoder, const AVCodec& codec, const AVStr
 
 class CopiedStream : public SideStream {
 public:
-    CopiedStream(const AVStream& input, MediaOutput& output, const std::string& subject)
-        : input_(input), output_(output) {
+    CopiedStream(const AVStream& input, MediaOutput& output, const std::string& subject, InputDamage& damage)
+        : input_(input), output_(output), damage_(damage) {
         AVStream& stream = output.addStream();
         checkAv(avcodec_parameters_copy(stream.codecpar, input.codecpar), Stage::Mux, subject,
                 "a stream cannot be copied");
@@ -69,17 +70,44 @@ public:
         stream.time_base = input.time_base;
         carryStreamFacts(input, stream);
         index_ = stream.index;
+        // AAC in ADTS (a transport stream's) has a header a packet each,
+        // which tells a damaged one the demuxer did not flag.
+        adts_ = input.codecpar->codec_id == AV_CODEC_ID_AAC && input.codecpar->extradata_size == 0;
     }
+    // A packet the demuxer flagged damaged is the input's damage, copied
+    // as it is where the muxer takes it; one whose bytes the muxer cannot
+    // read (a damaged ADTS header that the conversion for .mkv, .mp4 or
+    // .mov refuses) is left out, and the rest of the stream still copied.
     void take(AVPacket& packet) override {
         packet.pos = -1;
-        output_.write(packet, input_.time_base, index_);
+        const bool flagged = (packet.flags & AV_PKT_FLAG_CORRUPT) != 0 || !headerReads(packet);
+        if (flagged)
+            ++damage_.badPackets;
+        const int written = output_.tryWrite(packet, input_.time_base, index_);
+        if (written == AVERROR_INVALIDDATA) {
+            if (!flagged)
+                ++damage_.badPackets;
+            ++damage_.leftOut;
+            return;
+        }
+        output_.check(written, index_);
     }
     void finish() override {}
 
 private:
+    bool headerReads(const AVPacket& packet) const {
+        if (!adts_)
+            return true;
+        uint32_t samples = 0;
+        uint8_t frames = 0;
+        return packet.size >= AV_AAC_ADTS_HEADER_SIZE && av_adts_header_parse(packet.data, &samples, &frames) >= 0;
+    }
+
     const AVStream& input_;
     MediaOutput& output_;
+    InputDamage& damage_;
     int index_;
+    bool adts_ = false;
 };
 
 CodecHandle newEncoder(const AVCodec* codec) {
@@ -453,7 +481,7 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
     // header then says whether it holds the stream.
     if (takes == 1 || (takes < 0 && params.codec_type != AVMEDIA_TYPE_UNKNOWN)) {
         say.clear();
-        return std::make_unique<CopiedStream>(input, output, subject);
+        return std::make_unique<CopiedStream>(input, output, subject, damage);
     }
     const AVCodec* encoder = containerEncoder(format, params.codec_type);
     if (encoder != nullptr && params.codec_type == AVMEDIA_TYPE_AUDIO) {
