@@ -89,6 +89,15 @@ TEST(JobOptions, HelpAndVersionNeedNoNames) {
     EXPECT_NE(versionText().find("libavformat "), std::string::npos) << versionText();
 }
 
+TEST(JobOptions, DitherByItsName) {
+    EXPECT_EQ(read({"a", "b"}).dither, Dither::ErrorDiffusion);
+    EXPECT_EQ(read({"--dither=none", "a", "b"}).dither, Dither::None);
+    EXPECT_EQ(read({"a", "--dither", "ordered", "b"}).dither, Dither::Ordered);
+    EXPECT_EQ(read({"--dither=ordered", "--dither=error-diffusion", "a", "b"}).dither, Dither::ErrorDiffusion);
+    for (Dither d : {Dither::None, Dither::Ordered, Dither::ErrorDiffusion})
+        EXPECT_EQ(read({std::string("--dither=") + ditherName(d), "a", "b"}).dither, d) << ditherName(d);
+}
+
 TEST(JobOptions, TimesOfKeysAndPicture) {
     const JobOptions o = read({"--keys", "0:0,0 1.5:120,40 00:00:02.250:-10,-10 90:5,5", "--time", "1.5s", "a", "b"});
     ASSERT_EQ(o.keys.size(), 4u);
@@ -130,6 +139,7 @@ TEST(JobOptions, EachFaultInOneLineNamingIt) {
          "warning, info, verbose, debug, trace, or a number)"},
         {{"", "b"}, "an empty name is neither an INPUT nor an OUTPUT"},
         {{"--keys", "@", "a", "b"}, "--keys: expected the name of a key list file after the @"},
+        {{"--dither=random", "a", "b"}, "--dither: \"random\" is not a dither (error-diffusion, ordered, none)"},
     };
     for (const auto& c : cases) {
         std::string shown;

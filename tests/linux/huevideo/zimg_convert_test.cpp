@@ -1,9 +1,10 @@
 // The conversions to and from the filter's packed pixels against a plain
 // double-precision model of what they mean: the matrix and range of the
 // recommendations (BT.601, BT.709, BT.2020), chroma rebuilt and made again
-// by linear interpolation between the samples around each pixel at the
-// stated siting (each edge sample standing for the ones past it), every
-// result rounded once to the nearest level. Every pixel must be that level;
+// by Lanczos interpolation of 3 lobes over the samples around each pixel at
+// the stated siting (past an edge the samples mirrored about it; the
+// weights of a pixel summing to 1), every result rounded once to the
+// nearest level. Every pixel must be that level;
 // only where the exact value lies within a thousandth of a level of a half
 // may the float arithmetic land on either side.
 #include <gtest/gtest.h>
@@ -83,34 +84,55 @@ double downOffset(AVChromaLocation siting, int shift, int field) {
     return frameOffset;
 }
 
-// A sample of a row of `n`, past either end the end sample.
+// A sample of a row, past either end the row mirrored about its end (the
+// end sample repeated once, then the ones before it).
 double edgeSample(const std::vector<double>& row, int k) {
-    return row[size_t(std::min(std::max(k, 0), int(row.size()) - 1))];
+    const int n = int(row.size());
+    while (k < 0 || k >= n)
+        k = k < 0 ? -k - 1 : 2 * n - 1 - k;
+    return row[size_t(k)];
 }
 
-// A chroma row of `n` samples, sample k at luma position step * k + offset,
-// interpolated to each of `width` luma positions.
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kLobes = 3;
+
+double sinc(double x) {
+    return x == 0 ? 1 : std::sin(kPi * x) / (kPi * x);
+}
+
+double lanczos(double x) {
+    return std::fabs(x) < kLobes ? sinc(x) * sinc(x / kLobes) : 0;
+}
+
+// A chroma row, sample k at luma position step * k + offset, interpolated
+// to each of `width` luma positions.
 std::vector<double> upsample(const std::vector<double>& chroma, int width, int step, double offset) {
     std::vector<double> out(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) {
         const double u = (x - offset) / step;
-        const int k = int(std::floor(u));
-        const double t = u - k;
-        out[size_t(x)] = (1 - t) * edgeSample(chroma, k) + t * edgeSample(chroma, k + 1);
+        double sum = 0, weights = 0;
+        for (int k = int(std::floor(u)) - kLobes; k <= int(std::ceil(u)) + kLobes; ++k) {
+            const double w = lanczos(u - k);
+            sum += w * edgeSample(chroma, k);
+            weights += w;
+        }
+        out[size_t(x)] = sum / weights;
     }
     return out;
 }
 
 // `samples` chroma samples of a luma row, sample k at luma position
-// step * k + offset: the triangle of the samples' spacing over the luma
-// samples around it, each luma sample past the end standing for the end one.
-std::vector<double> downsample(const std::vector<double>& row, int samples, int step, double offset) {
+// step * k + offset: the kernel widened to the samples' spacing over the
+// luma samples around it. A row of a part chroma sample (an odd width) is
+// first made whole by repeating its last sample.
+std::vector<double> downsample(std::vector<double> row, int samples, int step, double offset) {
+    row.resize(size_t(samples) * size_t(step), row.back());
     std::vector<double> out(static_cast<size_t>(samples));
     for (int k = 0; k < samples; ++k) {
         const double centre = step * k + offset;
         double sum = 0, weights = 0;
-        for (int x = int(std::floor(centre)) - step; x <= int(std::ceil(centre)) + step; ++x) {
-            const double w = std::max(0.0, 1 - std::fabs(x - centre) / step);
+        for (int x = int(std::floor(centre)) - kLobes * step; x <= int(std::ceil(centre)) + kLobes * step; ++x) {
+            const double w = lanczos((x - centre) / step);
             sum += w * edgeSample(row, x);
             weights += w;
         }

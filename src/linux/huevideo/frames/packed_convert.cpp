@@ -1,6 +1,7 @@
 #include "linux/huevideo/frames/packed_convert.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 #include "linux/huevideo/job/job_failure.h"
@@ -30,6 +31,28 @@ bool isFullRange(const AVFrame& frame) {
 bool isRgb(AVPixelFormat f) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
     return d != nullptr && (d->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+}
+
+// The formats swscale converts to and from the packed pixels itself, since
+// zimg reads and writes neither: palettes, RGB of 8 bits or fewer in any
+// packing (a reordering of samples, exact), and grey (of which zimg makes no
+// colour). Every other format zimg converts, directly or from the planar
+// one it takes nearest to it (zimgPlanarFor).
+bool movedBySwscale(AVPixelFormat f) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    if (d == nullptr)
+        return true;
+    if ((d->flags & AV_PIX_FMT_FLAG_PAL) != 0)
+        return true;
+    const int colours = d->nb_components - ((d->flags & AV_PIX_FMT_FLAG_ALPHA) != 0 ? 1 : 0);
+    if (colours == 1)
+        return true;
+    if ((d->flags & AV_PIX_FMT_FLAG_RGB) == 0)
+        return false;
+    for (int c = 0; c < d->nb_components; ++c)
+        if (d->comp[c].depth > 8)
+            return false;
+    return true;
 }
 
 // Slice threads need swscale's frame interface, which takes frames with
@@ -156,6 +179,22 @@ SwsContext* PackedConverter::scalerFor(Scaler& scaler, int width, int height, AV
 }
 
 void PackedConverter::toPacked(const AVFrame& frame, AVPixelFormat packed, uint8_t* out, const char* subject) {
+    const AVPixelFormat format = AVPixelFormat(frame.format);
+    if (zimgTakes(format))
+        return zimgToPacked(frame, packed, out, subject);
+    if (!movedBySwscale(format)) {
+        const AVPixelFormat planar = zimgPlanarFor(format);
+        if (planar != AV_PIX_FMT_NONE) {
+            AVFrame& planes = planarLike(frame, planar, subject);
+            if (byFields(frame))
+                eachField(frame, planes, [&](const AVFrame& from, AVFrame& to) {
+                    rearrange(toPacked_, from, to, Stage::Decode, subject);
+                });
+            else
+                rearrange(toPacked_, frame, planes, Stage::Decode, subject);
+            return zimgToPacked(planes, packed, out, subject);
+        }
+    }
     const FrameHandle target = lentFrame(out, frame.width, frame.height, packed);
     if (byFields(frame))
         eachField(frame, *target, [&](const AVFrame& from, AVFrame& to) { convertToPacked(from, to, subject); });
@@ -173,6 +212,23 @@ void PackedConverter::convertToPacked(const AVFrame& frame, AVFrame& target, con
 }
 
 void PackedConverter::fromPacked(const uint8_t* in, AVPixelFormat packed, AVFrame& frame, const char* subject) {
+    const AVPixelFormat format = AVPixelFormat(frame.format);
+    if (zimgTakes(format))
+        return zimgFromPacked(in, packed, frame, subject);
+    if (!movedBySwscale(format)) {
+        const AVPixelFormat planar = zimgPlanarFor(format);
+        if (planar != AV_PIX_FMT_NONE) {
+            AVFrame& planes = planarLike(frame, planar, subject);
+            zimgFromPacked(in, packed, planes, subject);
+            if (byFields(frame))
+                eachField(planes, frame, [&](const AVFrame& from, AVFrame& to) {
+                    rearrange(fromPacked_, from, to, Stage::Encode, subject);
+                });
+            else
+                rearrange(fromPacked_, planes, frame, Stage::Encode, subject);
+            return;
+        }
+    }
     const FrameHandle source = lentFrame(in, frame.width, frame.height, packed);
     if (byFields(frame))
         eachField(*source, frame, [&](const AVFrame& from, AVFrame& to) { convertFromPacked(from, to, subject); });
@@ -187,4 +243,115 @@ void PackedConverter::convertFromPacked(const AVFrame& source, AVFrame& frame, c
     if (scaler == nullptr)
         failAt(Stage::Encode, subject, std::string("frames cannot be converted to ") + av_get_pix_fmt_name(to));
     checkAv(sws_scale_frame(scaler, &frame, &source), Stage::Encode, subject, "a frame cannot be converted");
+}
+
+namespace {
+
+PlaneFormat planeFormatOf(const AVFrame& frame, AVChromaLocation siting, int field) {
+    PlaneFormat f;
+    f.format = AVPixelFormat(frame.format);
+    f.width = frame.width;
+    f.height = field == 0 ? frame.height : frame.height / 2;
+    f.matrix = frame.colorspace;
+    f.fullRange = isFullRange(frame);
+    f.siting = frame.chroma_location != AVCHROMA_LOC_UNSPECIFIED ? frame.chroma_location : siting;
+    f.field = field;
+    return f;
+}
+
+// The frame's planes, or those of one of its fields (1 the top one).
+PlaneView planesOf(const AVFrame& frame, int field) {
+    PlaneView view;
+    for (int p = 0; p < 4; ++p) {
+        if (frame.data[p] == nullptr)
+            continue;
+        view.data[p] = frame.data[p] + (field == 2 ? ptrdiff_t(frame.linesize[p]) : 0);
+        view.stride[p] = ptrdiff_t(frame.linesize[p]) * (field == 0 ? 1 : 2);
+    }
+    return view;
+}
+
+} // namespace
+
+void PackedConverter::zimgToPacked(const AVFrame& frame, AVPixelFormat packed, uint8_t* out, const char* subject) {
+    const ptrdiff_t stride = ptrdiff_t(frame.width) * bytesPerPixel(packed);
+    try {
+        if (!byFields(frame))
+            return zimg_.toPacked(planeFormatOf(frame, choices_.siting, 0), planesOf(frame, 0), packed, out, stride,
+                                  choices_.dither);
+        for (int field = 1; field <= 2; ++field)
+            zimg_.toPacked(planeFormatOf(frame, choices_.siting, field), planesOf(frame, field), packed,
+                           out + (field == 2 ? stride : 0), stride * 2, choices_.dither);
+    } catch (const std::runtime_error& e) {
+        failAt(Stage::Decode, subject, std::string("a frame cannot be converted (") + e.what() + ")");
+    }
+}
+
+void PackedConverter::zimgFromPacked(const uint8_t* in, AVPixelFormat packed, AVFrame& frame, const char* subject) {
+    const ptrdiff_t stride = ptrdiff_t(frame.width) * bytesPerPixel(packed);
+    try {
+        if (!byFields(frame))
+            return zimg_.fromPacked(in, stride, packed, planeFormatOf(frame, choices_.siting, 0), planesOf(frame, 0));
+        for (int field = 1; field <= 2; ++field)
+            zimg_.fromPacked(in + (field == 2 ? stride : 0), stride * 2, packed,
+                             planeFormatOf(frame, choices_.siting, field), planesOf(frame, field));
+    } catch (const std::runtime_error& e) {
+        failAt(Stage::Encode, subject, std::string("a frame cannot be converted (") + e.what() + ")");
+    }
+}
+
+AVFrame& PackedConverter::planarLike(const AVFrame& like, AVPixelFormat format, const char* subject) {
+    if (!planar_ || planar_->format != format || planar_->width != like.width || planar_->height != like.height) {
+        planar_ = newFrame();
+        planar_->format = format;
+        planar_->width = like.width;
+        planar_->height = like.height;
+        checkAv(av_frame_get_buffer(planar_.get(), 0), Stage::Decode, subject, "no memory for a frame");
+    }
+    planar_->colorspace = like.colorspace;
+    planar_->color_range = like.color_range;
+    planar_->chroma_location = like.chroma_location;
+    planar_->interlaced_frame = like.interlaced_frame;
+    planar_->top_field_first = like.top_field_first;
+    return *planar_;
+}
+
+void PackedConverter::rearrange(Scaler& scaler, const AVFrame& from, AVFrame& to, Stage stage, const char* subject) {
+    const AVPixelFormat source = AVPixelFormat(from.format), target = AVPixelFormat(to.format);
+    SwsContext* context =
+        scalerFor(scaler, from.width, from.height, source, target, from.colorspace, isFullRange(from), threads_);
+    if (context == nullptr)
+        failAt(stage, subject,
+               std::string("frames of ") + av_get_pix_fmt_name(source) + " cannot be converted to " +
+                   av_get_pix_fmt_name(target));
+    checkAv(sws_scale_frame(context, &to, &from), stage, subject, "a frame cannot be converted");
+}
+
+AVPixelFormat zimgPlanarFor(AVPixelFormat format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (d == nullptr || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)) != 0)
+        return AV_PIX_FMT_NONE;
+    const bool rgb = (d->flags & AV_PIX_FMT_FLAG_RGB) != 0, alpha = (d->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    int depth = 0;
+    for (int c = 0; c < d->nb_components; ++c)
+        depth = std::max(depth, d->comp[c].depth);
+    AVPixelFormat best = AV_PIX_FMT_NONE;
+    int bestDepth = 0;
+    for (const AVPixFmtDescriptor* o = av_pix_fmt_desc_next(nullptr); o != nullptr; o = av_pix_fmt_desc_next(o)) {
+        const AVPixelFormat candidate = av_pix_fmt_desc_get_id(o);
+        if (!zimgTakes(candidate) || ((o->flags & AV_PIX_FMT_FLAG_RGB) != 0) != rgb ||
+            ((o->flags & AV_PIX_FMT_FLAG_ALPHA) != 0) != alpha || o->log2_chroma_w != d->log2_chroma_w ||
+            o->log2_chroma_h != d->log2_chroma_h || o->comp[0].depth < std::max(depth, 8))
+            continue;
+        // The shallowest that holds every bit.
+        if (best == AV_PIX_FMT_NONE || o->comp[0].depth < bestDepth) {
+            best = candidate;
+            bestDepth = o->comp[0].depth;
+        }
+    }
+    return best;
+}
+
+bool convertedByZimg(AVPixelFormat format) {
+    return zimgTakes(format) || (!movedBySwscale(format) && zimgPlanarFor(format) != AV_PIX_FMT_NONE);
 }

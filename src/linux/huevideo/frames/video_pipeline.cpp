@@ -117,12 +117,13 @@ public:
     // opaque is still to be found, from the frames as they go.
     Stages(FilterProcess& filter, FrameRing* ring, AVCodecContext& encoder, AVPixelFormat packed,
            const PictureFacts& facts, MediaOutput& output, int stream, const AVStream& input,
-           const std::string& subject, bool milliseconds, bool watchAlpha, ProgressBar& progress)
+           const std::string& subject, bool milliseconds, bool watchAlpha, ProgressBar& progress,
+           ConversionChoices choices)
         : filter_(filter), ring_(ring), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
           stream_(stream), input_(input), subject_(subject), milliseconds_(milliseconds), watchAlpha_(watchAlpha),
           clock_(input.time_base), progress_(progress), toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued),
-          toEncode_(kQueued), packers_(packingWorkers(ring, encoder.width, encoder.height)),
-          unpackers_(conversionWorkers(ConversionWay::FromPacked, encoder.width, encoder.height)),
+          toEncode_(kQueued), packers_(converters(packingWorkers(ring, encoder.width, encoder.height), choices)),
+          unpackers_(converters(conversionWorkers(ConversionWay::FromPacked, encoder.width, encoder.height), choices)),
           // A worker waiting for its turn holds a frame: without one of those
           // each, the pool could run dry while the frame whose turn it is
           // still waits for one.
@@ -226,6 +227,13 @@ private:
     static size_t packingWorkers(const FrameRing* ring, int width, int height) {
         const size_t wanted = size_t(conversionWorkers(ConversionWay::ToPacked, width, height));
         return ring != nullptr ? std::max<size_t>(1, std::min<size_t>(wanted, ring->slots() - 1)) : wanted;
+    }
+
+    static std::vector<PackedConverter> converters(size_t count, ConversionChoices choices) {
+        std::vector<PackedConverter> made;
+        for (size_t k = 0; k < count; ++k)
+            made.emplace_back(1, choices);
+        return made;
     }
 
     // The conversions' by worker.
@@ -403,6 +411,7 @@ private:
                 f.colorspace = encoder_.colorspace;
                 f.color_primaries = encoder_.color_primaries;
                 f.color_trc = encoder_.color_trc;
+                f.chroma_location = encoder_.chroma_sample_location;
                 f.sample_aspect_ratio = encoder_.sample_aspect_ratio;
                 // Coded as fields where the encoder was opened for them.
                 f.interlaced_frame = (encoder_.flags & AV_CODEC_FLAG_INTERLACED_DCT) != 0;
@@ -530,9 +539,10 @@ private:
 
 VideoPipeline::VideoPipeline(FilterProcess& filter, FrameRing* ring, AVCodecContext& encoder, AVPixelFormat packed,
                              const PictureFacts& facts, MediaOutput& output, int stream, const AVStream& input,
-                             const std::string& subject, bool milliseconds, bool watchAlpha, ProgressBar& progress)
+                             const std::string& subject, bool milliseconds, bool watchAlpha, ProgressBar& progress,
+                             ConversionChoices choices)
     : stages_(std::make_unique<Stages>(filter, ring, encoder, packed, facts, output, stream, input, subject,
-                                       milliseconds, watchAlpha, progress)) {}
+                                       milliseconds, watchAlpha, progress, choices)) {}
 
 VideoPipeline::~VideoPipeline() = default;
 

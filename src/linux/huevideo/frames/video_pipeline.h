@@ -23,6 +23,7 @@ extern "C" {
 
 #include "linux/huevideo/frames/filter_process.h"
 #include "linux/huevideo/frames/frame_ring.h"
+#include "linux/huevideo/frames/packed_convert.h"
 #include "linux/huevideo/input/picture_facts.h"
 #include "linux/huevideo/job/progress_bar.h"
 #include "linux/huevideo/output/media_output.h"
@@ -35,10 +36,12 @@ public:
     // serves both sides.
     // `packed`: bgr24, or bgra where the output keeps alpha; `facts` as the
     // first frames showed them. `watchAlpha`: whether any pixel is less than
-    // opaque is still to be found, from the frames as they go.
+    // opaque is still to be found, from the frames as they go. `choices`:
+    // what the conversions take where a frame does not say.
     VideoPipeline(FilterProcess& filter, FrameRing* ring, AVCodecContext& encoder, AVPixelFormat packed,
                   const PictureFacts& facts, MediaOutput& output, int stream, const AVStream& input,
-                  const std::string& subject, bool milliseconds, bool watchAlpha, ProgressBar& progress);
+                  const std::string& subject, bool milliseconds, bool watchAlpha, ProgressBar& progress,
+                  ConversionChoices choices);
     // Stops every stage that still runs and waits for it.
     ~VideoPipeline();
     VideoPipeline(const VideoPipeline&) = delete;

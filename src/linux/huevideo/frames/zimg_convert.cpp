@@ -16,12 +16,15 @@ extern "C" {
 namespace {
 
 // The chroma filter, the same on the way to the filter's pixels and back:
-// bilinear interpolation at the frame's siting. Against a picture made the
-// way a camera makes 4:2:0 it comes back closer than the bicubic filters
-// (whose overshoot rings at coloured edges), and it touches only the
-// samples beside each pixel, so that no colour reaches further than one
-// chroma sample.
-constexpr zimg_resample_filter_e kChromaFilter = ZIMG_RESIZE_BILINEAR;
+// Lanczos of 3 lobes at the frame's siting. Measured against bilinear,
+// bicubic (b=0, c=0.5 and 0.6) and spline36 on testsrc2 and mandelbrot at
+// 720p, it brings a left-sited 4:2:0 frame made from an RGB picture back
+// closest to that picture (0.4-0.8 dB above bilinear) and loses the least
+// on a round trip of 4:2:0 through RGB (1-4 dB above bilinear, above
+// swscale's accurate bicubic pair too): bilinear blurs each way, and the
+// two blurs add up.
+constexpr zimg_resample_filter_e kChromaFilter = ZIMG_RESIZE_LANCZOS;
+constexpr double kChromaLobes = 3;
 
 // zimg's buffers start and advance in steps of this (its widest vectors).
 constexpr size_t kAlignment = 64;
@@ -406,7 +409,9 @@ ZimgConverter::Graph& ZimgConverter::graphFor(const PlaneFormat& frame, AVPixelF
     zimg_graph_builder_params params;
     zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
     params.resample_filter = kChromaFilter;
+    params.filter_param_a = kChromaLobes;
     params.resample_filter_uv = kChromaFilter;
+    params.filter_param_a_uv = kChromaLobes;
     params.dither_type = ditherOf(g->dither);
     params.cpu_type = ZIMG_CPU_AUTO;
     g->graph = toPacked ? zimg_filter_graph_build(&framed, &packedFormat, &params)

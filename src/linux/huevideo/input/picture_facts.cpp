@@ -40,5 +40,25 @@ PictureFacts pictureFactsOf(const AVStream& stream, const AVFrame* first) {
         facts.topFieldFirst = first->top_field_first != 0;
     }
     takeHdrMetadata(stream, first, facts);
+    facts.chromaSiting = first != nullptr && first->chroma_location != AVCHROMA_LOC_UNSPECIFIED
+                             ? first->chroma_location
+                             : streamChromaSiting(*stream.codecpar);
     return facts;
+}
+
+AVChromaLocation codecChromaSiting(AVCodecID codec) {
+    switch (codec) {
+    case AV_CODEC_ID_MJPEG:
+    case AV_CODEC_ID_JPEGLS:
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_THEORA:
+        return AVCHROMA_LOC_CENTER;
+    default:
+        return AVCHROMA_LOC_LEFT;
+    }
+}
+
+AVChromaLocation streamChromaSiting(const AVCodecParameters& stream) {
+    return stream.chroma_location != AVCHROMA_LOC_UNSPECIFIED ? stream.chroma_location
+                                                              : codecChromaSiting(stream.codec_id);
 }

@@ -35,6 +35,8 @@ const char* const kUsage =
     "  --time=TIME       the time a picture is rendered at (default 0); for a picture output only\n"
     "  --crf=N           the video encoder's quality, 0 (lossless) to 51 (default 18); for a video\n"
     "                    output only\n"
+    "      --dither=HOW  how pictures deeper than 8 bits come to the filter's 8: error-diffusion\n"
+    "                    (the default), ordered, or none (each pixel rounded)\n"
     "  -f, --format=KIND the kind of standard output when OUTPUT is \"-\": a muxer of ffmpeg's\n"
     "                    (matroska, mp4, mov, webm, mpegts, nut ...) or an extension (mkv, png ...);\n"
     "                    an INPUT of \"-\" is read from standard input\n"
@@ -127,12 +129,25 @@ int logLevelOf(const char* text) {
                               "trace, or a number)");
 }
 
-enum LongOnly { kKeys = 256, kTime, kCrf, kHostBuild, kLogLevel, kVersion };
+const struct {
+    Dither dither;
+    const char* name;
+} kDithers[] = {{Dither::ErrorDiffusion, "error-diffusion"}, {Dither::Ordered, "ordered"}, {Dither::None, "none"}};
+
+Dither ditherOf(const char* text) {
+    for (const auto& known : kDithers)
+        if (std::strcmp(text, known.name) == 0)
+            return known.dither;
+    failAt(Stage::CommandLine, "--dither", quotedWord(text) + " is not a dither (error-diffusion, ordered, none)");
+}
+
+enum LongOnly { kKeys = 256, kTime, kCrf, kHostBuild, kLogLevel, kVersion, kDither };
 
 const option kLongOptions[] = {
     {"keys", required_argument, nullptr, kKeys},
     {"time", required_argument, nullptr, kTime},
     {"crf", required_argument, nullptr, kCrf},
+    {"dither", required_argument, nullptr, kDither},
     {"host-build", required_argument, nullptr, kHostBuild},
     {"loglevel", required_argument, nullptr, kLogLevel},
     {"format", required_argument, nullptr, 'f'},
@@ -221,6 +236,9 @@ JobOptions readJobOptions(int argc, char** argv) {
         case kHostBuild:
             options.hostBuild = optarg;
             break;
+        case kDither:
+            options.dither = ditherOf(optarg);
+            break;
         case 'f':
             options.format = optarg;
             break;
@@ -278,6 +296,13 @@ JobOptions readJobOptions(int argc, char** argv) {
     if (options.hostBuild.empty())
         options.hostBuild = defaultHostBuild();
     return options;
+}
+
+const char* ditherName(Dither dither) {
+    for (const auto& known : kDithers)
+        if (known.dither == dither)
+            return known.name;
+    return "none";
 }
 
 std::string versionText() {

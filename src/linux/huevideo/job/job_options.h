@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/keylist/key_list.h"
+#include "linux/huevideo/frames/zimg_convert.h"
 
 // What to do when the output exists already.
 enum class ExistingOutput {
@@ -26,9 +27,13 @@ struct JobOptions {
     bool qualityGiven = false;
     std::string hostBuild; // the win32 tree with the host program
     ExistingOutput existing = ExistingOutput::Ask;
-    bool quiet = false;       // -q: no progress bar and no notes, only what went wrong
-    int libraryLogLevel = -8; // FFmpeg's own log level (AV_LOG_QUIET; -v and --loglevel raise it)
+    bool quiet = false;                     // -q: no progress bar and no notes, only what went wrong
+    int libraryLogLevel = -8;               // FFmpeg's own log level (AV_LOG_QUIET; -v and --loglevel raise it)
+    Dither dither = Dither::ErrorDiffusion; // --dither: pictures deeper than 8 bits into the filter's
 };
+
+// --dither's word for `dither`.
+const char* ditherName(Dither dither);
 
 // Reads the command line (GNU style: options anywhere, --opt=value, "--"
 // ends the options); a failure at "command line" if it is wrong. The key

@@ -16,7 +16,9 @@ extern "C" {
 #include "linux/huevideo/frames/orientation.h"
 #include "linux/huevideo/frames/packed_convert.h"
 #include "linux/huevideo/input/media_input.h"
+#include "linux/huevideo/input/picture_facts.h"
 #include "linux/huevideo/input/png_header.h"
+#include "linux/huevideo/job/deep_input.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/job/key_placement.h"
@@ -88,6 +90,7 @@ std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& 
         e.flags |= AV_CODEC_FLAG_QSCALE;
         e.global_quality = FF_QP2LAMBDA * 2;
     }
+    e.chroma_sample_location = codecChromaSiting(codec.id);
     if (picture.bytesPerPixel == 4 && !hasAlpha(e.pix_fmt))
         warn(output + ": the picture's alpha is left out, since a " + codec.name + " file holds none");
     AVDictionary* settings = nullptr;
@@ -106,6 +109,7 @@ std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& 
     frame->width = e.width;
     frame->height = e.height;
     frame->color_range = e.color_range;
+    frame->chroma_location = e.chroma_sample_location;
     frame->pts = 0;
     checkAv(av_frame_get_buffer(frame.get(), 0), Stage::Encode, output, "no memory for the picture");
     PackedConverter converter;
@@ -199,6 +203,7 @@ void runPictureJob(const JobOptions& options) {
 
     int orientation = 1;
     FrameHandle frame = decodeFirstFrame(*media, stream, options.input, orientation);
+    const AVChromaLocation siting = streamChromaSiting(probe);
     media.reset();
 
     PackedPicture picture;
@@ -213,7 +218,10 @@ void runPictureJob(const JobOptions& options) {
                "a picture of " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                    " does not fit in memory");
     }
-    PackedConverter converter;
+    const std::string deep = deepInputLine(AVPixelFormat(frame->format), options.dither);
+    if (!deep.empty())
+        warn(options.input + ": " + deep);
+    PackedConverter converter(1, ConversionChoices{siting, options.dither});
     converter.toPacked(*frame, packed, picture.pixels.data(), options.input.c_str());
     frame.reset();
 

@@ -13,6 +13,7 @@
 #include "linux/huevideo/input/media_input.h"
 #include "linux/huevideo/input/stated_length.h"
 #include "linux/huevideo/job/clip_keys.h"
+#include "linux/huevideo/job/deep_input.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/job/notes.h"
@@ -184,6 +185,9 @@ std::string runVideoJob(const JobOptions& options) {
     const AlphaUse alpha = lookAheadForAlpha(reader, subject);
     PictureFacts facts = pictureFactsOf(video, reader.held().front().get());
     facts.alpha = alpha.seen || (alpha.possible && !alpha.known);
+    const std::string deep = deepInputLine(AVPixelFormat(reader.held().front()->format), options.dither);
+    if (!deep.empty())
+        warn(subject + ": " + deep);
 
     // The work in a block of its own: what it holds (the host program, the
     // codecs, the pipeline's threads) is gone before the output is put in
@@ -203,7 +207,8 @@ std::string runVideoJob(const JobOptions& options) {
         const bool counted = keys.clipFrames != 0;
         ProgressBar progress(counted ? keys.clipFrames : statedFrames(*media, videoIndex, frameRate), counted);
         VideoPipeline pipeline(*host.filter, host.ring.get(), *encoder, plan.packed, facts, output, videoOut.index,
-                               video, subject, keys.placed.milliseconds, !alpha.known, progress);
+                               video, subject, keys.placed.milliseconds, !alpha.known, progress,
+                               ConversionChoices{facts.chromaSiting, options.dither});
         pipeline.start();
         const FrameSpan span = readClip(reader, pipeline, others, FrameSpan(video.time_base, frameRate));
         progress.finish(pipeline.encoded());

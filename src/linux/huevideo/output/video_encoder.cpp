@@ -293,7 +293,9 @@ CodecHandle openVideoEncoder(const VideoEncoderChoice& choice, const AVStream& i
     e.colorspace = outputColourSpace(in, choice.pixelFormat);
     e.color_primaries = in.color_primaries;
     e.color_trc = in.color_trc;
-    e.chroma_sample_location = in.chroma_location;
+    // Tagged with the siting the pictures were converted at, so that a
+    // reader takes the chroma from where it was made.
+    e.chroma_sample_location = facts.chromaSiting;
     e.field_order = outputFieldOrder(in, facts);
     if (e.field_order != AV_FIELD_UNKNOWN && e.field_order != AV_FIELD_PROGRESSIVE)
         e.flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
