@@ -90,7 +90,7 @@ TEST(JobOptions, HelpAndVersionNeedNoNames) {
 }
 
 TEST(JobOptions, DitherByItsName) {
-    EXPECT_EQ(read({"a", "b"}).dither, Dither::ErrorDiffusion);
+    EXPECT_EQ(read({"a", "b"}).dither, Dither::Ordered);
     EXPECT_EQ(read({"--dither=none", "a", "b"}).dither, Dither::None);
     EXPECT_EQ(read({"a", "--dither", "ordered", "b"}).dither, Dither::Ordered);
     EXPECT_EQ(read({"--dither=ordered", "--dither=error-diffusion", "a", "b"}).dither, Dither::ErrorDiffusion);
@@ -139,7 +139,7 @@ TEST(JobOptions, EachFaultInOneLineNamingIt) {
          "warning, info, verbose, debug, trace, or a number)"},
         {{"", "b"}, "an empty name is neither an INPUT nor an OUTPUT"},
         {{"--keys", "@", "a", "b"}, "--keys: expected the name of a key list file after the @"},
-        {{"--dither=random", "a", "b"}, "--dither: \"random\" is not a dither (error-diffusion, ordered, none)"},
+        {{"--dither=random", "a", "b"}, "--dither: \"random\" is not a dither (ordered, error-diffusion, none)"},
     };
     for (const auto& c : cases) {
         std::string shown;

@@ -222,7 +222,10 @@ case_rotated() {
 
 case_odd_size() {
   make -f lavfi -i testsrc2=size=65x49:rate=25,format=rgb24 -frames:v 10 -c:v ffv1 -pix_fmt yuv420p odd.mkv
-  render_and_check odd odd.mkv odd.mp4 65x49 "0:0,0" 3 --keys "0:0,0" --crf 0
+  # (swscale, which reads the clips for the model, spreads an odd picture's 33
+  # chroma samples over its 65 pixels instead of 66: huevideo's conversion at
+  # the clip's siting comes 4.6 from that reading)
+  render_and_check odd odd.mkv odd.mp4 65x49 "0:0,0" 5 --keys "0:0,0" --crf 0
   [ "$(entries odd.mp4 v:0 width,height | tr '\n' ' ')" = "65 49 " ] || fail "odd: $(entries odd.mp4 v:0 width,height | tr '\n' ' ')"
 }
 
@@ -366,12 +369,17 @@ case_rgb_coded() {
   case "$tags" in yuv*" gbr "|gbr*) fail "$clip: $tags" ;; esac
 }
 
-# --crf 0 is lossless at 10 bits too.
+# --crf 0 at 10 bits: the filter's 8-bit pictures kept losslessly in the
+# input's depth, and the depth said once.
 case_ten_bit() {
   make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v libx264 -qp 0 -pix_fmt yuv444p10le ten-bit.mkv
-  # (x264 at crf 0 comes 0.37 from the model on average here, at qp 0 under 0.005)
-  render_and_check ten-bit ten-bit.mkv ten-bit.mp4 64x48 "0:0,0 9:90,50" 0.02 --keys "0:0,0 9:90,50" --crf 0 &&
-    { [ "$(entries ten-bit.mp4 v:0 pix_fmt)" = yuv444p10le ] || fail "ten-bit: $(entries ten-bit.mp4 v:0 pix_fmt)"; }
+  # (x264 at crf 0 comes 0.37 from the model on average here, at qp 0 under
+  # 0.005; the model's reading rounds each sample, as --dither=none does)
+  render_and_check ten-bit ten-bit.mkv ten-bit.mp4 64x48 "0:0,0 9:90,50" 0.02 --keys "0:0,0 9:90,50" --crf 0 \
+    --dither=none || return 0
+  [ "$(entries ten-bit.mp4 v:0 pix_fmt)" = yuv444p10le ] || fail "ten-bit: $(entries ten-bit.mp4 v:0 pix_fmt)"
+  local said="huevideo: ten-bit.mkv: its 10-bit pictures (yuv444p10le) are filtered at 8 bits a sample, each sample rounded"
+  [ "$(grep -cxF "$said" ten-bit.log)" = 1 ] || fail "ten-bit: the depth not said once: $(cat ten-bit.log)"
 }
 
 # 2048 bytes of 0x55 over the middle of FILE.
@@ -496,13 +504,18 @@ case_no_index() {
 case_alpha_kept() {
   local input=$1 output=$2 want=$3 mean=$4 keys="0:0,0 9:90,50"
   name="alpha ${input} -> ${output}"
-  "${HUEVIDEO_RERUN[@]}" $input $output --crf 0 --keys "$keys" 2>alpha-video.log || { fail "$name: $(cat alpha-video.log)"; return; }
+  "${HUEVIDEO_RERUN[@]}" $input $output --crf 0 --keys "$keys" --dither=none 2>alpha-video.log ||
+    { fail "$name: $(cat alpha-video.log)"; return; }
   got=$(entries $output v:0 codec_name,pix_fmt | tr '\n' ,)
   [ "$got" = "$want," ] || fail "$name: $got"
-  in_codec=(); out_codec=()
-  case $input in *.webm) in_codec=(-c:v libvpx-vp9) ;; esac
+  in_codec=(); out_codec=(); in_read=($SW)
+  # (VP9's 4:2:0 read at its siting, left, with huevideo's filter, by zimg
+  # through ffmpeg: swscale centres it, 4.9 from there on this clip)
+  case $input in *.webm) in_codec=(-c:v libvpx-vp9)
+    in_read=(-vf "zscale=matrixin=170m:rangein=limited:chromalin=left:filter=lanczos:param_a=3:dither=none:matrix=gbr:range=full,format=gbrap") ;;
+  esac
   case $output in *.webm) out_codec=(-c:v libvpx-vp9) ;; esac
-  ffmpeg -nostdin -v error -y "${in_codec[@]}" -i $input $SW -f rawvideo -pix_fmt bgra alpha-in.bgra
+  ffmpeg -nostdin -v error -y "${in_codec[@]}" -i $input "${in_read[@]}" -f rawvideo -pix_fmt bgra alpha-in.bgra
   ffmpeg -nostdin -v error -y "${out_codec[@]}" -i $output $SW -f rawvideo -pix_fmt bgra alpha-out.bgra
   within=()
   [ "$mean" = - ] || within=(--within "$mean")
@@ -848,10 +861,13 @@ case_keys_vfr_as_frei0r() {
   "${HUEVIDEO_RERUN[@]}" -q vfr-lossless.mkv vfr-seconds.mkv --keys "0:0,0 2.0:120,60" --crf 0 || fail "vfr seconds"
   "${HUEVIDEO_RERUN[@]}" -q vfr-lossless.mkv vfr-frames.mkv --keys "0:0,0 40:120,60" --crf 0 || fail "vfr frames"
   echo "compared: vfr-seconds.mkv with the frei0r plug-in's vfr-frei0r.mkv (PSNR inf), and vfr-frames.mkv (not inf)"
-  [ "$(psnr_of vfr-seconds.mkv vfr-frei0r.mkv)" = inf ] ||
+  # (the plug-in's frames reach it through ffmpeg's swscale, huevideo's through
+  # zimg: 61 dB apart; a frame at another time's options is under 40 dB away)
+  awk -v p="$(psnr_of vfr-seconds.mkv vfr-frei0r.mkv)" 'BEGIN { exit !(p == "inf" || p > 50) }' ||
     fail "vfr seconds: not the frei0r plug-in's frames (PSNR $(psnr_of vfr-seconds.mkv vfr-frei0r.mkv))"
   # and the comparison tells the two apart
-  [ "$(psnr_of vfr-frames.mkv vfr-frei0r.mkv)" != inf ] || fail "vfr: keys by frame gave the frames by time"
+  awk -v p="$(psnr_of vfr-frames.mkv vfr-frei0r.mkv)" 'BEGIN { exit !(p != "inf" && p < 50) }' ||
+    fail "vfr: keys by frame gave the frames by time (PSNR $(psnr_of vfr-frames.mkv vfr-frei0r.mkv))"
 }
 
 # Keys past the end said once.

@@ -417,9 +417,10 @@ TEST(ZimgConvert, FromPackedIsTheCorrectlyRoundedModel) {
     }
 }
 
-// Alpha goes along as it is: exactly at 8 bits both ways, rounded to the
-// nearest level from 10; a frame without it gives opaque bgra, and bgra into
-// a frame with it fills its plane.
+// Alpha goes along as it is, beside the colours and touching none of them:
+// exactly at 8 bits both ways; deeper, as its top 8 bits, and back with them
+// repeated below (as FFmpeg's codecs widen alpha); a frame without it gives
+// opaque bgra, and bgr24 into a frame with it fills its plane opaque.
 TEST(ZimgConvert, AlphaIsCarriedAlong) {
     struct AlphaCase {
         AVPixelFormat format;
@@ -460,17 +461,26 @@ TEST(ZimgConvert, AlphaIsCarriedAlong) {
         std::vector<uint8_t> packed(size_t(width) * height * 4);
         ZimgConverter converter;
         converter.toPacked(format, view, AV_PIX_FMT_BGRA, packed.data(), width * 4, Dither::None);
-        int ties = 0, wrong = 0;
+        int wrong = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 uint16_t alpha = 0;
                 if (a.hasAlpha)
                     std::memcpy(&alpha, sample(3, x, y), size_t(bytes));
-                const double exact = a.hasAlpha ? alpha * 255.0 / ((1 << depth) - 1) : 255;
-                if (!roundedWell(packed[(size_t(y) * width + x) * 4 + 3], exact, 255, ties))
-                    ++wrong;
+                const unsigned expected = a.hasAlpha ? unsigned(alpha) >> (depth - 8) : 255;
+                wrong += packed[(size_t(y) * width + x) * 4 + 3] != expected;
             }
         EXPECT_EQ(wrong, 0) << "alpha samples off the rounded level, into bgra";
+        // The colours are those without alpha, transparent pixels' too (a
+        // later key may show them).
+        std::vector<uint8_t> colours(size_t(width) * height * 3);
+        ZimgConverter plain;
+        plain.toPacked(format, view, AV_PIX_FMT_BGR24, colours.data(), width * 3, Dither::None);
+        wrong = 0;
+        for (size_t k = 0; k < size_t(width) * height; ++k)
+            for (int c = 0; c < 3; ++c)
+                wrong += packed[k * 4 + size_t(c)] != colours[k * 3 + size_t(c)];
+        EXPECT_EQ(wrong, 0) << "colours that alpha changed";
 
         for (size_t k = 3; k < packed.size(); k += 4)
             packed[k] = uint8_t(random());
@@ -482,9 +492,11 @@ TEST(ZimgConvert, AlphaIsCarriedAlong) {
             for (int x = 0; x < width; ++x) {
                 uint16_t alpha = 0;
                 std::memcpy(&alpha, sample(3, x, y), size_t(bytes));
-                const double exact = packed[(size_t(y) * width + x) * 4 + 3] * ((1 << depth) - 1) / 255.0;
-                if (!roundedWell(alpha, exact, (1 << depth) - 1, ties))
-                    ++wrong;
+                const unsigned given = packed[(size_t(y) * width + x) * 4 + 3];
+                const unsigned widened = depth == 8 ? given : (given << (depth - 8)) | (given >> (16 - depth));
+                wrong += alpha != widened;
+                // and back as itself
+                wrong += (widened >> (depth - 8)) != given;
             }
         EXPECT_EQ(wrong, 0) << "alpha samples off the rounded level, from bgra";
         // Packed pixels without alpha make a frame with it opaque.

@@ -14,7 +14,7 @@
 // What the conversions take where a frame does not say.
 struct ConversionChoices {
     AVChromaLocation siting = AVCHROMA_LOC_LEFT; // a frame without a siting tag
-    Dither dither = Dither::ErrorDiffusion;      // frames deeper than 8 bits
+    Dither dither = Dither::Ordered;             // frames deeper than 8 bits
 };
 
 class PackedConverter {

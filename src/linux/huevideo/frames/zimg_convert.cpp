@@ -208,6 +208,12 @@ struct ZimgConverter::Graph {
 
     // The packed side, a few rows of each of zimg's planes.
     int packedPlanes = 3;
+    // The frame's alpha plane (-1: none) and its depth. zimg converts colour
+    // only: with alpha it weighs each colour by its alpha, and a transparent
+    // pixel's colour, which a later key may need, would be lost. Deeper alpha
+    // comes as its top 8 bits, and goes back with those bits repeated below
+    // them, as FFmpeg's codecs widen it: each 8-bit level comes back itself.
+    int alphaPlane = -1, alphaDepth = 8;
     AlignedBytes packedRows;
     size_t packedStride = 0;
     unsigned packedMask = 0;
@@ -298,12 +304,23 @@ int interleaveRow(void* user, unsigned i, unsigned left, unsigned right) {
     const uint8_t* b = packedRow(g, 2, i);
     uint8_t* out = pass.packed + ptrdiff_t(i) * pass.packedStride;
     if (g.packed == AV_PIX_FMT_BGRA) {
-        const uint8_t* a = g.packedPlanes == 4 ? packedRow(g, 3, i) : nullptr;
+        const uint8_t* a = g.alphaPlane >= 0
+                               ? pass.frame->data[g.alphaPlane] + ptrdiff_t(i) * pass.frame->stride[g.alphaPlane]
+                               : nullptr;
+        const unsigned top = (1u << g.alphaDepth) - 1;
         for (unsigned x = left; x < right; ++x) {
             out[4 * x] = b[x];
             out[4 * x + 1] = gr[x];
             out[4 * x + 2] = r[x];
-            out[4 * x + 3] = a != nullptr ? a[x] : 255;
+            if (a == nullptr) {
+                out[4 * x + 3] = 255;
+            } else if (g.alphaDepth == 8) {
+                out[4 * x + 3] = a[x];
+            } else {
+                uint16_t v;
+                std::memcpy(&v, a + 2 * x, 2);
+                out[4 * x + 3] = uint8_t(std::min<unsigned>(v, top) >> (g.alphaDepth - 8));
+            }
         }
     } else {
         for (unsigned x = left; x < right; ++x) {
@@ -326,15 +343,26 @@ int deinterleaveRow(void* user, unsigned i, unsigned left, unsigned right) {
     uint8_t* r = packedRow(g, 0, i);
     uint8_t* gr = packedRow(g, 1, i);
     uint8_t* b = packedRow(g, 2, i);
-    uint8_t* a = g.packedPlanes == 4 ? packedRow(g, 3, i) : nullptr;
     const unsigned last = unsigned(g.frame.width - 1);
     for (unsigned x = left; x < right; ++x) {
         const uint8_t* pixel = in + size_t(std::min(x, last)) * size_t(bytes);
         b[x] = pixel[0];
         gr[x] = pixel[1];
         r[x] = pixel[2];
-        if (a != nullptr)
-            a[x] = pixel[3];
+    }
+    // The alpha straight into the frame's plane, of the picture's own samples.
+    if (bytes == 4 && g.alphaPlane >= 0 && int(i) < g.frame.height) {
+        uint8_t* a = pass.frame->data[g.alphaPlane] + ptrdiff_t(i) * pass.frame->stride[g.alphaPlane];
+        const unsigned end = std::min(right, last + 1);
+        for (unsigned x = left; x < end; ++x) {
+            const uint8_t alpha = in[size_t(x) * 4 + 3];
+            if (g.alphaDepth == 8) {
+                a[x] = alpha;
+            } else {
+                const uint16_t v = uint16_t((unsigned(alpha) << (g.alphaDepth - 8)) | (alpha >> (16 - g.alphaDepth)));
+                std::memcpy(a + 2 * x, &v, 2);
+            }
+        }
     }
     return 0;
 }
@@ -376,9 +404,13 @@ ZimgConverter::Graph& ZimgConverter::graphFor(const PlaneFormat& frame, AVPixelF
     const bool rgbFrame = (d->flags & AV_PIX_FMT_FLAG_RGB) != 0;
     // The packed side's alpha is zimg's only where the frame has one too:
     // otherwise bgra's alpha is opaque one way and left out the other.
-    g->packedPlanes = packed == AV_PIX_FMT_BGRA && g->layout.alpha ? 4 : 3;
-    if (g->packedPlanes == 3)
-        g->layout.count = 3;
+    g->packedPlanes = 3;
+    if (g->layout.alpha) {
+        const AVComponentDescriptor& alpha = d->comp[d->nb_components - 1];
+        g->alphaPlane = alpha.plane;
+        g->alphaDepth = alpha.depth;
+    }
+    g->layout.count = 3;
 
     zimg_image_format framed, packedFormat;
     zimg_image_format_default(&framed, ZIMG_API_VERSION);
@@ -393,13 +425,11 @@ ZimgConverter::Graph& ZimgConverter::graphFor(const PlaneFormat& frame, AVPixelF
     framed.matrix_coefficients = rgbFrame ? ZIMG_MATRIX_RGB : matrixOf(frame.matrix);
     framed.pixel_range = rgbFrame || frame.fullRange ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
     framed.chroma_location = sitingOf(frame.siting);
-    framed.alpha = g->packedPlanes == 4 ? ZIMG_ALPHA_STRAIGHT : ZIMG_ALPHA_NONE;
     packedFormat.pixel_type = ZIMG_PIXEL_BYTE;
     packedFormat.depth = 8;
     packedFormat.color_family = ZIMG_COLOR_RGB;
     packedFormat.matrix_coefficients = ZIMG_MATRIX_RGB;
     packedFormat.pixel_range = ZIMG_RANGE_FULL;
-    packedFormat.alpha = framed.alpha;
     // Both sides the same field, so that zimg places a field's chroma rows
     // where that field's lines lie and moves nothing else.
     const zimg_field_parity_e parity =
@@ -541,6 +571,6 @@ void ZimgConverter::fromPacked(const uint8_t* in, ptrdiff_t inStride, AVPixelFor
     if (zimg_filter_graph_process(g.graph, &source, &target, g.temporary.get(), deinterleaveRow, &pass,
                                   pass.frameDirect ? nullptr : copyOutOfFrameWindow, &pass) != 0)
         refuse("zimg cannot convert the frame");
-    if (g.layout.alpha && g.packedPlanes == 3)
+    if (g.layout.alpha && packed != AV_PIX_FMT_BGRA)
         fillOpaque(to, planes);
 }

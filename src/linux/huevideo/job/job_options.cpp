@@ -35,8 +35,8 @@ const char* const kUsage =
     "  --time=TIME       the time a picture is rendered at (default 0); for a picture output only\n"
     "  --crf=N           the video encoder's quality, 0 (lossless) to 51 (default 18); for a video\n"
     "                    output only\n"
-    "      --dither=HOW  how pictures deeper than 8 bits come to the filter's 8: error-diffusion\n"
-    "                    (the default), ordered, or none (each pixel rounded)\n"
+    "      --dither=HOW  how pictures deeper than 8 bits come to the filter's 8: ordered (the\n"
+    "                    default), error-diffusion, or none (each pixel rounded)\n"
     "  -f, --format=KIND the kind of standard output when OUTPUT is \"-\": a muxer of ffmpeg's\n"
     "                    (matroska, mp4, mov, webm, mpegts, nut ...) or an extension (mkv, png ...);\n"
     "                    an INPUT of \"-\" is read from standard input\n"
@@ -132,13 +132,13 @@ int logLevelOf(const char* text) {
 const struct {
     Dither dither;
     const char* name;
-} kDithers[] = {{Dither::ErrorDiffusion, "error-diffusion"}, {Dither::Ordered, "ordered"}, {Dither::None, "none"}};
+} kDithers[] = {{Dither::Ordered, "ordered"}, {Dither::ErrorDiffusion, "error-diffusion"}, {Dither::None, "none"}};
 
 Dither ditherOf(const char* text) {
     for (const auto& known : kDithers)
         if (std::strcmp(text, known.name) == 0)
             return known.dither;
-    failAt(Stage::CommandLine, "--dither", quotedWord(text) + " is not a dither (error-diffusion, ordered, none)");
+    failAt(Stage::CommandLine, "--dither", quotedWord(text) + " is not a dither (ordered, error-diffusion, none)");
 }
 
 enum LongOnly { kKeys = 256, kTime, kCrf, kHostBuild, kLogLevel, kVersion, kDither };

@@ -29,7 +29,7 @@ struct JobOptions {
     ExistingOutput existing = ExistingOutput::Ask;
     bool quiet = false;                     // -q: no progress bar and no notes, only what went wrong
     int libraryLogLevel = -8;               // FFmpeg's own log level (AV_LOG_QUIET; -v and --loglevel raise it)
-    Dither dither = Dither::ErrorDiffusion; // --dither: pictures deeper than 8 bits into the filter's
+    Dither dither = Dither::Ordered; // --dither: pictures deeper than 8 bits into the filter's
 };
 
 // --dither's word for `dither`.
