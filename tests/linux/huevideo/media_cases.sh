@@ -57,6 +57,12 @@ tags_of() { probe -select_streams "$2" -show_entries "stream_tags=$3" -of defaul
 frames_of() { probe -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
 SW="-sws_flags bicubic+accurate_rnd+full_chroma_int+full_chroma_inp"
 to_raw() { ffmpeg -nostdin -v error -y -i "$1" $SW -f rawvideo -pix_fmt "${3:-bgr24}" "$2"; }
+# SITING FORMAT: the filter that reads untagged BT.601 limited-range frames
+# as huevideo does (zimg, chroma at SITING by Lanczos of 3 lobes, each value
+# rounded once) into planar RGB FORMAT.
+zimg_reading() {
+  echo "zscale=matrixin=170m:rangein=limited:chromalin=$1:filter=lanczos:param_a=3:dither=none:matrix=gbr:range=full,format=$2"
+}
 # NAME INPUT OUTPUT SIZE KEYS-EXPECTED MEAN [huevideo args]: rendered, and within MEAN of the model.
 render_and_check() {
   local name=$1 input=$2 output=$3 size=$4 expect=$5 mean=$6
@@ -329,7 +335,11 @@ case_webp_in() {
   check "$input decodes to $decoded (the fixture)" '[ "$(entries $input v:0 pix_fmt)" = "$decoded" ]' || return 0
   "${HUEVIDEO_RERUN[@]}" $input $input.png --keys "0:60,20" 2>webp.log || { fail "$input: $(cat webp.log)"; return 0; }
   check "$input.png is $written" '[ "$(entries $input.png v:0 pix_fmt)" = "$written" ]'
-  to_raw $input webp-in.bgra bgra
+  # (VP8's 4:2:0 read at its siting, centred, as huevideo reads it)
+  case $decoded in
+  yuv*) ffmpeg -nostdin -v error -y -i $input -vf "$(zimg_reading center gbrap)" -f rawvideo -pix_fmt bgra webp-in.bgra ;;
+  *) to_raw $input webp-in.bgra bgra ;;
+  esac
   to_raw $input.png webp-out.bgra bgra
   check "$input.png: the model's pixels on ffmpeg's frames of $input, exactly" \
     '"$CHECK" --bits 32 64x48 "0:60,20" webp-in.bgra webp-out.bgra >/dev/null'
@@ -510,9 +520,11 @@ case_alpha_kept() {
   [ "$got" = "$want," ] || fail "$name: $got"
   in_codec=(); out_codec=(); in_read=($SW)
   # (VP9's 4:2:0 read at its siting, left, with huevideo's filter, by zimg
-  # through ffmpeg: swscale centres it, 4.9 from there on this clip)
-  case $input in *.webm) in_codec=(-c:v libvpx-vp9)
-    in_read=(-vf "zscale=matrixin=170m:rangein=limited:chromalin=left:filter=lanczos:param_a=3:dither=none:matrix=gbr:range=full,format=gbrap") ;;
+  # through ffmpeg: swscale centres it, 4.9 from there on this clip; ProRes's
+  # 12 bits rounded once, where swscale comes a level off in places)
+  case $input in
+  *.webm) in_codec=(-c:v libvpx-vp9) in_read=(-vf "$(zimg_reading left gbrap)") ;;
+  *prores*) in_read=(-vf "$(zimg_reading left gbrap)") ;;
   esac
   case $output in *.webm) out_codec=(-c:v libvpx-vp9) ;; esac
   ffmpeg -nostdin -v error -y "${in_codec[@]}" -i $input "${in_read[@]}" -f rawvideo -pix_fmt bgra alpha-in.bgra

@@ -52,6 +52,8 @@ AVChromaLocation codecChromaSiting(AVCodecID codec) {
     case AV_CODEC_ID_JPEGLS:
     case AV_CODEC_ID_MPEG1VIDEO:
     case AV_CODEC_ID_THEORA:
+    case AV_CODEC_ID_VP8:
+    case AV_CODEC_ID_WEBP:
         return AVCHROMA_LOC_CENTER;
     default:
         return AVCHROMA_LOC_LEFT;

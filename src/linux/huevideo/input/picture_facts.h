@@ -24,7 +24,7 @@ PictureFacts pictureFactsOf(const AVStream& stream, const AVFrame* first);
 
 // Where `codec`'s chroma samples lie unless a stream says otherwise: left
 // (co-sited across, between rows) for H.264, HEVC, MPEG-2, VP9 and most
-// video since MPEG-2; centred for JPEG, MJPEG, MPEG-1 and Theora.
+// video since MPEG-2; centred for JPEG, MJPEG, MPEG-1, Theora and VP8 (WebP).
 AVChromaLocation codecChromaSiting(AVCodecID codec);
 
 // The stream's siting tag, else its codec's siting.
