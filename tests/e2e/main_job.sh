@@ -1,7 +1,8 @@
 #!/bin/sh
 # The main job as a new user runs it, tools/run.sh with no arguments, and
 # with a user's own input, tools/run.sh INPUT OUTPUT [KEYS [TIME]], on a video with sound and
-# on a picture, and a refused key list that leaves nothing behind.
+# on a picture, and a refused key list that leaves nothing behind; every
+# output's pixels held against the native pixel model.
 #   main_job.sh WIN32_BUILD NATIVE_BUILD
 set -eu
 WIN32=$1
@@ -30,6 +31,25 @@ size=$(ffprobe -v error -show_entries stream=width,height -of csv=p=0 out/before
 [ "$size" = 640,240 ] || { echo "main_job: the before/after still is $size, not 640,240" >&2; exit 1; }
 left=$(ls -A out | sort | tr '\n' ' ')
 [ "$left" = "before-after.png sample-hue.mp4 sample.mp4 " ] || { echo "main_job: out/ holds $left" >&2; exit 1; }
+# The pixels. Both clips went through x264 (the sample at crf 18, the
+# rendering at huevideo's own): each frame comes 2.9 from the model on
+# average at most here, and a key 10 degrees or a frame off comes 8.5.
+to_raw() { ffmpeg -nostdin -v error -y -i "$1" -fps_mode passthrough $SW -f rawvideo -pix_fmt bgr24 "$2"; }
+SW="-sws_flags bicubic+accurate_rnd+full_chroma_int+full_chroma_inp"
+to_raw out/sample.mp4 sample.bgr
+to_raw out/sample-hue.mp4 sample-hue.bgr
+"$CHECK" --within 4 320x240 "0:-10,-10 45:120,40 89:-90,-100" sample.bgr sample-hue.bgr ||
+  { echo "main_job: the sample's pixels are not the model's" >&2; exit 1; }
+# The still, a PNG: its right half is the model's of its left, frame 45 (a
+# key: 120,40) of the sample, exactly.
+ffmpeg -nostdin -v error -y -i out/before-after.png -vf crop=320:240:0:0 -f rawvideo -pix_fmt bgr24 before.bgr
+ffmpeg -nostdin -v error -y -i out/before-after.png -vf crop=320:240:320:0 -f rawvideo -pix_fmt bgr24 after.bgr
+"$CHECK" 320x240 "0:120,40" before.bgr after.bgr ||
+  { echo "main_job: the still's right half is not the model's of its left" >&2; exit 1; }
+# (taken from the clip as ffmpeg makes a PNG of it)
+ffmpeg -nostdin -v error -y -i out/sample.mp4 -vf 'select=eq(n\,45)' -frames:v 1 frame45.png
+ffmpeg -nostdin -v error -y -i frame45.png -f rawvideo -pix_fmt bgr24 frame45.bgr
+cmp -s frame45.bgr before.bgr || { echo "main_job: the still's left half is not the sample's frame 45" >&2; exit 1; }
 
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=96x64:rate=25:duration=2 \
   -f lavfi -i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest clip.mkv
@@ -40,6 +60,12 @@ frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream
 [ "$frames" = 50 ] || { echo "main_job: $frames frames rendered of 50" >&2; exit 1; }
 audio=$(ffprobe -v error -select_streams a -show_entries stream=codec_type -of csv=p=0 clip-hue.mp4)
 [ "$audio" = audio ] || { echo "main_job: the sound was lost" >&2; exit 1; }
+# (96x64 in 4:2:0 twice: 8.1 from the model at most here, 13.5 with the
+# last key 10 degrees or 4 frames off)
+to_raw clip.mkv clip.bgr
+to_raw clip-hue.mp4 clip-hue.bgr
+"$CHECK" --within 10 96x64 "0:0,0 49:120,60" clip.bgr clip-hue.bgr ||
+  { echo "main_job: the video's pixels are not the model's" >&2; exit 1; }
 
 # A picture at frame 5, half-way from 0,0 to 90,50: the options 45,25.
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=40x30 -frames:v 1 still.png

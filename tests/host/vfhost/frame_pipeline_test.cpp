@@ -87,6 +87,32 @@ TEST(FramePipeline, FramesComeOutOnceAndInOrderWithinTheRing) {
     }
 }
 
+// The worker thread of a frame whose filter is about to fail, told to
+// another worker, which can wait for it to end: a worker ends right after
+// the pipeline has taken its failure.
+class LaterWorker {
+public:
+    LaterWorker() : told_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~LaterWorker() {
+        if (thread_)
+            CloseHandle(thread_);
+        CloseHandle(told_);
+    }
+    void tell() {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread_, SYNCHRONIZE, FALSE, 0);
+        SetEvent(told_);
+    }
+    // False when either wait runs out (10 s each).
+    bool waitUntilEnded() {
+        return WaitForSingleObject(told_, 10000) == WAIT_OBJECT_0 && thread_ &&
+               WaitForSingleObject(thread_, 10000) == WAIT_OBJECT_0;
+    }
+
+private:
+    HANDLE told_;
+    HANDLE thread_ = nullptr;
+};
+
 TEST(FramePipeline, TheEarliestFailureEndsTheJobAndNothingAfterItIsPut) {
     struct Case {
         uint64_t sourceFailsAt;
@@ -103,11 +129,18 @@ TEST(FramePipeline, TheEarliestFailureEndsTheJobAndNothingAfterItIsPut) {
         CountingSource source(100000, c.sourceFailsAt);
         const PipelineShape shape = pipelineShapeFor(6, 8);
         RecordingSink sink;
+        // With two failures the later frame's comes first: its worker ends
+        // once the pipeline has taken its failure, and only then does the
+        // earlier frame fail.
+        LaterWorker later;
+        bool waitedOut = false;
         const FrameFilter filter = [&](FrameSlot& slot, unsigned) {
             for (uint64_t at : c.filterFailsAt)
                 if (slot.index == at) {
                     if (c.filterFailsAt.size() > 1 && at == c.filterFailsAt.front())
-                        Sleep(50);
+                        waitedOut = !later.waitUntilEnded();
+                    else if (c.filterFailsAt.size() > 1)
+                        later.tell();
                     fail("filter: frame " + std::to_string(at));
                 }
             unevenDelay(slot.index);
@@ -118,6 +151,7 @@ TEST(FramePipeline, TheEarliestFailureEndsTheJobAndNothingAfterItIsPut) {
         } catch (const HostFailure& failure) {
             thrown = failure.what();
         }
+        EXPECT_FALSE(waitedOut) << "waited 10 s for the worker of frame " << c.filterFailsAt.back() << " to end";
         EXPECT_EQ(thrown, c.message);
         EXPECT_LE(sink.put_.size(), c.putBefore) << c.message;
         for (size_t k = 0; k < sink.put_.size(); ++k)

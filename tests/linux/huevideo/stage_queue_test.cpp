@@ -3,9 +3,14 @@
 // waiting for its turn.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,23 +62,48 @@ TEST(StageQueueInOrder, GivesItemsInTheirPlacesWhicheverWorkerIsFirst) {
     }
 }
 
+// Whether thread `tid` of this process sleeps in the kernel (state S):
+// for a worker that does nothing but push, that is the queue's wait.
+bool asleep(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t nameEnd = text.rfind(')'); // the state follows the name, which may hold spaces
+    return nameEnd != std::string::npos && nameEnd + 2 < text.size() && text[nameEnd + 2] == 'S';
+}
+
+// Until both threads have told their ids and sleep, at most 10 s; false when that runs out.
+bool untilBothAsleep(const std::atomic<pid_t> (&tids)[2]) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(tids[0] && tids[1] && asleep(tids[0]) && asleep(tids[1])))
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::yield();
+    return true;
+}
+
 TEST(StageQueueInOrder, StopFreesAWorkerWaitingForItsTurnOrForRoom) {
     StageQueue<int> queue(1);
     int first = 0;
     ASSERT_TRUE(queue.pushAt(0, first));
     std::atomic<int> refused{0};
     // Place 1 waits for room (the queue is full); place 2 for its turn.
+    std::atomic<pid_t> tids[2] = {};
     std::vector<std::thread> waiting;
     for (uint64_t place : {uint64_t(1), uint64_t(2)})
         waiting.emplace_back([&, place] {
+            tids[place - 1] = gettid();
             int item = int(place);
             if (!queue.pushAt(place, item) && item == int(place))
                 ++refused;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Stopped only once both wait in the queue: a stop that came first would
+    // refuse them at once, and show nothing of a waiting worker freed.
+    const bool bothWaiting = untilBothAsleep(tids);
     queue.stop();
     for (std::thread& t : waiting)
         t.join();
+    ASSERT_TRUE(bothWaiting) << "waited 10 s for both workers to wait in the queue";
     EXPECT_EQ(refused, 2); // both refused, each item left with its worker
     int item = 0;
     EXPECT_FALSE(queue.pop(item));
