@@ -303,6 +303,23 @@ case_container() {
   [ "$said" = "$told" ] || fail "$output: re-encoding told: $said: $(cat $output.log)"
 }
 
+# INPUT OUTPUT STREAMS LINE: a stream the container's table lists but its
+# header refuses or takes only as an experiment, or one a transport stream
+# would write as unreadable private data: the STREAMS (codecs, in order)
+# written, and the one LINE (after "huevideo: INPUT: ") said of it.
+case_side_stream() {
+  local input=$1 output=$2 streams=$3 line=$4
+  case $input in
+  flac.mkv)
+    make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i sine=duration=1 -c:v libx264 -c:a flac flac.mkv ;;
+  esac
+  "${HUEVIDEO_RERUN[@]}" -q $input $output 2>side.log || { fail "$output: $(cat side.log)"; return 0; }
+  # (a .ts lists its streams again under its programme)
+  got=$(probe -show_entries stream=codec_name -of csv=p=0 $output | awk 'NF && !seen[$0]++' | xargs)
+  check "the streams of $output, \"$got\", are \"$streams\"" '[ "$got" = "$streams" ]' || true
+  check "the one line \"huevideo: $input: $line\"" '[ "$(cat side.log)" = "huevideo: $input: $line" ]' || cat side.log
+}
+
 # KEYS TIME: a picture's alpha carried, at the key time given (the same half
 # way point, 45,25, by frame or by time).
 case_picture_alpha() {

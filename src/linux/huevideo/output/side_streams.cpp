@@ -465,6 +465,55 @@ std::unique_ptr<SideStream> planTimecode(const AVStream& input, const std::strin
     return nullptr;
 }
 
+// The status of a header written into memory for `params` alone, at the
+// compliance `strict`: what copying the stream would meet.
+int trialHeader(const AVOutputFormat& format, const AVCodecParameters& params, AVRational timeBase, int strict) {
+    AVFormatContext* trial = nullptr;
+    int status = avformat_alloc_output_context2(&trial, &format, nullptr, nullptr);
+    if (status < 0)
+        return status;
+    trial->strict_std_compliance = strict;
+    AVStream* stream = avformat_new_stream(trial, nullptr);
+    if (stream == nullptr || (format.flags & AVFMT_NOFILE) != 0) {
+        avformat_free_context(trial);
+        return 0;
+    }
+    status = avcodec_parameters_copy(stream->codecpar, &params);
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = timeBase;
+    if (status >= 0)
+        status = avio_open_dyn_buf(&trial->pb);
+    if (status >= 0) {
+        status = avformat_write_header(trial, nullptr);
+        uint8_t* bytes = nullptr;
+        avio_close_dyn_buf(trial->pb, &bytes);
+        av_free(bytes);
+        trial->pb = nullptr;
+    }
+    avformat_free_context(trial);
+    return status;
+}
+
+bool isTransportStream(const AVOutputFormat& format) {
+    return std::strcmp(format.name, "mpegts") == 0;
+}
+
+// Whether `format` takes `codec` (1), not (0), or cannot say (< 0). The
+// transport stream's muxer has no table and writes a codec it has no
+// stream type for as private data that no reader takes for what it was:
+// its own list is here.
+int containerTakesCodec(const AVOutputFormat& format, AVCodecID codec) {
+    if (!isTransportStream(format))
+        return avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL);
+    for (AVCodecID carried :
+         {AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_AAC, AV_CODEC_ID_AAC_LATM, AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3,
+          AV_CODEC_ID_DTS, AV_CODEC_ID_TRUEHD, AV_CODEC_ID_OPUS, AV_CODEC_ID_S302M, AV_CODEC_ID_DVB_SUBTITLE,
+          AV_CODEC_ID_DVB_TELETEXT, AV_CODEC_ID_SMPTE_KLV, AV_CODEC_ID_TIMED_ID3})
+        if (codec == carried)
+            return 1;
+    return 0;
+}
+
 } // namespace
 
 std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, const std::string& subject,
@@ -476,11 +525,35 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
         return planAttachment(input, name, subject, output, say);
     if (isTimecodeTrack(input))
         return planTimecode(input, name, output, say);
-    const int takes = avformat_query_codec(&format, params.codec_id, FF_COMPLIANCE_NORMAL);
+    // A transport stream holds DVB's bitmaps and teletext only: text
+    // subtitles would become a data stream no player reads.
+    if (isTransportStream(format) && params.codec_type == AVMEDIA_TYPE_SUBTITLE && isTextSubtitle(params.codec_id)) {
+        say = name + ": left out, since " + containerName(output) +
+              " holds no text subtitles (only DVB bitmaps and teletext; .mkv and .mp4 hold them)";
+        return nullptr;
+    }
+    int takes = containerTakesCodec(format, params.codec_id);
+    // A codec the container's table lists may still be refused by its
+    // header (FLAC in .mov) or taken only as an experiment (FLAC in .mp4,
+    // which ffmpeg 6 takes as it is).
+    bool experimental = false;
+    if (takes == 1 && (params.codec_type == AVMEDIA_TYPE_AUDIO || params.codec_type == AVMEDIA_TYPE_SUBTITLE)) {
+        const int normal = trialHeader(format, params, input.time_base, FF_COMPLIANCE_NORMAL);
+        if (normal == AVERROR_EXPERIMENTAL &&
+            trialHeader(format, params, input.time_base, FF_COMPLIANCE_EXPERIMENTAL) >= 0)
+            experimental = true;
+        else if (normal < 0)
+            takes = 0;
+    }
     // A container that cannot say (no codec table) is tried as it is; its
     // header then says whether it holds the stream.
     if (takes == 1 || (takes < 0 && params.codec_type != AVMEDIA_TYPE_UNKNOWN)) {
         say.clear();
+        if (experimental) {
+            output.context().strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+            say = name + ": copied as it is, though " + containerName(output) +
+                  " holds it only as an experiment in this ffmpeg (ffmpeg 6 writes it so; some players do not read it)";
+        }
         return std::make_unique<CopiedStream>(input, output, subject, damage);
     }
     const AVCodec* encoder = containerEncoder(format, params.codec_type);
