@@ -15,9 +15,13 @@
 # The base tarball is made once and kept in ~/.cache/hue/fresh-root (or under
 # $XDG_CACHE_HOME), named by what made it; HUE_FRESH_WORK names the folder the
 # roots are made in (default /var/tmp), HUE_FRESH_KEEP=1 keeps them (and their
-# logs) for a look afterwards. It needs root (mounts, chroot) and takes a
+# logs) for a look afterwards; else the last run's logs are kept in the
+# cache folder's last-logs. It needs root (mounts, chroot) and takes a
 # while: it is not part of the CI run.
 set -euo pipefail
+# Read whole before it runs (a block), so that an edit of this file while a
+# run takes its half hour does not change what that run does.
+{
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/hue/fresh-root
 WORKDIR=${HUE_FRESH_WORK:-/var/tmp}
@@ -106,6 +110,10 @@ cleanup() {
   if [ "${HUE_FRESH_KEEP:-0}" = 1 ]; then
     say "kept $RUN (roots unmounted, logs in $LOGS)"
   else
+    # The last run's logs stay, for a look at what failed.
+    mkdir -p "$CACHE"
+    rm -rf "$CACHE/last-logs"
+    mv "$LOGS" "$CACHE/last-logs" && say "the logs: $CACHE/last-logs"
     rm -rf --one-file-system "$RUN"
   fi
 }
@@ -318,3 +326,5 @@ if [ ${#FAILED[@]} -gt 0 ]; then
   exit 1
 fi
 say "passed in $TOOK (the tree at ${HEAD_COMMIT:0:12})"
+exit 0
+}
