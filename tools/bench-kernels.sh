@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the kernel benchmarks unsanitized and runs them: the native ones from
-# their own Release tree (build/bench), the 32-bit one from build/win32 under
+# the Release tree (build/release), the 32-bit one from build/win32 under
 # Wine. Prints, for 1280x720, 1920x1080 and 3840x2160, the milliseconds per
 # frame of the scalar model, each vector kernel this processor runs (SSE4.1,
 # AVX2, AVX-512; also on a frame in cache), memcpy from memory and memcpy in
@@ -20,6 +20,6 @@ bench_native_tree native_kernel_bench
 bench_win32_tree wine_kernel_bench
 
 echo "== native, 64-bit, unsanitized Release"
-"$ROOT/build/bench/bin/native_kernel_bench" "$SECONDS_EACH" $SIZES
+"$ROOT/build/release/bin/native_kernel_bench" "$SECONDS_EACH" $SIZES
 echo "== win32, the 32-bit module's kernels under Wine"
 "$ROOT/build/win32/wine-run" "$ROOT/build/win32/bin/wine_kernel_bench.exe" "$SECONDS_EACH" $SIZES
