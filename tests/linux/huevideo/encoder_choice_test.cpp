@@ -100,6 +100,37 @@ TEST(ChooseVideoEncoder, WebPIsLosslessInRgb) {
     }
 }
 
+// Lossless output of RGB-coded input stays RGB; lossy output and YUV input
+// do not.
+TEST(ChooseVideoEncoder, LosslessRgbStaysRgb) {
+    const struct {
+        AVPixelFormat input;
+        AVColorSpace tag;
+        int quality;
+        const char* output;
+        const char* encoder;
+        AVPixelFormat format;
+    } cases[] = {
+        {AV_PIX_FMT_BGR0, AVCOL_SPC_RGB, 0, "a.mp4", "libx264rgb", AV_PIX_FMT_BGR24},
+        {AV_PIX_FMT_GBRP, AVCOL_SPC_RGB, 0, "a.mkv", "libx264rgb", AV_PIX_FMT_BGR24},
+        {AV_PIX_FMT_RGB24, AVCOL_SPC_UNSPECIFIED, 0, "a.mov", "libx264rgb", AV_PIX_FMT_BGR24},
+        {AV_PIX_FMT_BGR0, AVCOL_SPC_RGB, 0, "a.webm", "libvpx-vp9", AV_PIX_FMT_GBRP},
+        {AV_PIX_FMT_BGR0, AVCOL_SPC_RGB, 0, "a.nut", "libx264rgb", AV_PIX_FMT_BGR24},
+        {AV_PIX_FMT_BGR0, AVCOL_SPC_RGB, 18, "a.mp4", "libx264", AV_PIX_FMT_YUV444P},
+        {AV_PIX_FMT_YUV444P, AVCOL_SPC_BT709, 0, "a.mp4", "libx264", AV_PIX_FMT_YUV444P},
+    };
+    for (const auto& c : cases) {
+        ParametersHandle input(parameters(c.input));
+        input->color_space = c.tag;
+        const std::string name =
+            std::string(av_get_pix_fmt_name(c.input)) + " at " + std::to_string(c.quality) + " into " + c.output;
+        const VideoEncoderChoice choice = chooseVideoEncoder(formatOf(c.output), *input, false, c.quality, c.output);
+        ASSERT_NE(choice.codec, nullptr) << name;
+        EXPECT_STREQ(choice.codec->name, c.encoder) << name;
+        EXPECT_EQ(choice.pixelFormat, c.format) << name << ": " << av_get_pix_fmt_name(choice.pixelFormat);
+    }
+}
+
 TEST(ChooseVideoEncoder, GifGetsPalettesNotAFixedOne) {
     ParametersHandle input(parameters(AV_PIX_FMT_YUV420P));
     const VideoEncoderChoice choice = chooseVideoEncoder(formatOf("a.gif"), *input, false, 18, "a.gif");

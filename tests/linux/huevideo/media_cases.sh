@@ -381,19 +381,37 @@ case_webp_out() {
     '"$CHECK" --bits 32 "${within[@]}" 64x48 "0:60,20" webp-in.bgra webp-out.bgra >/dev/null'
 }
 
-# CODEC: RGB-coded input (FFV1 bgr0, libx264rgb): YUV output tagged with the
-# matrix it is coded in, not GBR.
+# CODEC: an RGB-coded clip of testsrc2 (FFV1 bgr0, libx264rgb), rgb-CODEC.mkv.
+make_rgb_clip() {
+  case $1 in
+  ffv1) make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v ffv1 -pix_fmt bgr0 rgb-$1.mkv ;;
+  x264) make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v libx264rgb -qp 0 rgb-$1.mkv ;;
+  esac
+  [ "$(entries rgb-$1.mkv v:0 color_space)" = gbr ] || fail "rgb-$1: the fixture is not tagged GBR"
+}
+
+# CODEC: RGB-coded input (FFV1 bgr0, libx264rgb): lossy YUV output tagged
+# with the matrix it is coded in, not GBR.
 case_rgb_coded() {
   local clip=rgb-$1
-  case $1 in
-  ffv1) make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v ffv1 -pix_fmt bgr0 $clip.mkv ;;
-  x264) make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v libx264rgb -qp 0 $clip.mkv ;;
-  esac
-  [ "$(entries $clip.mkv v:0 color_space)" = gbr ] || fail "$clip: the fixture is not tagged GBR"
-  render_and_check $clip $clip.mkv $clip.mp4 64x48 "0:0,0 9:90,50" 1 --keys "0:0,0 9:90,50" --crf 0 || return 0
+  make_rgb_clip $1
+  render_and_check $clip $clip.mkv $clip.mp4 64x48 "0:0,0 9:90,50" 1 --keys "0:0,0 9:90,50" --crf 1 || return 0
   tags=$(entries $clip.mp4 v:0 pix_fmt,color_space | tr '\n' ' ')
   echo "compared: the pixel format and matrix of $clip.mp4: $tags"
   case "$tags" in yuv*" gbr "|gbr*) fail "$clip: $tags" ;; esac
+}
+
+# CODEC OUTPUT CODEC,FORMAT: RGB-coded input at --crf 0 stays RGB, in a
+# lossless codec of the container, and decodes to exactly the model's pixels.
+case_rgb_lossless() {
+  local clip=rgb-$1 output=$2 want=$3 keys="0:0,0 9:90,50"
+  make_rgb_clip $1
+  "${HUEVIDEO_RERUN[@]}" $clip.mkv $output --keys "$keys" --crf 0 2>$clip.log || { fail "$clip: $(cat $clip.log)"; return 0; }
+  check "$output is $want" '[ "$(entries $output v:0 codec_name,pix_fmt | tr "\n" ,)" = "$want," ]'
+  to_raw $clip.mkv $clip-in.bgr
+  to_raw $output $clip-out.bgr
+  check "$output: the model's pixels on $clip.mkv, exactly" \
+    '"$CHECK" 64x48 "$keys" $clip-in.bgr $clip-out.bgr >/dev/null'
 }
 
 # --crf 0 at 10 bits: the filter's 8-bit pictures kept losslessly in the

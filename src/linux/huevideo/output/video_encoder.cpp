@@ -147,6 +147,41 @@ bool isRgbFormat(AVPixelFormat f) {
     return d != nullptr && (d->flags & AV_PIX_FMT_FLAG_RGB) != 0;
 }
 
+// The lossless codecs that code RGB as it is, best first, each in the format
+// nearest the filter's bgr24 (libx264rgb takes it as it is): a lossless
+// output of RGB-coded input stays the filter's pixels exactly, where one of
+// YUV would round each pixel's colour.
+const struct {
+    const char* encoder;
+    AVPixelFormat format;
+} kLosslessRgbCodecs[] = {
+    {"libx264rgb", AV_PIX_FMT_BGR24},
+    {"ffv1", AV_PIX_FMT_BGR0},
+    {"libvpx-vp9", AV_PIX_FMT_GBRP},
+    {"qtrle", AV_PIX_FMT_RGB24},
+};
+
+bool rgbCoded(const AVCodecParameters& input) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(input.format));
+    return input.color_space == AVCOL_SPC_RGB ||
+           (d != nullptr && (d->flags & AV_PIX_FMT_FLAG_RGB) != 0 && (d->flags & AV_PIX_FMT_FLAG_PAL) == 0);
+}
+
+// The first of them that `format` holds, or an empty choice.
+VideoEncoderChoice losslessRgbEncoder(const AVOutputFormat& format, const AVCodecParameters& input) {
+    VideoEncoderChoice choice;
+    for (const auto& candidate : kLosslessRgbCodecs) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(candidate.encoder);
+        if (codec == nullptr || !takesFormat(*codec, candidate.format) ||
+            !containerTakes(format, codec->id, input.width, input.height))
+            continue;
+        choice.codec = codec;
+        choice.pixelFormat = candidate.format;
+        return choice;
+    }
+    return choice;
+}
+
 // Settings that make `codec` lossless, where it has them; false if it has
 // none (a codec that is lossless anyway needs none).
 bool setLossless(const AVCodec& codec, AVDictionary*& settings) {
@@ -241,6 +276,11 @@ VideoEncoderChoice chooseVideoEncoder(const AVOutputFormat& format, const AVCode
         const VideoEncoderChoice kept = alphaEncoder(format, input, quality);
         if (kept.codec != nullptr)
             return kept;
+    }
+    if (quality == 0 && rgbCoded(input)) {
+        const VideoEncoderChoice rgb = losslessRgbEncoder(format, input);
+        if (rgb.codec != nullptr)
+            return rgb;
     }
     VideoEncoderChoice choice;
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
