@@ -320,6 +320,24 @@ case_side_stream() {
   check "the one line \"huevideo: $input: $line\"" '[ "$(cat side.log)" = "huevideo: $input: $line" ]' || cat side.log
 }
 
+# OUTPUT LINE: an MP4 with two chapters, which it holds in a chapter track
+# of its own: the chapters kept where OUTPUT holds chapters (their times and
+# titles), and the one LINE said of them.
+case_chapters() {
+  local output=$1 line=$2
+  printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Two\n' >chapters.txt
+  make -i with-sound.mp4 -i chapters.txt -map 0 -map_chapters 1 -c copy chapters.mp4
+  check "the fixture's chapter track" \
+    '[ "$(probe -show_entries stream=codec_type,codec_tag_string -of csv=p=0 chapters.mp4 | xargs)" = "video,avc1 audio,mp4a data,text" ]' || return 0
+  "${HUEVIDEO_RERUN[@]}" -q chapters.mp4 $output 2>chapters.log || { fail "$output: $(cat chapters.log)"; return 0; }
+  chapters_of() { probe -show_entries chapter=start_time,end_time:chapter_tags=title -of csv=p=0 "$1" | xargs; }
+  local want=
+  [ $output = out.ts ] || want=$(chapters_of chapters.mp4)
+  check "the chapters of $output, \"$(chapters_of $output)\", are \"$want\"" '[ "$(chapters_of $output)" = "$want" ]' || true
+  check "the one line \"huevideo: chapters.mp4: $line\"" '[ "$(cat chapters.log)" = "huevideo: chapters.mp4: $line" ]' ||
+    cat chapters.log
+}
+
 # KEYS TIME: a picture's alpha carried, at the key time given (the same half
 # way point, 45,25, by frame or by time).
 case_picture_alpha() {

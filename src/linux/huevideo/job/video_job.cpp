@@ -112,6 +112,9 @@ void beginOutput(AVFormatContext& media, int videoIndex, AVRational frameRate, A
     if (av_dict_get(videoOut.metadata, "timecode", nullptr, 0) != nullptr && frameRate.num > 0 && frameRate.den > 0)
         videoOut.avg_frame_rate = frameRate;
     copyTagsAndChapters(media, output.context());
+    const std::string chapters = chaptersLine(media.nb_chapters, subject, output);
+    if (!chapters.empty())
+        warn(chapters);
     setAnimationPlays(output.context(), animationPlays(subject, media.iformat->name));
     output.begin();
 }

@@ -514,7 +514,31 @@ int containerTakesCodec(const AVOutputFormat& format, AVCodecID codec) {
     return 0;
 }
 
+// The muxers that write a file's chapters.
+bool keepsChapters(const AVOutputFormat& format) {
+    for (const char* name :
+         {"matroska", "webm", "mov", "mp4", "ipod", "ismv", "3gp", "3g2", "f4v", "psp", "ogg", "opus", "ffmetadata"})
+        if (std::strcmp(format.name, name) == 0)
+            return true;
+    return false;
+}
+
+// QuickTime's chapter track: text whose samples are the chapters' titles,
+// which the demuxer reads as the file's chapters and gives as a data
+// stream of no codec.
+bool isChapterTrack(const AVStream& input) {
+    return input.codecpar->codec_type == AVMEDIA_TYPE_DATA && input.codecpar->codec_id == AV_CODEC_ID_BIN_DATA &&
+           input.codecpar->codec_tag == MKTAG('t', 'e', 'x', 't');
+}
+
 } // namespace
+
+std::string chaptersLine(unsigned chapters, const std::string& subject, MediaOutput& output) {
+    if (chapters == 0 || keepsChapters(*output.context().oformat))
+        return "";
+    return subject + ": its " + std::to_string(chapters) + " chapter" + (chapters == 1 ? "" : "s") +
+           " left out, since " + containerName(output) + " holds no chapters (.mkv, .mp4 and .mov do)";
+}
 
 std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, const std::string& subject,
                                            MediaOutput& output, InputDamage& damage, std::string& say) {
@@ -525,6 +549,11 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
         return planAttachment(input, name, subject, output, say);
     if (isTimecodeTrack(input))
         return planTimecode(input, name, output, say);
+    // Its chapters go over as the file's own (or are told of as such).
+    if (isChapterTrack(input)) {
+        say = keepsChapters(format) ? name + ": the chapter track, kept as the output's chapters" : "";
+        return nullptr;
+    }
     // A transport stream holds DVB's bitmaps and teletext only: text
     // subtitles would become a data stream no player reads.
     if (isTransportStream(format) && params.codec_type == AVMEDIA_TYPE_SUBTITLE && isTextSubtitle(params.codec_id)) {

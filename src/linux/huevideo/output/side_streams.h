@@ -40,3 +40,7 @@ AVChannelLayout soundLayoutFor(const AVCodec& codec, const AVChannelLayout& inpu
 // `damage`.
 std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, const std::string& subject,
                                            MediaOutput& output, InputDamage& damage, std::string& say);
+
+// The line that tells of `subject`'s `chapters` where `output` cannot keep
+// them; empty where it does, or there are none.
+std::string chaptersLine(unsigned chapters, const std::string& subject, MediaOutput& output);
