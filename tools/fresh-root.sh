@@ -120,8 +120,12 @@ cleanup() {
 on_signal() {
   trap '' INT TERM HUP
   say "stopped by SIG$1: removing the roots"
+  # The running step's process group (mmdebstrap, chroot and what runs
+  # there; what left the group in a root is ended with the root).
+  [ -z "$STEP_PID" ] || kill -TERM -- "-$STEP_PID" 2>/dev/null || true
   exit $((128 + $2))
 }
+STEP_PID=""
 trap cleanup EXIT
 trap 'on_signal INT 2' INT
 trap 'on_signal TERM 15' TERM
@@ -141,7 +145,9 @@ fetched() {
 }
 
 # step NAME ROOT COMMAND...: runs COMMAND (in the background, so that a
-# signal is handled at once), logs it, prints its status, time and download.
+# signal is handled at once, and in a process group of its own: job control
+# is on), logs it, prints its status, time and download.
+set -m
 step() {
   local name=$1 dir=$2 log before start status elapsed got
   shift 2
@@ -151,8 +157,10 @@ step() {
   start=$(date +%s)
   say "$name ..."
   "$@" >"$log" 2>&1 </dev/null &
+  STEP_PID=$!
   status=0
-  wait $! || status=$?
+  wait "$STEP_PID" || status=$?
+  STEP_PID=""
   elapsed=$(($(date +%s) - start))
   got=$(($(fetched "$dir") - before))
   if [ "$status" -eq 0 ]; then
@@ -191,7 +199,9 @@ done
 # This machine's apt settings that decide whether its sources can be read
 # at all (a mirror's snapshot has an expired Release date).
 APTOPTS=()
-if apt-config dump 2>/dev/null | grep -qx 'Acquire::Check-Valid-Until "false";'; then
+CHECK_VALID=""
+eval "$(apt-config shell CHECK_VALID Acquire::Check-Valid-Until 2>/dev/null)"
+if [ "$CHECK_VALID" = false ]; then
   APTOPTS+=(--aptopt='Acquire::Check-Valid-Until "false"')
 fi
 KEY=$( { echo "$SUITE $INCLUDE ${APTOPTS[*]}"; cat "${SOURCES[@]}"; } | sha256sum | cut -c1-16)
