@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "linux/huevideo/job/host_limits.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/job/job_options.h"
@@ -20,6 +21,7 @@ extern "C" {
 #include "linux/huevideo/job/standard_streams.h"
 #include "linux/huevideo/job/video_job.h"
 #include "linux/huevideo/output/existing_output.h"
+#include "linux/huevideo/output/output_target.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ int run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
                "is for a picture output; the frames of a video each take their own time from the clip");
     if (options.qualityGiven && picture)
         failAt(Stage::CommandLine, "--crf", "is for a video output; a picture is written at its kind's own quality");
+    prepareHostEnvironment();
     std::string loss;
     if (picture)
         runPictureJob(options);
@@ -56,7 +59,8 @@ int run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
                      streams->shownName(options.output).c_str());
         return 3;
     }
-    note("wrote " + streams->shownName(options.output));
+    const std::string& moved = movedOutputPlace();
+    note("wrote " + (moved.empty() ? streams->shownName(options.output) : moved));
     return 0;
 }
 

@@ -1,13 +1,17 @@
 #include "linux/huevideo/frames/filter_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "linux/huevideo/job/host_limits.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
 
@@ -17,6 +21,17 @@ namespace {
 
 // The most an unprivileged process may ask for by default.
 constexpr int kPipeBytes = 1 << 20;
+
+// Every wait for the host program is bounded. Its end once its input is
+// closed and its results are all read, or once it failed; a TERM, which
+// wine-run passes on and backs with a KILL after 5 s; its last words,
+// once it has ended.
+constexpr double kEndAfterInputSeconds = 30, kEndAfterFaultSeconds = 5, kEndAfterTermSeconds = 8;
+constexpr int kLastWordsMilliseconds = 1000;
+// Wine may take many seconds to start a program on a busy machine (and
+// longer to make a prefix that is not there yet), but a host program that
+// has not answered the first frame after this long is not coming.
+constexpr int kFirstAnswerSeconds = 120;
 
 void closeFd(int& fd) {
     if (fd >= 0)
@@ -32,6 +47,17 @@ std::string lastLineOf(const std::string& text) {
     size_t start = text.find_last_of("\r\n", end);
     start = start == std::string::npos ? 0 : start + 1;
     return text.substr(start, end + 1 - start);
+}
+
+// How the process ended, in words.
+std::string statusText(int status) {
+    if (WIFEXITED(status))
+        return "status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        const char* name = sigabbrev_np(WTERMSIG(status));
+        return std::string("killed by SIG") + (name != nullptr ? name : std::to_string(WTERMSIG(status)).c_str());
+    }
+    return "status unknown";
 }
 
 } // namespace
@@ -128,6 +154,7 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
     close(out[1]);
     close(err[1]);
     pid_ = pid;
+    started_ = std::chrono::steady_clock::now();
     toHost_ = in[1];
     fromHost_ = out[0];
     hostErrors_ = err[0];
@@ -154,13 +181,10 @@ FilterProcess::~FilterProcess() {
 
 void FilterProcess::stop() {
     closeFd(toHost_);
-    if (pid_ > 0) {
+    if (pid_ > 0)
         kill(pid_, SIGTERM);
-        int status = 0;
-        while (waitpid(pid_.load(), &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-    }
+    // wine-run ends its program within a few seconds of a TERM.
+    endProcess(kEndAfterTermSeconds);
 }
 
 void FilterProcess::terminate() {
@@ -172,6 +196,19 @@ void FilterProcess::terminate() {
 void FilterProcess::collectErrors() {
     char buffer[4096];
     for (;;) {
+        pollfd ready = {hostErrors_, POLLIN, 0};
+        const int polled = poll(&ready, 1, 50);
+        if (polled == 0) {
+            const auto stopAt = stopReadingAt_.load();
+            if (stopAt != 0 && std::chrono::steady_clock::now().time_since_epoch().count() > stopAt)
+                return;
+            continue;
+        }
+        if (polled < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
         const ssize_t n = read(hostErrors_, buffer, sizeof buffer);
         if (n > 0) {
             // Enough to hold the host program's last words, not a runaway log.
@@ -184,19 +221,77 @@ void FilterProcess::collectErrors() {
     }
 }
 
-void FilterProcess::failWithErrors(const std::string& what) {
-    closeFd(toHost_);
-    int status = 0;
-    if (pid_ > 0) {
-        while (waitpid(pid_.load(), &status, 0) < 0 && errno == EINTR) {
+int FilterProcess::endProcess(double seconds) {
+    std::lock_guard<std::mutex> hold(endLock_);
+    const pid_t pid = pid_;
+    if (pid > 0) {
+        // The process's own descriptor, which poll() tells ready when it ends
+        // (where the kernel has none, a short poll of waitpid instead).
+        const int handle = int(syscall(SYS_pidfd_open, pid, 0));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int status = 0;
+            const pid_t got = waitpid(pid, &status, WNOHANG);
+            if (got == pid) {
+                status_ = status;
+                break;
+            }
+            if (got < 0 && errno != EINTR)
+                break; // not ours to wait for any more: its status is unknown
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                kill(pid, SIGKILL);
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                status_ = status;
+                break;
+            }
+            pollfd ended = {handle, POLLIN, 0};
+            if (handle < 0 || poll(&ended, 1, int(std::min<long long>(left.count(), 1000))) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left.count(), 20)));
         }
+        if (handle >= 0)
+            close(handle);
         pid_ = -1;
     }
-    if (errorReader_.joinable())
+    if (errorReader_.joinable()) {
+        // Its last words are in the pipe by now, and the pipe ends, unless
+        // something the host program started still holds it: a moment to
+        // read them, then the reader stops.
+        stopReadingAt_ = (std::chrono::steady_clock::now() + std::chrono::milliseconds(kLastWordsMilliseconds))
+                             .time_since_epoch()
+                             .count();
         errorReader_.join();
+    }
+    return status_;
+}
+
+std::string FilterProcess::lastWords(const std::string& what) const {
+    const std::string said = lastLineOf(errors_), hint = limitsHint();
+    return (said.empty() ? what : what + ": " + said) + (hint.empty() ? "" : "; " + hint);
+}
+
+void FilterProcess::failWithErrors(const std::string& what) {
+    closeFd(toHost_);
+    endProcess(kEndAfterFaultSeconds);
     throwIfInterrupted();
-    const std::string said = lastLineOf(errors_);
-    failAt(Stage::Filter, subject_, said.empty() ? what : what + ": " + said);
+    failAt(Stage::Filter, subject_, lastWords(what));
+}
+
+void FilterProcess::failEnded() {
+    closeFd(toHost_);
+    const bool silent = silent_;
+    if (silent)
+        terminate();
+    const int status = endProcess(silent ? kEndAfterTermSeconds : kEndAfterFaultSeconds);
+    throwIfInterrupted();
+    if (silent)
+        failAt(Stage::Filter, subject_,
+               lastWords("the host program gave no answer in " + std::to_string(kFirstAnswerSeconds) +
+                         " s of its start, and was ended (Wine may be stuck starting it)"));
+    failAt(Stage::Filter, subject_,
+           lastWords("the host program ended before it gave back its frames (" + statusText(status) + ")"));
 }
 
 void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
@@ -228,10 +323,35 @@ void FilterProcess::sendSlot(uint32_t time, uint32_t slot) {
 }
 
 void FilterProcess::finishInput() {
+    inputFinished_ = true;
     closeFd(toHost_);
 }
 
+bool FilterProcess::firstAnswerCame() {
+    if (answered_)
+        return true;
+    const auto deadline = started_ + std::chrono::seconds(kFirstAnswerSeconds);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            silent_ = true;
+            return false;
+        }
+        pollfd ready = {fromHost_, POLLIN, 0};
+        const int polled = poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
+        if (polled > 0) {
+            answered_ = true;
+            return true;
+        }
+        if (polled < 0 && errno == EINTR && interrupted())
+            return false;
+    }
+}
+
 bool FilterProcess::readAll(uint8_t* bytes, size_t count) {
+    if (!firstAnswerCame())
+        return false;
     size_t got = 0;
     while (got < count) {
         const ssize_t n = read(fromHost_, bytes + got, count - got);
@@ -260,18 +380,9 @@ bool FilterProcess::receiveSlot(uint32_t& slot) {
 }
 
 void FilterProcess::wait() {
-    closeFd(toHost_);
-    int status = 0;
-    while (waitpid(pid_.load(), &status, 0) < 0) {
-        if (errno != EINTR)
-            break;
-    }
-    pid_ = -1;
-    if (errorReader_.joinable())
-        errorReader_.join();
+    finishInput();
+    const int status = endProcess(kEndAfterInputSeconds);
     throwIfInterrupted();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const std::string said = lastLineOf(errors_);
-        failAt(Stage::Filter, subject_, "the host program failed" + (said.empty() ? std::string() : ": " + said));
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        failAt(Stage::Filter, subject_, lastWords("the host program failed (" + statusText(status) + ")"));
 }

@@ -4,8 +4,10 @@
 // out, so neither side's pipe can fill while the other waits.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -59,6 +61,13 @@ public:
     // Waits for the process to end; a failure at the stage "filter" with
     // the host program's own words if it did not end well.
     void wait();
+    // Whether finishInput() was called: an end of the results before it is
+    // the host program's failure, not the stream's end.
+    bool inputFinished() const { return inputFinished_; }
+    // The host program ended before it gave back what it was sent (it could
+    // not start, or it stopped): a failure at the stage "filter" with its
+    // status and its own last line. Every wait for it is bounded.
+    [[noreturn]] void failEnded();
     // Ends the process now (the job failed); the reading side then sees the
     // end of the results.
     void stop();
@@ -70,6 +79,16 @@ private:
     void writeAll(const uint8_t* bytes, size_t count);
     bool readAll(uint8_t* bytes, size_t count);
     void collectErrors();
+    // Waits up to `seconds` for the process to end, then kills it, and
+    // then (for at most a second: a process the host program left may hold
+    // the pipe) for the rest of its standard error; its status, as waitpid
+    // gives it. From any thread; the first call does the waiting.
+    int endProcess(double seconds);
+    // `what`, and the host program's last line if it said one.
+    std::string lastWords(const std::string& what) const;
+    // Whether the host program's first answer is there to read; false once
+    // the first-answer bound has passed (silent_) or the job is stopping.
+    bool firstAnswerCame();
     [[noreturn]] void failWithErrors(const std::string& what);
 
     std::string subject_;
@@ -78,6 +97,12 @@ private:
     bool timed_;
     std::atomic<pid_t> pid_{-1};
     int toHost_ = -1, fromHost_ = -1, hostErrors_ = -1;
+    std::atomic<bool> inputFinished_{false}, silent_{false};
+    std::chrono::steady_clock::time_point started_;
+    bool answered_ = false; // by the reading side only
+    std::mutex endLock_;
+    int status_ = 0;
+    std::atomic<std::chrono::steady_clock::rep> stopReadingAt_{0};
     std::thread errorReader_;
     std::string errors_;
 };

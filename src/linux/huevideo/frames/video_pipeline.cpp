@@ -44,6 +44,10 @@ public:
         queue_.pop_front();
         return true;
     }
+    bool empty() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.empty();
+    }
 
 private:
     std::mutex mutex_;
@@ -389,6 +393,13 @@ private:
             if (!toUnpack_.push(packed))
                 return;
         }
+        // The results ended. Unless the job is stopping, that is the end of
+        // the stream only once every frame sent came back and no more are to
+        // be sent; else the host program ended (it could not start, or it
+        // stopped), and the frames it holds, which may be every slot of the
+        // ring, will never come back to the stages waiting for them.
+        if (!toUnpack_.stopped() && !interrupted() && (!filter_.inputFinished() || !timings_.empty()))
+            filter_.failEnded();
         toUnpack_.close();
     }
 

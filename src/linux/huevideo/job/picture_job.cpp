@@ -234,16 +234,15 @@ void runPictureJob(const JobOptions& options) {
         startFilter(picture.width, picture.height, picture.bytesPerPixel == 4);
     filter->send(placed.time, picture.pixels.data());
     filter->finishInput();
-    const bool got = filter->receive(picture.pixels.data());
+    // No picture back: the host program's status and last words tell why.
+    if (!filter->receive(picture.pixels.data()))
+        filter->failEnded();
     // Encoded while the host program ends under Wine, which takes a while;
     // nothing is written before it has ended well.
-    std::vector<uint8_t> bytes;
-    if (got)
-        bytes = orientation == 1 ? encodePicture(picture, codec, options.output)
-                                 : encodePicture(orientPicture(picture, orientation), codec, options.output);
+    const std::vector<uint8_t> bytes = orientation == 1
+                                           ? encodePicture(picture, codec, options.output)
+                                           : encodePicture(orientPicture(picture, orientation), codec, options.output);
     filter->wait();
-    if (!got)
-        failAt(Stage::Filter, options.input, "the host program gave no picture back");
     throwIfInterrupted();
     writeAll(target.descriptor(), options.output, bytes);
     target.commit();

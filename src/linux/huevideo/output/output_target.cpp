@@ -33,6 +33,9 @@ bool isTemporaryName(const std::string& name, const std::string& prefix) {
     return name.find_first_not_of("0123456789-", prefix.size()) == std::string::npos;
 }
 
+// One job a process: the place its output went, where that was not its name.
+std::string movedPlace;
+
 std::string errnoText() {
     return std::strerror(errno);
 }
@@ -58,6 +61,10 @@ bool putInPlaceUnlessTaken(int folder, const std::string& from, const std::strin
 }
 
 } // namespace
+
+const std::string& movedOutputPlace() {
+    return movedPlace;
+}
 
 int removeStaleTemporaries(int folder, const std::string& name) {
     const std::string prefix = temporaryPrefix(name);
@@ -168,6 +175,7 @@ void OutputTarget::commit() {
     close(fd_);
     fd_ = -1;
     const std::string moved = place_.movedTo();
+    movedPlace = moved.empty() ? "" : inFolder(moved, name);
     if (!moved.empty())
         warn(path_ + ": its folder " + place_.folderPath() +
              " was moved while the job ran; the output went with it, to " + inFolder(moved, name));

@@ -59,6 +59,10 @@ private:
     bool replaceAny_ = false; // the output existed (and the user agreed), or -y
 };
 
+// Where the last output committed went, if its folder was moved while the
+// job ran (empty otherwise): the place the job's last line names.
+const std::string& movedOutputPlace();
+
 // The temporaries of the output `name` in the open folder `folder` that
 // jobs killed before they ended left there (named as OutputTarget names
 // them, and locked by no one): removed. Returns how many were.
