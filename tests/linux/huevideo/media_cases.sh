@@ -338,6 +338,54 @@ case_chapters() {
     cat chapters.log
 }
 
+# KIND OUTPUT LINE: an MP4 whose cover picture (KIND: png or jpg) is an
+# attached picture: kept as the cover, byte for byte, where OUTPUT holds one
+# (LINE -), else left out with the one LINE (after "huevideo: cover.mp4: ").
+case_cover() {
+  local kind=$1 output=$2 line=$3
+  make -f lavfi -i testsrc2=size=64x48 -frames:v 1 cover.$kind
+  make -i with-sound.mp4 -i cover.$kind -map 0 -map 1 -c copy -disposition:v:1 attached_pic cover.mp4
+  "${HUEVIDEO_RERUN[@]}" -q cover.mp4 $output 2>cover.log || { fail "$output: $(cat cover.log)"; return 0; }
+  if [ "$line" = - ]; then
+    check "nothing said" '[ ! -s cover.log ]' || cat cover.log
+    check "the second video stream of $output is the cover picture" \
+      '[ "$(probe -select_streams v:1 -show_entries stream_disposition=attached_pic -of csv=p=0 $output)" = 1 ]' || true
+    ffmpeg -nostdin -v error -y -i $output -map 0:v:1 -c copy -f image2 cover-back.$kind
+    check "the cover's bytes come back" 'cmp -s cover.$kind cover-back.$kind' || true
+  else
+    check "the one line \"huevideo: cover.mp4: $line\"" '[ "$(cat cover.log)" = "huevideo: cover.mp4: $line" ]' ||
+      cat cover.log
+    check "no cover in $output" '[ -z "$(probe -show_entries stream_disposition=attached_pic -of csv=p=0 $output | grep 1)" ]' || true
+  fi
+}
+
+# INPUT OUTPUT LINE...: a second video stream (a second programme's too) is
+# copied as it is, with the LINEs said (each after "huevideo: INPUT: ");
+# OUTPUT holds every stream of the input.
+case_other_pictures() {
+  local input=$1 output=$2
+  shift 2
+  case $input in
+  two-video.mkv)
+    make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i testsrc=size=64x48:rate=25:duration=1 \
+      -map 0 -map 1 -c:v libx264 two-video.mkv ;;
+  two-programmes.ts)
+    make -f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i sine=duration=1 \
+      -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -f lavfi -i sine=frequency=880:duration=1 \
+      -map 0 -map 1 -map 2 -map 3 -c:v libx264 -c:a aac -program title=one:st=0:st=1 -program title=two:st=2:st=3 \
+      two-programmes.ts ;;
+  esac
+  "${HUEVIDEO_RERUN[@]}" -q $input $output 2>pictures.log || { fail "$output: $(cat pictures.log)"; return 0; }
+  local want
+  want=
+  for line in "$@"; do want+="huevideo: $input: $line"$'\n'; done
+  want=${want%$'\n'}
+  check "the lines \"$want\"" '[ "$(cat pictures.log)" = "$want" ]' || cat pictures.log
+  # (a .ts lists its streams again under its programmes)
+  codecs() { probe -show_entries stream=index,codec_name -of csv=p=0 "$1" | awk 'NF && !seen[$0]++' | cut -d, -f2 | xargs; }
+  check "the streams of $output, \"$(codecs $output)\", are those of $input" '[ "$(codecs $output)" = "$(codecs $input)" ]' || true
+}
+
 # KEYS TIME: a picture's alpha carried, at the key time given (the same half
 # way point, 45,25, by frame or by time).
 case_picture_alpha() {

@@ -99,11 +99,14 @@ AVStream& addVideoStream(MediaOutput& output, const AVCodecContext& encoder, con
 void beginOutput(AVFormatContext& media, int videoIndex, AVRational frameRate, AVStream& videoOut,
                  const std::string& subject, MediaOutput& output, OtherStreams& others) {
     others.byIndex.resize(media.nb_streams);
+    const std::string programmes = programmesLine(media.nb_programs, subject, videoIndex);
+    if (!programmes.empty())
+        warn(programmes);
     for (unsigned i = 0; i < media.nb_streams; ++i) {
         if (int(i) == videoIndex)
             continue;
         std::string line;
-        others.byIndex[i] = planSideStream(*media.streams[i], int(i), subject, output, others.damage, line);
+        others.byIndex[i] = planSideStream(*media.streams[i], int(i), subject, output, others.damage, line, videoIndex);
         if (!line.empty())
             warn(line);
     }

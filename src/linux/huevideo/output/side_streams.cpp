@@ -506,12 +506,49 @@ int containerTakesCodec(const AVOutputFormat& format, AVCodecID codec) {
     if (!isTransportStream(format))
         return avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL);
     for (AVCodecID carried :
-         {AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_AAC, AV_CODEC_ID_AAC_LATM, AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3,
-          AV_CODEC_ID_DTS, AV_CODEC_ID_TRUEHD, AV_CODEC_ID_OPUS, AV_CODEC_ID_S302M, AV_CODEC_ID_DVB_SUBTITLE,
-          AV_CODEC_ID_DVB_TELETEXT, AV_CODEC_ID_SMPTE_KLV, AV_CODEC_ID_TIMED_ID3})
+         {AV_CODEC_ID_MP2,       AV_CODEC_ID_MP3,       AV_CODEC_ID_AAC,          AV_CODEC_ID_AAC_LATM,
+          AV_CODEC_ID_AC3,       AV_CODEC_ID_EAC3,      AV_CODEC_ID_DTS,          AV_CODEC_ID_TRUEHD,
+          AV_CODEC_ID_OPUS,      AV_CODEC_ID_S302M,     AV_CODEC_ID_DVB_SUBTITLE, AV_CODEC_ID_DVB_TELETEXT,
+          AV_CODEC_ID_SMPTE_KLV, AV_CODEC_ID_TIMED_ID3, AV_CODEC_ID_MPEG1VIDEO,   AV_CODEC_ID_MPEG2VIDEO,
+          AV_CODEC_ID_MPEG4,     AV_CODEC_ID_H264,      AV_CODEC_ID_HEVC,         AV_CODEC_ID_CAVS,
+          AV_CODEC_ID_DIRAC,     AV_CODEC_ID_VC1})
         if (codec == carried)
             return 1;
     return 0;
+}
+
+// A cover picture (an MP4's covr, an attached picture): its one packet is
+// the picture. Matroska holds it as an image attachment named cover.*,
+// which its demuxer gives back as the cover; MP4 as a cover picture, which
+// the QuickTime muxer of this ffmpeg writes only in .mp4.
+std::unique_ptr<SideStream> planCover(const AVStream& input, const std::string& name, const std::string& subject,
+                                      MediaOutput& output, InputDamage& damage, std::string& say) {
+    const AVOutputFormat& format = *output.context().oformat;
+    const AVCodecID codec = input.codecpar->codec_id;
+    const bool picture = codec == AV_CODEC_ID_MJPEG || codec == AV_CODEC_ID_PNG;
+    const AVPacket& bytes = input.attached_pic;
+    say.clear();
+    if (isMatroska(format) && picture && bytes.size > 0) {
+        AVStream& stream = output.addStream();
+        stream.codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+        stream.codecpar->codec_id = codec == AV_CODEC_ID_PNG ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG;
+        stream.codecpar->extradata =
+            static_cast<uint8_t*>(av_mallocz(size_t(bytes.size) + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (stream.codecpar->extradata == nullptr)
+            throw std::bad_alloc();
+        std::memcpy(stream.codecpar->extradata, bytes.data, size_t(bytes.size));
+        stream.codecpar->extradata_size = bytes.size;
+        av_dict_copy(&stream.metadata, input.metadata, 0);
+        av_dict_set(&stream.metadata, "filename", codec == AV_CODEC_ID_PNG ? "cover.png" : "cover.jpg", 0);
+        av_dict_set(&stream.metadata, "mimetype", codec == AV_CODEC_ID_PNG ? "image/png" : "image/jpeg", 0);
+        return nullptr;
+    }
+    for (const char* kind : {"mp4", "ipod"})
+        if (std::strcmp(format.name, kind) == 0 && picture)
+            return std::make_unique<CopiedStream>(input, output, subject, damage);
+    say = name + ": the cover picture, left out, since " + containerName(output) +
+          " holds no cover picture here (.mkv and .mp4 do)";
+    return nullptr;
 }
 
 // The muxers that write a file's chapters.
@@ -533,6 +570,13 @@ bool isChapterTrack(const AVStream& input) {
 
 } // namespace
 
+std::string programmesLine(unsigned programmes, const std::string& subject, int filtered) {
+    if (programmes < 2)
+        return "";
+    return subject + ": its " + std::to_string(programmes) + " programmes become one, stream " +
+           std::to_string(filtered) + " filtered and the other streams each kept or told of";
+}
+
 std::string chaptersLine(unsigned chapters, const std::string& subject, MediaOutput& output) {
     if (chapters == 0 || keepsChapters(*output.context().oformat))
         return "";
@@ -541,7 +585,7 @@ std::string chaptersLine(unsigned chapters, const std::string& subject, MediaOut
 }
 
 std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, const std::string& subject,
-                                           MediaOutput& output, InputDamage& damage, std::string& say) {
+                                           MediaOutput& output, InputDamage& damage, std::string& say, int filtered) {
     const AVOutputFormat& format = *output.context().oformat;
     const AVCodecParameters& params = *input.codecpar;
     const std::string name = subject + ": " + streamName(input, index);
@@ -549,6 +593,8 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
         return planAttachment(input, name, subject, output, say);
     if (isTimecodeTrack(input))
         return planTimecode(input, name, output, say);
+    if (input.disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return planCover(input, name, subject, output, damage, say);
     // Its chapters go over as the file's own (or are told of as such).
     if (isChapterTrack(input)) {
         say = keepsChapters(format) ? name + ": the chapter track, kept as the output's chapters" : "";
@@ -578,6 +624,10 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
     // header then says whether it holds the stream.
     if (takes == 1 || (takes < 0 && params.codec_type != AVMEDIA_TYPE_UNKNOWN)) {
         say.clear();
+        // One video stream is filtered: another goes over as it was.
+        if (params.codec_type == AVMEDIA_TYPE_VIDEO)
+            say = name + ": copied as it is, not filtered (the job filters one video stream" +
+                  (filtered >= 0 ? ", stream " + std::to_string(filtered) : std::string()) + ")";
         if (experimental) {
             output.context().strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
             say = name + ": copied as it is, though " + containerName(output) +

@@ -38,9 +38,17 @@ AVChannelLayout soundLayoutFor(const AVCodec& codec, const AVChannelLayout& inpu
 
 // A stream re-encoded here is decoded past damage, which is counted in
 // `damage`.
+// `filtered`: the video stream the job filters (-1: not told), named in
+// the line for another video stream, copied as it is.
 std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, const std::string& subject,
-                                           MediaOutput& output, InputDamage& damage, std::string& say);
+                                           MediaOutput& output, InputDamage& damage, std::string& say,
+                                           int filtered = -1);
 
 // The line that tells of `subject`'s `chapters` where `output` cannot keep
 // them; empty where it does, or there are none.
 std::string chaptersLine(unsigned chapters, const std::string& subject, MediaOutput& output);
+
+// The line that tells of `subject`'s `programmes` (a transport stream's
+// services) going into one file, `filtered` the video stream filtered;
+// empty for one.
+std::string programmesLine(unsigned programmes, const std::string& subject, int filtered);
