@@ -620,8 +620,15 @@ std::unique_ptr<SideStream> planSideStream(const AVStream& input, int index, con
         else if (normal < 0)
             takes = 0;
     }
-    // A container that cannot say (no codec table) is tried as it is; its
-    // header then says whether it holds the stream.
+    // A container without a table of the codecs it takes is asked by a
+    // header of its own: a GIF holds its picture alone, and sound tried in
+    // it would make the output's header fail.
+    if (takes < 0 && params.codec_type != AVMEDIA_TYPE_UNKNOWN &&
+        trialHeader(format, params, input.time_base, FF_COMPLIANCE_NORMAL) < 0)
+        takes = 0;
+    // A container that cannot say (no codec table) and whose header took the
+    // stream alone is tried as it is; the output's header then says whether
+    // it holds the stream beside the others.
     if (takes == 1 || (takes < 0 && params.codec_type != AVMEDIA_TYPE_UNKNOWN)) {
         say.clear();
         // One video stream is filtered: another goes over as it was.
