@@ -226,6 +226,22 @@ case_rotated() {
   [ "$(entries rotated-out.mp4 v:0 width,height | tr '\n' ' ')" = "64 48 " ] || fail "rotated: the stored size changed"
 }
 
+# ROTATE OUTPUT: a clip shown turned (an MP4's "rotate" tag) into a
+# container that holds no rotation: stored as it was, the size unchanged,
+# and one line naming the rotation ffprobe shows for the input.
+case_rotation_told() {
+  local rotate=$1 output=$2
+  make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -c:v libx264 -pix_fmt yuv420p upright.mp4
+  make -i upright.mp4 -c copy -metadata:s:v:0 rotate=$rotate turned.mp4
+  local shown
+  shown=$(probe -show_entries stream_side_data=rotation -of csv=p=0 turned.mp4 | awk 'NF')
+  check "the fixture is turned ($shown)" '[ -n "$shown" ]' || return 0
+  "${HUEVIDEO_RERUN[@]}" -q turned.mp4 $output 2>turned.log || { fail "$output: $(cat turned.log)"; return 0; }
+  local want="huevideo: turned.mp4: its display rotation ($shown degrees) is left out, since a .${output##*.} file holds none here (.mp4 and .mov keep it): the pictures are stored unturned, as they were"
+  check "the one line \"$want\"" '[ "$(cat turned.log)" = "$want" ]' || cat turned.log
+  check "$output keeps the stored size 64x48" '[ "$(entries $output v:0 width,height | xargs)" = "64 48" ]' || true
+}
+
 case_odd_size() {
   make -f lavfi -i testsrc2=size=65x49:rate=25,format=rgb24 -frames:v 10 -c:v ffv1 -pix_fmt yuv420p odd.mkv
   # (swscale, which reads the clips for the model, spreads an odd picture's 33

@@ -207,6 +207,9 @@ std::string runVideoJob(const JobOptions& options) {
             openVideoEncoder(plan.choice, video, facts, frameRate, options.quality,
                              (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
         AVStream& videoOut = addVideoStream(output, *encoder, video, facts, options.output);
+        const std::string turned = rotationLine(video, *output.context().oformat, subject, options.output);
+        if (!turned.empty())
+            warn(turned);
         OtherStreams others;
         beginOutput(*media, videoIndex, frameRate, videoOut, subject, output, others);
 

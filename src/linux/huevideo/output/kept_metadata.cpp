@@ -1,6 +1,11 @@
 #include "linux/huevideo/output/kept_metadata.h"
 
+#include <cmath>
 #include <cstring>
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 namespace {
 const AVPacketSideDataType kPictureSideData[] = {AV_PKT_DATA_DISPLAYMATRIX, AV_PKT_DATA_STEREO3D,
@@ -53,4 +58,24 @@ void copyTagsAndChapters(const AVFormatContext& input, AVFormatContext& output) 
         av_dict_copy(&chapter->metadata, from.metadata, 0);
         output.chapters[output.nb_chapters++] = chapter;
     }
+}
+
+std::string rotationLine(const AVStream& input, const AVOutputFormat& format, const std::string& subject,
+                         const std::string& name) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(&input, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix == nullptr || size < 9 * sizeof(int32_t))
+        return "";
+    // In degrees counter-clockwise, as ffprobe gives it.
+    const double rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(rotation) || std::lround(rotation) % 360 == 0)
+        return "";
+    for (const char* keeps : {"mov", "mp4", "ipod", "ismv", "3gp", "3g2", "f4v", "psp"})
+        if (std::strcmp(format.name, keeps) == 0)
+            return "";
+    const size_t dot = name.find_last_of('.');
+    const std::string kind = dot == std::string::npos ? std::string(format.name) : "a " + name.substr(dot) + " file";
+    return subject + ": its display rotation (" + std::to_string(std::lround(rotation)) +
+           " degrees) is left out, since " + kind +
+           " holds none here (.mp4 and .mov keep it): the pictures are stored unturned, as they were";
 }

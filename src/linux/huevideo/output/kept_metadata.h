@@ -2,6 +2,7 @@
 // video stream's facts that hold for the filtered pictures too, the file's
 // own tags and its chapters.
 #pragma once
+#include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -17,3 +18,9 @@ void carryPictureFacts(const AVStream& input, const PictureFacts& facts, AVStrea
 // The file's tags (but the encoder's name, which the muxer writes anew) and
 // its chapters.
 void copyTagsAndChapters(const AVFormatContext& input, AVFormatContext& output);
+
+// The line that tells of the rotation `input` is shown with where `format`
+// (the output `name`) cannot keep it (only QuickTime's muxers write it);
+// empty where it does, or there is none.
+std::string rotationLine(const AVStream& input, const AVOutputFormat& format, const std::string& subject,
+                         const std::string& name);
