@@ -514,6 +514,37 @@ garble() {
   local half=$(($(stat -c %s "$1") / 2))
   { head -c $half "$1"; head -c 2048 /dev/zero | tr '\0' '\125'; tail -c +$((half + 2049)) "$1"; }
 }
+# A WebM one of whose frames has its time rewritten (0.5 s to 1.524 s, in
+# its block's own bytes, as no muxer of ffmpeg's would write it): told as
+# damage, status 3, and the output's times rise throughout (the frames
+# after it follow on from it at the clip's pace, not a tick apart).
+case_times_backwards() {
+  make -f lavfi -i testsrc2=size=64x48:rate=20:duration=1 -c:v libvpx-vp9 -pix_fmt yuv420p clean.webm
+  python3 - <<'PY'
+data = bytearray(open("clean.webm", "rb").read())
+# A SimpleBlock (0xA3, its size, track 1 as 0x81) at 500 ms in its cluster.
+hits = [i for i in range(len(data)) if data[i:i + 3] == b"\x81\x01\xf4" and any(
+    data[i - n - 1] == 0xA3 and data[i - n] >> (8 - n) == 1 for n in range(1, 9) if i - n - 1 >= 0)]
+assert len(hits) == 1, hits
+data[hits[0] + 1:hits[0] + 3] = (1524).to_bytes(2, "big")
+open("backwards.webm", "wb").write(data)
+PY
+  local times status=0
+  times=$(probe -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 backwards.webm | sed -n 10,12p | xargs)
+  check "the fixture's times run backwards: $times" '[ "$times" = "0.450000 1.524000 0.550000" ]' || return 0
+  "${HUEVIDEO_RERUN[@]}" backwards.webm out.mp4 2>job.log || status=$?
+  check "told as damage: status $status" '[ "$status" = 3 ]' || true
+  check "one line: $(cat job.log)" '[ "$(cat job.log)" = "huevideo: backwards.webm: decode: damaged or cut short: 20 frames could be read, 00:00:01.574 of the 00:00:01.000 it states (about 20 frames); the times of 1 frame ran backwards (the first, frame 11, at 0.550 s after 1.524 s): each was placed a frame after the one before it; out.mp4 holds only that" ]' || true
+  local dts
+  dts=$(probe -select_streams v:0 -show_entries packet=dts -of csv=p=0 out.mp4 | xargs)
+  check "the output's decoding times rise throughout: $dts" '[ -n "$dts" ] && awk "{ for (i = 2; i <= NF; i++) if (\$i <= \$(i - 1)) exit 1 }" <<<"$dts"' || true
+  local shown
+  shown=$(probe -select_streams v:0 -show_entries frame=pts_time -of default=nw=1:nk=1 out.mp4 | sed -n 10,13p | xargs)
+  check "the output's frames where they are shown, 10 to 13: $shown" '[ "$shown" = "0.450000 1.524000 1.574000 1.624000" ]' || true
+  check "ffmpeg reads it without a word: $(ffmpeg -nostdin -v warning -i out.mp4 -f null - 2>&1 | head -c 200)" '[ -z "$(ffmpeg -nostdin -v warning -i out.mp4 -f null - 2>&1)" ]' || true
+  check "every frame kept: $(frames_of out.mp4)" '[ "$(frames_of out.mp4)" = 20 ]' || true
+}
+
 # CLIP (cut-short.mp4, garbled.mkv, garbled.ts), the damaged packets the
 # line names after the length and the gaps: damaged and cut-short input,
 # what can be read is written, the loss told whole, the status 3.

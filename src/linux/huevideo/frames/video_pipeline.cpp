@@ -219,6 +219,7 @@ public:
     uint64_t encoded() const { return encoded_; }
     // The last frame's time from the first's (UINT32_MAX past 49 days).
     uint32_t lastMilliseconds() const { return lastMilliseconds_; }
+    const FrameClock& clock() const { return clock_; }
     // With `watchAlpha`: whether a frame had a pixel less than opaque.
     bool alphaSeen() const { return alphaSeen_; }
 
@@ -577,6 +578,9 @@ uint64_t VideoPipeline::encoded() const {
 }
 uint32_t VideoPipeline::lastMilliseconds() const {
     return stages_->lastMilliseconds();
+}
+const FrameClock& VideoPipeline::clock() const {
+    return stages_->clock();
 }
 bool VideoPipeline::alphaSeen() const {
     return stages_->alphaSeen();

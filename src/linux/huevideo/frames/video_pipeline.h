@@ -24,6 +24,7 @@ extern "C" {
 #include "linux/huevideo/frames/filter_process.h"
 #include "linux/huevideo/frames/frame_ring.h"
 #include "linux/huevideo/frames/packed_convert.h"
+#include "linux/huevideo/input/frame_clock.h"
 #include "linux/huevideo/input/picture_facts.h"
 #include "linux/huevideo/job/progress_bar.h"
 #include "linux/huevideo/output/media_output.h"
@@ -62,6 +63,8 @@ public:
     uint32_t lastMilliseconds() const;
     // With `watchAlpha`: whether a frame had a pixel less than opaque.
     bool alphaSeen() const;
+    // The frames' times as placed on the output (and which ran backwards).
+    const FrameClock& clock() const;
 
 private:
     class Stages;

@@ -62,7 +62,7 @@ std::string describeLoss(const ClipReading& reading, double frameRate) {
     // unknown, and containers round).
     const double slack = frameRate > 0 ? 2.0 / frameRate : 0.1;
     const bool short_ = reading.statedSeconds > 0 && reading.decodedSeconds < reading.statedSeconds - slack;
-    if (!d.any() && !short_ && reading.missingFrames == 0)
+    if (!d.any() && !short_ && reading.missingFrames == 0 && reading.backwards == 0)
         return "";
     std::string words = std::to_string(reading.frames) + " frames could be read";
     if (reading.statedSeconds > 0) {
@@ -74,6 +74,18 @@ std::string describeLoss(const ClipReading& reading, double frameRate) {
     if (reading.missingFrames != 0)
         words += "; " + std::to_string(reading.missingFrames) + " frame" + (reading.missingFrames == 1 ? "" : "s") +
                  " missing in gaps of its constant rate";
+    if (reading.backwards != 0) {
+        const BackwardsTime& first = reading.firstBackwards;
+        const auto seconds = [&](int64_t t) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f s", double(t) * av_q2d(reading.timeBase));
+            return std::string(text);
+        };
+        words += "; the times of " + std::to_string(reading.backwards) + " frame" +
+                 (reading.backwards == 1 ? "" : "s") + " ran backwards (the first, frame " +
+                 std::to_string(first.frame) + ", at " + seconds(first.time) + " after " + seconds(first.after) +
+                 "): each was placed a frame after the one before it";
+    }
     if (d.badPackets != 0)
         words += "; " + std::to_string(d.badPackets) + " damaged packet" + (d.badPackets == 1 ? "" : "s");
     if (d.badFrames != 0)

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "linux/huevideo/input/frame_clock.h"
 #include "linux/huevideo/input/media_input.h"
 
 // The span of the frames decoded, from the first's time to the last's end,
@@ -38,6 +39,9 @@ private:
 struct ClipReading {
     uint64_t frames = 0;
     uint64_t missingFrames = 0; // in gaps of a constant rate
+    uint64_t backwards = 0;     // frames whose times ran backwards (see frame_clock.h)
+    BackwardsTime firstBackwards;
+    AVRational timeBase = {1, 1}; // the video stream's
     InputDamage damage;
     // The decoded frames' span and the length the container states, in
     // seconds (negative where it states none).

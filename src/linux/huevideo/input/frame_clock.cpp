@@ -8,14 +8,33 @@ extern "C" {
 
 int64_t FrameClock::place(int64_t bestEffort, int64_t duration) {
     int64_t pts = bestEffort;
-    if (pts == AV_NOPTS_VALUE)
+    if (pts == AV_NOPTS_VALUE) {
         pts = last_ == AV_NOPTS_VALUE ? 0 : last_ + std::max<int64_t>(lastDuration_, 1);
+    } else {
+        // The clip's own times rose past the frame that ran backwards: that
+        // frame alone was out of place.
+        if (justBack_ && bestEffort + offsetBefore_ > last_)
+            offset_ = offsetBefore_;
+        justBack_ = false;
+        pts = bestEffort + offset_;
+        if (last_ != AV_NOPTS_VALUE && pts < last_) {
+            if (backwards_++ == 0)
+                firstBackwards_ = BackwardsTime{placed_, bestEffort, lastOwn_};
+            const int64_t step = duration > 0 ? duration : std::max<int64_t>(lastDuration_, 1);
+            offsetBefore_ = offset_;
+            justBack_ = true;
+            offset_ = last_ + step - bestEffort;
+            pts = last_ + step;
+        }
+        lastOwn_ = bestEffort;
+    }
     if (last_ != AV_NOPTS_VALUE && pts <= last_)
         pts = last_ + 1;
     if (first_ == AV_NOPTS_VALUE)
         first_ = pts;
     last_ = pts;
     lastDuration_ = duration;
+    ++placed_;
     return pts;
 }
 

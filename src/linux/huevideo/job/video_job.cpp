@@ -152,9 +152,13 @@ FrameSpan readClip(VideoReader& reader, VideoPipeline& pipeline, OtherStreams& o
 
 // The words that say what of the clip could not be read (empty: nothing).
 std::string lossOf(const AVFormatContext& media, int videoIndex, AVRational frameRate, uint64_t frames,
-                   const InputDamage& damage, const FrameSpan& span, const InputDamage& otherDamage) {
+                   const InputDamage& damage, const FrameSpan& span, const FrameClock& clock,
+                   const InputDamage& otherDamage) {
     ClipReading reading;
     reading.frames = frames;
+    reading.backwards = clock.backwards();
+    reading.firstBackwards = clock.firstBackwards();
+    reading.timeBase = media.streams[videoIndex]->time_base;
     reading.damage = damage;
     reading.missingFrames = span.missingFrames();
     reading.decodedSeconds = span.seconds();
@@ -233,7 +237,8 @@ std::string runVideoJob(const JobOptions& options) {
         warnOfKeysPastTheEnd(options, keys.placed, pipeline.taken() - 1, pipeline.lastMilliseconds());
         if (!alpha.known && !alpha.seen && pipeline.alphaSeen())
             warnOfAlpha(options, plan.choice);
-        loss = lossOf(*media, videoIndex, frameRate, pipeline.taken(), reader.damage(), span, others.damage);
+        loss = lossOf(*media, videoIndex, frameRate, pipeline.taken(), reader.damage(), span, pipeline.clock(),
+                      others.damage);
     }
     endHost(host);
     throwIfInterrupted();
