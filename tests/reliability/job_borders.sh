@@ -518,7 +518,9 @@ trap cleanup EXIT
 # The prefix's own copy. Wine writes no system DLL of a prefix it runs in,
 # so those (most of a prefix's size) are linked, not copied; the rest, the
 # registry among it, is the copy's own. The temporary folders are left
-# empty: the cases running beside this one make and remove files there.
+# empty: the cases running beside this one make and remove files there; so
+# are the registry's temporaries reg*.tmp, through which the tree's server
+# saves it.
 [ -d "$WIN32/wineprefix/drive_c/windows" ] ||
   { echo "job_borders: $WIN32/wineprefix is missing: run the reliability.fixtures test first" >&2; exit 1; }
 mkdir "$HUE_WINE_PREFIX" &&
@@ -526,7 +528,8 @@ mkdir "$HUE_WINE_PREFIX" &&
     -o -path ./drive_c/windows/winsxs -o -path './drive_c/users/*/Temp/*' \) -prune -o -type d -printf '%P\0' |
     (cd "$HUE_WINE_PREFIX" && xargs -0 -r mkdir -p)) &&
   (cd "$WIN32/wineprefix" && find . -mindepth 1 \( -path ./drive_c/windows/system32 -o -path ./drive_c/windows/syswow64 \
-    -o -path ./drive_c/windows/winsxs -o -path './drive_c/users/*/Temp/*' \) -prune -o ! -type d -printf '%P\0' |
+    -o -path ./drive_c/windows/winsxs -o -path './drive_c/users/*/Temp/*' -o -path './reg*.tmp' \) -prune \
+    -o ! -type d -printf '%P\0' |
     xargs -0 -r cp -a --parents -t "$HUE_WINE_PREFIX") &&
   for shared in system32 syswow64 winsxs; do
     [ ! -d "$WIN32/wineprefix/drive_c/windows/$shared" ] ||
