@@ -325,6 +325,9 @@ USER_STEPS=(
      for f in melt plain; do ffmpeg -nostdin -v error -i \$f.mkv -frames:v 1 -f rawvideo -pix_fmt rgb24 \$f.rgb; done &&
      ! cmp -s melt.rgb plain.rgb"
 )
+# The host program is not on the PATH: the README's line for its version.
+VFHOST_VERSION=$(grep -o '`/usr/lib/[^`]*/vfhost\.exe --version`' "$ROOT/README.md" | head -n 1 | tr -d '`')
+USER_STEPS+=("the host program's version, as the README gives it|[ -n '$VFHOST_VERSION' ] && $VFHOST_VERSION | grep -q '^vfhost [0-9]'")
 for entry in "${USER_STEPS[@]}"; do
   step "second root, as $USER_IN_ROOT: ${entry%%|*}" "$B" in_root "$B" "$USER_IN_ROOT" "cd && set -e; ${entry#*|}" || true
 done

@@ -132,8 +132,15 @@ diff -u moved-before.txt moved-after.txt || fail "running huevideo wrote into it
 
 # One version everywhere: vfhost's, and the plug-in's as melt describes it
 # from the installed MLT description.
-[ "$(moved/lib/$MULTIARCH/hue/wine-run moved/lib/$MULTIARCH/hue/vfhost.exe --version | tr -d '\r')" = \
-  "vfhost $VERSION" ] || fail "vfhost --version does not say $VERSION"
+# vfhost is not on the PATH once installed: the README's command for its
+# version, run on the moved tree.
+documented=$(grep -o '`/usr/lib/[^`]*/vfhost\.exe --version`' "$ROOT/README.md" | head -n 1 | tr -d '`')
+[ -n "$documented" ] || fail "README.md gives no command for the installed vfhost's version"
+on_moved=${documented//\/usr\//$WORK/moved/}
+on_moved=${on_moved//x86_64-linux-gnu/$MULTIARCH}
+# shellcheck disable=SC2086
+said=$($on_moved | tr -d '\r') || fail "the README's $documented failed on the moved tree"
+[ "$said" = "vfhost $VERSION" ] || fail "the README's $documented says \"$said\", not \"vfhost $VERSION\""
 mkdir -p mlt-data/frei0r
 for item in /usr/share/mlt-7/*; do
   [ "$(basename "$item")" = frei0r ] || ln -s "$item" mlt-data/
