@@ -96,3 +96,39 @@ TEST(FrameClock, KeyTimesFollowThePlacedTimes) {
     }
     EXPECT_EQ(ms, 1574u);
 }
+
+// Frames that share one timestamp share their key time, as ffmpeg's frei0r
+// filter gives both that time's options, while their output times still
+// rise a tick apart; each step in ticks of the time base given.
+TEST(FrameClock, SharedTimestampsShareTheirKeyTime) {
+    const struct {
+        const char* what;
+        AVRational timeBase;
+        std::vector<int64_t> own, placed;
+        std::vector<uint32_t> milliseconds;
+    } cases[] = {
+        {"a tie in milliseconds", {1, 1000}, {0, 33, 33, 100}, {0, 33, 34, 100}, {0, 33, 33, 100}},
+        {"a tie of coarse ticks", {1, 30}, {0, 1, 1, 3}, {0, 1, 2, 3}, {0, 33, 33, 100}},
+        {"two ties at 90 kHz",
+         {1, 90000},
+         {0, 9000, 9000, 12000, 12000},
+         {0, 9000, 9001, 12000, 12001},
+         {0, 100, 100, 133, 133}},
+        {"no ties", {1, 1000}, {23, 63, 103}, {23, 63, 103}, {0, 40, 80}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameClock clock(c.timeBase);
+        std::vector<int64_t> placed;
+        std::vector<uint32_t> milliseconds;
+        for (const int64_t t : c.own) {
+            placed.push_back(clock.place(t, 1));
+            uint32_t ms = 0;
+            ASSERT_TRUE(clock.milliseconds(ms));
+            milliseconds.push_back(ms);
+        }
+        EXPECT_EQ(placed, c.placed);
+        EXPECT_EQ(milliseconds, c.milliseconds);
+        EXPECT_EQ(clock.backwards(), 0u);
+    }
+}

@@ -1030,6 +1030,39 @@ case_keys_vfr_as_frei0r() {
     fail "vfr: keys by frame gave the frames by time (PSNR $(psnr_of vfr-frames.mkv vfr-frei0r.mkv))"
 }
 
+# Frames that share one timestamp in a variable-rate clip (three pairs of
+# them) get the options ffmpeg's frei0r filter gives them: both those of
+# their one time. A key one millisecond after a shared time tells them apart.
+case_keys_shared_times_as_frei0r() {
+  [ -n "$RELEASE" ] && [ -f "$PLUGIN_DIR/huesatkeys.so" ] ||
+    { fail "shared times: $PLUGIN_DIR/huesatkeys.so is missing: build the release tree (tools/build.sh)"; return; }
+  make -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 100 \
+    -vf "setpts='if(eq(N,20)+eq(N,50)+eq(N,70),(N-1)/30,N/30)/TB'" -fps_mode passthrough -c:v libx264 -crf 0 \
+    -pix_fmt yuv444p shared.mkv
+  local times
+  times=$(probe -select_streams v -show_entries frame=best_effort_timestamp_time -of default=nw=1:nk=1 shared.mkv | sed -n 20,21p | xargs)
+  check "the fixture's frames 19 and 20 share a time ($times)" '[ "$times" = "0.633000 0.633000" ]' || return 0
+  FREI0R_PATH="$PLUGIN_DIR" make -i shared.mkv -fps_mode passthrough \
+    -vf "frei0r=filter_name=huesatkeys:filter_params='0.5|0.5|0\:0,0 0.633\:0,0 0.634\:150,80|y'" -c:v ffv1 shared-frei0r.mkv
+  "${HUEVIDEO_RERUN[@]}" -q shared.mkv shared-out.mkv --keys "0:0,0 0.633:0,0 0.634:150,80" --crf 0 ||
+    { fail "shared times: huevideo failed"; return 0; }
+  for clip in shared-frei0r shared-out; do
+    ffmpeg -nostdin -v quiet -y -i $clip.mkv -fps_mode passthrough -f rawvideo -pix_fmt bgr24 $clip.bgr
+  done
+  # frames more than 16 levels apart anywhere (swscale's and zimg's conversions
+  # come at most 6 apart here; another key time's options, 255)
+  local apart
+  apart=$(python3 - <<'PY'
+a = open("shared-frei0r.bgr", "rb").read()
+b = open("shared-out.bgr", "rb").read()
+size = 64 * 48 * 3
+far = [i for i in range(len(a) // size) if max(abs(p - q) for p, q in zip(a[i * size:(i + 1) * size], b[i * size:(i + 1) * size])) > 16]
+print(len(a) // size, len(b) // size, " ".join(map(str, far)))
+PY
+)
+  check "100 frames each, none apart from the plug-in's: \"$apart\"" '[ "$apart" = "100 100 " ]' || true
+}
+
 # Keys past the end said once.
 case_keys_past_end() {
   "${HUEVIDEO_RERUN[@]}" timed.mkv past.mkv --keys "0:0,0 1.2:60,20 2s:0,0 90:10,10" 2>past.log || fail "past: $(cat past.log)"

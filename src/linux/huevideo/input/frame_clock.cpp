@@ -28,8 +28,12 @@ int64_t FrameClock::place(int64_t bestEffort, int64_t duration) {
         }
         lastOwn_ = bestEffort;
     }
+    // A frame at the time of the one before keeps that time for its keys.
+    const bool sharesTime = last_ != AV_NOPTS_VALUE && bestEffort != AV_NOPTS_VALUE && pts == last_;
     if (last_ != AV_NOPTS_VALUE && pts <= last_)
         pts = last_ + 1;
+    if (!sharesTime)
+        lastKeyTime_ = pts;
     if (first_ == AV_NOPTS_VALUE)
         first_ = pts;
     last_ = pts;
@@ -39,7 +43,7 @@ int64_t FrameClock::place(int64_t bestEffort, int64_t duration) {
 }
 
 bool FrameClock::milliseconds(uint32_t& time) const {
-    const int64_t ms = av_rescale_q_rnd(last_ - first_, timeBase_, AVRational{1, 1000},
+    const int64_t ms = av_rescale_q_rnd(lastKeyTime_ - first_, timeBase_, AVRational{1, 1000},
                                         AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     if (ms < 0 || ms > int64_t(UINT32_MAX))
         return false;

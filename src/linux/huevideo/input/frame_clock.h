@@ -37,6 +37,9 @@ public:
     int64_t place(int64_t bestEffort, int64_t duration);
     // The last placed frame's time from the first one's, in milliseconds
     // (rounded to nearest); false if it is past what the filter counts.
+    // A frame at the same time as the one before shares its time here, as
+    // ffmpeg's frei0r filter gives both that time's options (its output
+    // timestamp is still a tick later).
     bool milliseconds(uint32_t& time) const;
     // How many frames' times ran backwards, and the first of them.
     uint64_t backwards() const { return backwards_; }
@@ -45,7 +48,8 @@ public:
 private:
     AVRational timeBase_;
     int64_t first_ = AV_NOPTS_VALUE, last_ = AV_NOPTS_VALUE, lastDuration_ = 0;
-    int64_t lastOwn_ = AV_NOPTS_VALUE; // the last frame's own time
+    int64_t lastKeyTime_ = AV_NOPTS_VALUE; // the last frame's time for keys
+    int64_t lastOwn_ = AV_NOPTS_VALUE;     // the last frame's own time
     // Added to the frames' own times since one ran backwards; the one before
     // it, while the next frame may still show that frame out of place alone.
     int64_t offset_ = 0, offsetBefore_ = 0;
