@@ -1,15 +1,22 @@
 #!/bin/sh
 # The filter in the editors people use, as a Debian user gets it: installs
-# Debian's shotcut and kdenlive and our .deb (tools/package.sh), starts each
-# editor on a virtual display with a fresh settings folder, adds the filter
-# to a clip of ffmpeg's test source, sets two key frames with xdotool and
-# takes a screenshot of each (ImageMagick's import):
-#   docs/shotcut-filter.png, docs/kdenlive-effect.png
+# Debian's shotcut, kdenlive and pitivi and our .deb (tools/package.sh),
+# starts each editor on a virtual display with a fresh settings folder, adds
+# the filter to a clip of ffmpeg's test source, sets two key frames with
+# xdotool (hue -90 and saturation -40 % at the first, +90 and +60 % at the
+# second) and takes a screenshot of each (ImageMagick's import) at a frame
+# between them:
+#   docs/shotcut-filter.png   the panel and the key frames' curves in
+#                             degrees and percent
+#   docs/kdenlive-effect.png  the effect with its two key frames
+#   docs/pitivi-effect.png    GStreamer's element in Pitivi, its properties
+#                             (no key frames set: Pitivi shows 0..1 there)
 #
 #   tools/screenshot-editors.sh [DISPLAY_NUMBER]    (default 96)
 #
 # The clicks are placed for a 1600x1000 screen and the editors' first-start
-# layouts of Debian 12 (Shotcut 22.12, Kdenlive 22.12). Not part of the
+# layouts of Debian 12 (Shotcut 22.12, Kdenlive 22.12, Pitivi 2021.05).
+# Look at each picture before committing it. Not part of the
 # tests: it installs packages system-wide and drives real windows.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +29,7 @@ die() { say "$*"; exit 1; }
 
 say "installing the editors, xdotool, ImageMagick and Xvfb"
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-  shotcut kdenlive xdotool imagemagick xvfb dbus >/dev/null
+  shotcut kdenlive pitivi gstreamer1.0-plugins-bad xdotool imagemagick xvfb dbus >/dev/null
 say "building and installing the package"
 "$ROOT/tools/package.sh"
 DEB=$(ls "$ROOT"/dist/hue-vft_*.deb | tail -n 1)
@@ -83,6 +90,7 @@ start_editor() {
   [ -n "${window:-}" ] || die "$name: no window after 60 s (log: $WORK/$name.log)"
   sleep 5
   xdotool windowsize "$window" 1600 1000
+  xdotool windowmove "$window" 0 0
   sleep 2
 }
 stop_editor() {
@@ -115,8 +123,8 @@ click 924 586 1.5  # to the last frame
 type_value 400 302 90
 type_value 400 325 60
 click 452 665      # fit the key frames to the panel
-drag 695 633 695 540  # the key frames' panel taller
-click 590 455 2    # a frame between the two keys
+drag 695 633 695 430  # the key frames' panel taller: both curves whole
+click 590 360 2    # a frame between the two keys
 shot "$ROOT/docs/shotcut-filter.png"
 stop_editor
 
@@ -135,12 +143,38 @@ sleep 2
 drag 110 131 168 610  # Hue and Saturation Shift onto the clip
 click 168 625      # the clip, for its effect stack
 click 1182 826 1.5 # the effect stack
-type_value 1358 552 90 2   # the first key, at 0: hue 90 (a shift of -90)
-type_value 1358 578 60 2   # saturation 60 % (-40)
+type_value 1358 552 -90 2  # the first key, at 0: hue -90
+type_value 1358 578 -40 2  # saturation -40 %
 click 1300 497 1.5 # the effect's own time line, at 3 s
 click 1095 526 1.5 # a key frame there
-type_value 1358 552 270 2  # the second key: hue 270 (+90)
-type_value 1358 578 160 2  # saturation 160 % (+60)
+type_value 1358 552 90 2   # the second key: hue +90
+type_value 1358 578 60 2   # saturation +60 %
 click 1160 497 2   # a frame between the keys
 shot "$ROOT/docs/kdenlive-effect.png"
+stop_editor
+
+say "Pitivi"
+start_editor pitivi "Pitivi" dbus-run-session pitivi
+click 30 18 8      # New (a project)
+drag 462 254 700 600  # the libraries wider
+click 169 64 2     # the effect library
+drag 600 264 600 700  # the time line lower, the libraries taller
+click 250 98 1     # its search field
+xdotool type --delay 80 "saturation shift"
+sleep 2
+click 64 64 1      # the media library
+xdotool key ctrl+i # import
+sleep 3
+xdotool key ctrl+l
+xdotool type --delay 30 "$WORK/clip.mp4"
+sleep 1
+click 1131 794 5   # Add
+click 80 190 1     # the clip
+click 282 665 3    # onto the end of the time line
+click 265 770 1.5  # the clip on the time line
+click 169 64 1.5   # the effect library, still searching
+xdotool mousemove $(at 160 145) click --repeat 2 --delay 120 1  # Hue And Saturation Shift onto the clip
+sleep 3
+click 489 470 2    # its properties
+shot "$ROOT/docs/pitivi-effect.png"
 stop_editor

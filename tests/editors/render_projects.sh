@@ -8,15 +8,19 @@
 #   - the projects of the 0..1 parameters 0 and 1 (0.25 -> 0.75 and
 #     0.3 -> 0.8) get that rounded to whole degrees (v * 360 - 180) and
 #     percent (v * 200 - 100), halves away from zero;
-#   - the Kdenlive project of the parameters in degrees and percent, 4 and
-#     5, gets it with the fraction cut off toward zero: the value Kdenlive
-#     shows there (on this ramp 4 frames in 10 round the other way).
+#   - the projects of the parameters in degrees and percent, 4 and 5, get
+#     it with the fraction cut off toward zero: the value Kdenlive and the
+#     Shotcut panel show there (on this ramp 4 frames in 10 round the other
+#     way).
 #
 # The project files are as the editors wrote them but for the clip: a
 # lossless RGB clip of ffmpeg's test source instead of the editor's H.264
 # one, and the metadata the editors had read from that one left out. The
-# one in degrees is the Kdenlive project with its effect's two properties
-# as the present description writes them.
+# Kdenlive one in degrees is the Kdenlive project with its effect's two
+# properties as Kdenlive 22.12 writes them with the present description;
+# the Shotcut one in degrees is the Shotcut project as Shotcut 22.12 saved
+# it after its panel had opened the filter and moved the 0..1 keys to
+# degrees and percent.
 #   render_projects.sh WORK_BUILD RELEASE_BUILD NATIVE_BUILD
 # (a scratch folder in WORK_BUILD, the plug-in of RELEASE_BUILD, the
 # checker of NATIVE_BUILD)
@@ -40,11 +44,12 @@ ffmpeg -nostdin -v error -i clip.mkv -f rawvideo -pix_fmt bgr24 clip.bgr
 sed "s#@CLIP_FOLDER@#$WORK#" "$HERE/kdenlive_project.kdenlive" >project.kdenlive
 sed "s#@CLIP_FOLDER@#$WORK#" "$HERE/kdenlive_degrees_project.kdenlive" >degrees.kdenlive
 cp "$HERE/shotcut_project.mlt" project.mlt
+cp "$HERE/shotcut_degrees_project.mlt" degrees.mlt
 
 # options_at PROJECT K: the options at frame K, "HUE,SAT"
 options_at() {
   case $1 in
-  degrees.kdenlive) rule=cut ;;
+  degrees.kdenlive | degrees.mlt) rule=cut ;;
   *) rule=round ;;
   esac
   awk -v k="$2" -v rule=$rule '
@@ -59,7 +64,7 @@ options_at() {
 }
 
 status=0
-for project in project.kdenlive project.mlt degrees.kdenlive; do
+for project in project.kdenlive project.mlt degrees.kdenlive degrees.mlt; do
   # Kdenlive's timeline runs on with its black track: the clip's 100 frames.
   melt -quiet "$project" out=99 -consumer avformat:rendered.mkv vcodec=libx264rgb qp=0 an=1 \
     >melt.txt 2>&1 || { echo "$project: melt failed:" >&2; cat melt.txt >&2; exit 1; }
