@@ -41,8 +41,7 @@ void makeRamp(Planes& planes) {
         planes.view.stride[p] = stride;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                block[size_t(y) * size_t(w) + size_t(x)] =
-                    p == 0 ? uint16_t(256 + (x * 256) / kWidth) : uint16_t(512);
+                block[size_t(y) * size_t(w) + size_t(x)] = p == 0 ? uint16_t(256 + (x * 256) / kWidth) : uint16_t(512);
     }
 }
 
@@ -68,7 +67,8 @@ int main() {
         for (int round = 0; round < 15; ++round) {
             const auto start = std::chrono::steady_clock::now();
             converter.toPacked(format, planes.view, AV_PIX_FMT_BGR24, out.data(), kWidth * 3, d);
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         std::sort(times.begin(), times.end());
         // The green channel against the exact value of the ramp.

@@ -513,4 +513,30 @@ TEST(ZimgConvert, AlphaIsCarriedAlong) {
     }
 }
 
+// A conversion is made once and kept: frame after frame of one kind, the
+// two fields of interlaced frames, and 8-bit frames whatever dither was
+// asked (they are never dithered).
+TEST(ZimgConvert, EachConversionIsMadeOnce) {
+    const Case frame{"frame", AV_PIX_FMT_YUV420P, 64, 32, AVCOL_SPC_BT709, false, AVCHROMA_LOC_LEFT, 0, false};
+    TestPlanes planes;
+    makePlanes(planes, frame);
+    fillRandom(planes, frame, 5);
+    std::vector<uint8_t> packed(size_t(frame.width) * frame.height * 3);
+    ZimgConverter converter;
+    for (int k = 0; k < 3; ++k) {
+        converter.toPacked(formatOf(frame), planes.view, AV_PIX_FMT_BGR24, packed.data(), frame.width * 3,
+                           Dither::Ordered);
+        converter.fromPacked(packed.data(), frame.width * 3, AV_PIX_FMT_BGR24, formatOf(frame), planes.view);
+    }
+    EXPECT_EQ(converter.graphsMade(), 2u) << "one each way";
+    for (int k = 0; k < 3; ++k)
+        for (int field = 1; field <= 2; ++field) {
+            PlaneFormat half = formatOf(frame);
+            half.height /= 2;
+            half.field = field;
+            converter.toPacked(half, planes.view, AV_PIX_FMT_BGR24, packed.data(), frame.width * 3, Dither::None);
+        }
+    EXPECT_EQ(converter.graphsMade(), 4u) << "and one a field";
+}
+
 } // namespace

@@ -143,15 +143,14 @@ const int* swscaleCoefficients(AVColorSpace space) {
     }
 }
 
-int conversionWorkers(ConversionWay way, int width, int height) {
-    // A 1080p frame takes one thread 15-21 ms into bgr24 and 3.5 ms back:
-    // enough workers to keep ahead of the encoder, more for larger frames
-    // (which take longer), and no more, since a worker's frame waits for its
-    // turn in memory.
+int conversionWorkers(ConversionWay, int width, int height) {
+    // A 1080p 4:2:0 frame takes one thread 1.7 ms each way, a 4K one 8 to
+    // 10: one worker keeps far ahead of the encoder up to 1080p, two above,
+    // and no more, since every worker's thread and its waits cost processor
+    // time that the encoder, on a busy machine, goes without.
     const uint64_t area = uint64_t(width > 0 ? width : 1) * uint64_t(height > 0 ? height : 1);
-    const uint64_t sizes = std::max<uint64_t>(1, (area + 1920 * 1080 - 1) / (1920 * 1080));
-    const uint64_t wanted = (way == ConversionWay::ToPacked ? 4 : 2) * sizes;
-    return int(std::min<uint64_t>({wanted, 8, std::max(1u, std::thread::hardware_concurrency())}));
+    const int wanted = area > uint64_t(1920) * 1080 ? 2 : 1;
+    return std::min<int>(wanted, int(std::max(1u, std::thread::hardware_concurrency())));
 }
 
 SwsContext* PackedConverter::scalerFor(Scaler& scaler, int width, int height, AVPixelFormat from, AVPixelFormat to,

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <pthread.h>
 
+#include "linux/huevideo/frames/frame_pool.h"
 #include "linux/huevideo/frames/packed_convert.h"
 #include "linux/huevideo/frames/stage_queue.h"
 #include "linux/huevideo/input/alpha_use.h"
@@ -135,6 +136,7 @@ public:
           receiveFrames_(ring != nullptr ? 0 : kPooled + unpackers_.size(), filter.frameBytes(), nullptr),
           inHost_(ring != nullptr ? ring->slots() : 0), packersLeft_(packers_.size()),
           unpackersLeft_(unpackers_.size()) {
+        outputFrames_ = std::make_unique<FramePool>(encoder.pix_fmt, encoder.width, encoder.height);
         failures_.pack.resize(packers_.size());
         failures_.unpack.resize(unpackers_.size());
     }
@@ -414,11 +416,10 @@ private:
             if (encoder_.pix_fmt == AV_PIX_FMT_PAL8) {
                 result.packed.assign(packed->data, packed->data + filter_.frameBytes());
             } else {
-                result.frame = newFrame();
+                result.frame = outputFrames_->take();
+                if (!result.frame)
+                    failAt(Stage::Encode, output_.name(), "no memory for a frame");
                 AVFrame& f = *result.frame;
-                f.format = encoder_.pix_fmt;
-                f.width = encoder_.width;
-                f.height = encoder_.height;
                 f.color_range = encoder_.color_range;
                 f.colorspace = encoder_.colorspace;
                 f.color_primaries = encoder_.color_primaries;
@@ -428,7 +429,6 @@ private:
                 // Coded as fields where the encoder was opened for them.
                 f.interlaced_frame = (encoder_.flags & AV_CODEC_FLAG_INTERLACED_DCT) != 0;
                 f.top_field_first = encoder_.field_order == AV_FIELD_TT || encoder_.field_order == AV_FIELD_TB;
-                checkAv(av_frame_get_buffer(&f, 0), Stage::Encode, output_.name(), "no memory for a frame");
                 addHdrSideData(f);
                 unpacker.fromPacked(packed->data, packedFormat_, f, output_.name().c_str());
                 f.pts = packed->timing.pts;
@@ -531,6 +531,7 @@ private:
     StageQueue<PackedHandle> toUnpack_;
     StageQueue<ResultFrame> toEncode_;
     std::vector<PackedConverter> packers_, unpackers_; // one a worker
+    std::unique_ptr<FramePool> outputFrames_;          // the encoder's, used again
     PackedPool sendFrames_, receiveFrames_;
     std::mutex inHostLock_;
     std::vector<PackedHandle> inHost_; // by ring slot: the frames the host program holds

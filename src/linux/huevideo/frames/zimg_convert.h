@@ -61,10 +61,15 @@ public:
     void fromPacked(const uint8_t* in, ptrdiff_t inStride, AVPixelFormat packed, const PlaneFormat& to,
                     const PlaneView& planes);
 
+    // The conversions made so far (each made once and kept while frames of
+    // its kind come, a few kinds at a time).
+    size_t graphsMade() const { return graphsMade_; }
+
     struct Graph;
 
 private:
     Graph& graphFor(const PlaneFormat& frame, AVPixelFormat packed, bool toPacked, Dither dither);
     // Graphs made so far, the last used first: a frame's two fields take two.
     std::vector<std::unique_ptr<Graph>> graphs_;
+    size_t graphsMade_ = 0;
 };
