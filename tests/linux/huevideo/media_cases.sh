@@ -402,6 +402,69 @@ case_other_pictures() {
   check "the streams of $output, \"$(codecs $output)\", are those of $input" '[ "$(codecs $output)" = "$(codecs $input)" ]' || true
 }
 
+# A made-up colour profile (an ICC header and no tags, bytes of its own)
+# put into FILE (a PNG's iCCP or a JPEG's APP2), or read back out of it:
+#   colour_profile put FILE PROFILE   |   colour_profile get FILE PROFILE
+colour_profile() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib, binascii
+how, path, profile_path = sys.argv[1:4]
+data = open(path, "rb").read()
+png = data[:8] == b"\x89PNG\r\n\x1a\n"
+if how == "put":
+    profile = bytearray(132)
+    struct.pack_into(">I", profile, 0, len(profile))
+    profile[12:24] = b"mntrRGB XYZ "
+    profile[36:40] = b"acsp"
+    profile[100:116] = b"huevideo-test-pr"
+    if png:
+        body = b"test\x00\x00" + zlib.compress(bytes(profile))
+        chunk = struct.pack(">I", len(body)) + b"iCCP" + body + struct.pack(">I", binascii.crc32(b"iCCP" + body))
+        data = data[:33] + chunk + data[33:]
+    else:
+        body = b"ICC_PROFILE\x00\x01\x01" + bytes(profile)
+        data = data[:2] + b"\xff\xe2" + struct.pack(">H", len(body) + 2) + body + data[2:]
+    open(path, "wb").write(data)
+    open(profile_path, "wb").write(bytes(profile))
+else:
+    found = b""
+    if png:
+        at = 8
+        while at < len(data):
+            size, kind = struct.unpack(">I4s", data[at:at + 8])
+            if kind == b"iCCP":
+                body = data[at + 8:at + 8 + size]
+                found = zlib.decompress(body[body.index(b"\x00") + 2:])
+            at += 12 + size
+    else:
+        at = data.find(b"\xff\xe2")
+        if at >= 0:
+            size = struct.unpack(">H", data[at + 2:at + 4])[0]
+            found = data[at + 4 + 14:at + 2 + size]
+    open(profile_path, "wb").write(found)
+PY
+}
+
+# INPUT-KIND OUTPUT LINE: a picture with a colour profile (ICC) keeps it,
+# byte for byte, in a PNG or a JPEG (LINE -); elsewhere (a BMP, a video) the
+# one LINE says it is left out.
+case_colour_profile() {
+  local kind=$1 output=$2 line=$3
+  make -f lavfi -i testsrc2=size=40x30 -frames:v 1 profiled.$kind
+  colour_profile put profiled.$kind profile.icc
+  check "the fixture's profile reads back" 'colour_profile get profiled.$kind back.icc && cmp -s profile.icc back.icc' ||
+    return 0
+  "${HUEVIDEO_RERUN[@]}" -q profiled.$kind $output 2>profile.log || { fail "$output: $(cat profile.log)"; return 0; }
+  if [ "$line" = - ]; then
+    check "nothing said" '[ ! -s profile.log ]' || cat profile.log
+    rm -f back.icc
+    colour_profile get $output back.icc
+    check "the profile of $output is the input's, byte for byte" 'cmp -s profile.icc back.icc' || true
+  else
+    check "the one line \"huevideo: $line\"" '[ "$(cat profile.log)" = "huevideo: $line" ]' || cat profile.log
+  fi
+}
+
 # KEYS TIME: a picture's alpha carried, at the key time given (the same half
 # way point, 45,25, by frame or by time).
 case_picture_alpha() {

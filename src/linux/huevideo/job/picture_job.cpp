@@ -73,7 +73,33 @@ FrameHandle decodeFirstFrame(AVFormatContext& media, int stream, const std::stri
     return first;
 }
 
-std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& codec, const std::string& output) {
+// A colour profile (ICC) the picture came with, and its name where it has
+// one (a PNG's iCCP): the filter's output is in the input's colour space,
+// so the profile holds for it too.
+struct ColourProfile {
+    std::vector<uint8_t> bytes;
+    std::string name;
+};
+
+ColourProfile colourProfileOf(const AVFrame& frame) {
+    ColourProfile profile;
+    const AVFrameSideData* icc = av_frame_get_side_data(&frame, AV_FRAME_DATA_ICC_PROFILE);
+    if (icc == nullptr || icc->size == 0)
+        return profile;
+    profile.bytes.assign(icc->data, icc->data + icc->size);
+    if (const AVDictionaryEntry* name = av_dict_get(icc->metadata, "name", nullptr, 0))
+        profile.name = name->value;
+    return profile;
+}
+
+// The encoders that write a frame's profile into the file: PNG's iCCP and
+// JPEG's APP2.
+bool writesColourProfile(const AVCodec& codec) {
+    return codec.id == AV_CODEC_ID_PNG || codec.id == AV_CODEC_ID_MJPEG;
+}
+
+std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& codec, const std::string& output,
+                                   const ColourProfile& profile) {
     const AVPixelFormat packed = picture.bytesPerPixel == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     CodecHandle encoder(avcodec_alloc_context3(&codec));
     if (!encoder)
@@ -112,6 +138,19 @@ std::vector<uint8_t> encodePicture(const PackedPicture& picture, const AVCodec& 
     frame->chroma_location = e.chroma_sample_location;
     frame->pts = 0;
     checkAv(av_frame_get_buffer(frame.get(), 0), Stage::Encode, output, "no memory for the picture");
+    if (!profile.bytes.empty()) {
+        if (!writesColourProfile(codec)) {
+            warn(output + ": the picture's colour profile (ICC) is left out, since a " + codec.name +
+                 " file holds none here (.png and .jpg keep it)");
+        } else {
+            AVFrameSideData* icc = av_frame_new_side_data(frame.get(), AV_FRAME_DATA_ICC_PROFILE, profile.bytes.size());
+            if (icc == nullptr)
+                throw std::bad_alloc();
+            std::memcpy(icc->data, profile.bytes.data(), profile.bytes.size());
+            if (!profile.name.empty())
+                av_dict_set(&icc->metadata, "name", profile.name.c_str(), 0);
+        }
+    }
     PackedConverter converter;
     converter.fromPacked(picture.pixels.data(), packed, *frame, output.c_str());
     std::vector<uint8_t> bytes;
@@ -223,6 +262,7 @@ void runPictureJob(const JobOptions& options) {
         warn(options.input + ": " + deep);
     PackedConverter converter(1, ConversionChoices{siting, options.dither});
     converter.toPacked(*frame, packed, picture.pixels.data(), options.input.c_str());
+    const ColourProfile profile = colourProfileOf(*frame);
     frame.reset();
 
     // A picture unlike what the header or the probe said goes to a host
@@ -239,9 +279,9 @@ void runPictureJob(const JobOptions& options) {
         filter->failEnded();
     // Encoded while the host program ends under Wine, which takes a while;
     // nothing is written before it has ended well.
-    const std::vector<uint8_t> bytes = orientation == 1
-                                           ? encodePicture(picture, codec, options.output)
-                                           : encodePicture(orientPicture(picture, orientation), codec, options.output);
+    const std::vector<uint8_t> bytes =
+        orientation == 1 ? encodePicture(picture, codec, options.output, profile)
+                         : encodePicture(orientPicture(picture, orientation), codec, options.output, profile);
     filter->wait();
     throwIfInterrupted();
     writeAll(target.descriptor(), options.output, bytes);

@@ -194,6 +194,13 @@ std::string runVideoJob(const JobOptions& options) {
     VideoReader reader(*media, videoIndex, subject);
     const AlphaUse alpha = lookAheadForAlpha(reader, subject);
     PictureFacts facts = pictureFactsOf(video, reader.held().front().get());
+    // The encoders of video here write no colour profile (only the picture
+    // job's PNG and JPEG do): said, since colour-managed players then show
+    // the colours otherwise.
+    if (av_frame_get_side_data(reader.held().front().get(), AV_FRAME_DATA_ICC_PROFILE) != nullptr ||
+        av_stream_get_side_data(&video, AV_PKT_DATA_ICC_PROFILE, nullptr) != nullptr)
+        warn(subject + ": its colour profile (ICC) is left out, since a video output here holds none (a .png or .jpg "
+                       "picture keeps it)");
     facts.alpha = alpha.seen || (alpha.possible && !alpha.known);
     const std::string deep = deepInputLine(AVPixelFormat(reader.held().front()->format), options.dither);
     if (!deep.empty())
