@@ -136,12 +136,12 @@ trap 'on_signal HUP 1' HUP
 minsec() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 mb() { awk -v b="$1" 'BEGIN { printf "%.0f MB", b / 1e6 }'; }
 
-# Bytes apt has fetched into a root so far: its package files and lists.
+# Bytes of packages apt has fetched into a root so far (the roots keep
+# them, see new_root; package lists aside, which apt stores unpacked).
 fetched() {
   local dir=$1
-  find "$dir/var/cache/apt/archives" "$dir/var/lib/apt/lists" -maxdepth 2 -type f \
-    \( -name '*.deb' -o -name '*Packages*' -o -name '*Release*' -o -name '*Sources*' \) \
-    -printf '%s\n' 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'
+  find "$dir/var/cache/apt/archives" -maxdepth 1 -type f -name '*.deb' -printf '%s\n' 2>/dev/null |
+    awk '{ s += $1 } END { print s + 0 }'
 }
 
 # step NAME ROOT COMMAND...: runs COMMAND (in the background, so that a
@@ -164,9 +164,9 @@ step() {
   elapsed=$(($(date +%s) - start))
   got=$(($(fetched "$dir") - before))
   if [ "$status" -eq 0 ]; then
-    say "$name: ok in $(minsec "$elapsed"), apt fetched $(mb "$got")"
+    say "$name: ok in $(minsec "$elapsed"), $(mb "$got") of packages fetched"
   else
-    say "$name: FAILED (status $status) in $(minsec "$elapsed"), apt fetched $(mb "$got"); the log's end:"
+    say "$name: FAILED (status $status) in $(minsec "$elapsed"), $(mb "$got") of packages fetched; the log's end:"
     tail -n 40 "$log" | sed 's/^/    /' >&2
     FAILED+=("$name")
   fi
@@ -234,11 +234,21 @@ new_root() {
   mount --bind "$dir" "$dir" && mount --make-private "$dir"
   tar -xpf "$BASE" -C "$dir" --numeric-owner
   cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
+  # apt (not apt-get) deletes what it fetched once installed: kept here, to
+  # be counted.
+  echo 'APT::Keep-Downloaded-Packages "true";' >"$dir/etc/apt/apt.conf.d/99fresh-root-keep-packages"
   mount -t proc proc "$dir/proc"
   mount --rbind /sys "$dir/sys" && mount --make-rslave "$dir/sys"
   mount --bind /dev "$dir/dev" && mount --make-slave "$dir/dev"
   mount --bind /dev/pts "$dir/dev/pts" && mount --make-slave "$dir/dev/pts"
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$dir/dev/shm" && mount --make-private "$dir/dev/shm"
+  BASE_MB=$(du -sm --one-file-system "$dir" | cut -f1)
+}
+BASE_MB=0
+# What a root holds beyond the base: the packages installed, the tree and
+# apt's cache aside.
+installed_mb() {
+  echo $(($(du -sm --one-file-system --exclude="$1/root/hue" --exclude="$1/var/cache/apt" "$1" | cut -f1) - BASE_MB))
 }
 
 # An X display number no one on this machine uses: roots share its network,
@@ -281,7 +291,7 @@ for command in "${COMMANDS[@]}"; do
   step "first root: $command" "$A" in_root "$A" root "cd /root/hue && $command" || true
 done
 step "first root: tools/package.sh" "$A" in_root "$A" root "cd /root/hue && tools/package.sh" || exit 1
-say "first root: $(du -sm --one-file-system "$A" | cut -f1) MB on disk, of them the tree $(du -sm "$A/root/hue" | cut -f1) MB"
+say "first root: $(installed_mb "$A") MB installed beyond the base, the tree $(du -sm "$A/root/hue" | cut -f1) MB with its builds"
 DEBS=("$A"/root/hue/dist/*.deb)
 [ ${#DEBS[@]} -eq 1 ] && [ -f "${DEBS[0]}" ] || die "tools/package.sh wrote no single .deb in dist/"
 DEB=$RUN/$(basename "${DEBS[0]}")
@@ -303,6 +313,7 @@ for command in "${INSTALL[@]}"; do
   step "second root: $command" "$B" in_root "$B" root "cd /root && yes | $command" || exit 1
 done
 
+say "second root: $(installed_mb "$B") MB installed beyond the base"
 step "second root: a user" "$B" in_root "$B" root "useradd -m -s /bin/bash $USER_IN_ROOT" || exit 1
 
 # What the user runs, each with its checks. A clip and a picture made by
@@ -331,6 +342,32 @@ USER_STEPS+=("the host program's version, as the README gives it|[ -n '$VFHOST_V
 for entry in "${USER_STEPS[@]}"; do
   step "second root, as $USER_IN_ROOT: ${entry%%|*}" "$B" in_root "$B" "$USER_IN_ROOT" "cd && set -e; ${entry#*|}" || true
 done
+
+# What stays of the user's: the Wine prefix huevideo made, and its Wine
+# processes once the package is removed.
+PREFIX_IN_ROOT=$B/home/$USER_IN_ROOT/.cache/hue/wineprefix
+if [ -d "$PREFIX_IN_ROOT" ]; then
+  say "second root: $USER_IN_ROOT's Wine prefix ~/.cache/hue/wineprefix: $(du -sm "$PREFIX_IN_ROOT" | cut -f1) MB"
+else
+  say "second root: $USER_IN_ROOT has no Wine prefix in ~/.cache/hue/wineprefix"
+fi
+user_procs() {
+  local uid pid
+  uid=$(chroot "$B" id -u "$USER_IN_ROOT")
+  for pid in $(procs_in "$B"); do
+    [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" = "$uid" ] && echo "$pid"
+  done
+  return 0
+}
+step "second root: sudo apt remove hue-vft" "$B" in_root "$B" root "cd /root && yes | sudo apt remove hue-vft" || true
+left=$(user_procs)
+if [ -n "$left" ]; then
+  say "second root: after apt remove, $USER_IN_ROOT's processes that still run:"
+  # shellcheck disable=SC2086
+  ps -o pid=,etime=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/    /' >&2
+else
+  say "second root: after apt remove, no process of $USER_IN_ROOT's runs"
+fi
 
 TOOK=$(minsec $(($(date +%s) - STARTED)))
 if [ ${#FAILED[@]} -gt 0 ]; then
