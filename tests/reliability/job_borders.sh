@@ -252,7 +252,13 @@ case_lost_server() {
     job=$!
     wait_for "SIG$sig: the job's vfhost.exe" 10 '[ -n "$(wine_processes vfhost.exe)" ]'
     wait_for "SIG$sig: the job's temporary .out.mkv.part* begun" 10 'temporary_begun out.mkv'
-    kill -"$sig" "$(server_of_prefix)"
+    server=$(server_of_prefix)
+    if ! check "SIG$sig: the prefix's one server is found: \"$server\" (the job's $(wine_processes vfhost.exe))" \
+      '[ -n "$server" ] && [ "$(wc -w <<<"$server")" = 1 ] && kill -"$sig" $server'; then
+      kill "$job"
+      wait "$job"
+      continue
+    fi
     start=$(now)
     wait "$job"
     status=$?
