@@ -7,7 +7,7 @@
 # animation gives v0 + (v1 - v0) * (k / 75); then
 #   - the projects of the 0..1 parameters 0 and 1 (0.25 -> 0.75 and
 #     0.3 -> 0.8) get that rounded to whole degrees (v * 360 - 180) and
-#     percent (v * 200 - 100), halves away from zero;
+#     percent (v * 200 - 100), halves up (no value on these ramps is one);
 #   - the projects of the parameters in degrees and percent, 4 and 5, get
 #     it with the fraction cut off toward zero: the value Kdenlive and the
 #     Shotcut panel show there (on this ramp 4 frames in 10 round the other
@@ -53,7 +53,7 @@ options_at() {
   *) rule=round ;;
   esac
   awk -v k="$2" -v rule=$rule '
-    function round(x) { return x < 0 ? -int(-x + 0.5) : int(x + 0.5) }
+    function round(x) { x += 0.5 + 1e-9; return x < 0 && x != int(x) ? int(x) - 1 : int(x) }
     function between(v0, v1) { return v0 + (v1 - v0) * ((k > 75 ? 75 : k) / 75) }
     BEGIN {
       if (rule == "cut")

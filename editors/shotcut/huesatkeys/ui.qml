@@ -16,16 +16,16 @@ Shotcut.KeyframableFilter {
     }
 
     // An animation of a 0..1 parameter as one of degrees or percent: each
-    // value becomes the whole shift the plug-in applied for it (v * scale -
-    // offset, halves away from zero), the times and interpolations kept.
+    // value becomes the whole shift the plug-in applies for it (v * scale -
+    // offset rounded, halves up, a billionth below a half still that half),
+    // the times and interpolations kept.
     function shiftsOfOldValues(text, scale, offset) {
         return text.split(';').map(function (item) {
             var at = item.lastIndexOf('=');
             var value = parseFloat(item.substring(at + 1));
             if (isNaN(value))
                 return item;
-            var shift = value * scale - offset;
-            shift = shift < 0 ? -Math.round(-shift) : Math.round(shift);
+            var shift = Math.floor(value * scale - offset + 0.5 + 1e-9);
             return item.substring(0, at + 1) + shift;
         }).join(';');
     }

@@ -8,10 +8,11 @@ namespace {
 
 const Frei0rParamInfo kParams[PARAM_COUNT] = {
     {"Hue shift", F0R_PARAM_DOUBLE,
-     "Hue shift, 0..1 for -180..180 degrees (round(v * 360 - 180)); 0.5 leaves the hue. Not used while Keys are set"},
+     "Hue shift, 0..1 for -180..180 degrees (v * 360 - 180 rounded, halves up); 0.5 leaves the hue. Not used while "
+     "Keys are set"},
     {"Saturation shift", F0R_PARAM_DOUBLE,
-     "Saturation shift, 0..1 for -100..100 percent (round(v * 200 - 100)); 0.5 leaves the saturation. Not used "
-     "while Keys are set"},
+     "Saturation shift, 0..1 for -100..100 percent (v * 200 - 100 rounded, halves up); 0.5 leaves the saturation. "
+     "Not used while Keys are set"},
     {"Keys", F0R_PARAM_STRING,
      "Key frames SECONDS:HUE,SAT separated by blanks or semicolons, such as \"0:-10,-10 1.5:120,40\" (hue -180..180 "
      "degrees, saturation -100..100 percent); between keys the shifts glide, before the first and after the last "
@@ -29,9 +30,12 @@ const Frei0rParamInfo kParams[PARAM_COUNT] = {
      "Keys are set"},
 };
 
-// value * scale - offset, rounded to nearest with halves away from zero.
+// How far below a half a shift is still taken for that half.
+constexpr double kHalfTolerance = 1e-9;
+
+// value * scale - offset, rounded to nearest with halves up.
 int32_t roundedShift(double value, double scale, double offset) {
-    return static_cast<int32_t>(std::lround(clampedParam(value) * scale - offset));
+    return static_cast<int32_t>(std::floor(clampedParam(value) * scale - offset + 0.5 + kHalfTolerance));
 }
 
 } // namespace

@@ -36,8 +36,12 @@ const Frei0rParamInfo* frei0rParamInfo(int32_t index);
 // A double parameter as kept: clamped to 0..1, NaN as 0.5 (no change).
 double clampedParam(double value);
 
-// round(value * 360 - 180) and round(value * 200 - 100), halves away from
-// zero, of a value clamped as above.
+// value * 360 - 180 and value * 200 - 100 of a value clamped as above,
+// rounded to nearest with halves up (-112.5 is -112), as the module's key
+// interpolation rounds: so that MLT's key frames on these parameters give
+// the frames of the same keys as a key list wherever a rounding can
+// (rising stretches and every half). A value within a billionth of a half
+// is that half: the 0..1 value carries its own rounding error.
 int32_t hueShiftFromParam(double value);
 int32_t saturationShiftFromParam(double value);
 

@@ -92,3 +92,29 @@ same_frames "bad keys, two clips" bad.bgr constant-twice-vfhost.bgr $WIDTH $HEIG
 through_melt rising "0=0=0.25;15=0.75" "1=0=0.3;15=0.8"
 through_melt rising-keys "2=0:-90,-40 0.6:90,60"
 same_frames "rising, MLT's key frames and the key list" rising.bgr rising-keys.bgr $WIDTH $HEIGHT
+
+# ... and on every half, rising or falling: stretches of two frames between
+# keys an odd number apart put a half on the frame between, which the key
+# list takes up (from + trunc((to - from) * 0.5 + 0.5)), and so do the 0..1
+# parameters. The 0..1 values are the degrees' and percents' as the editors
+# wrote them, (H + 180) / 360 and (S + 100) / 200.
+hue_keys="-60 -59 -60 -57 60 59 62" sat_keys="-20 -19 -22 -21 31 30 33"
+animation() { # SCALE OFFSET VALUE...: "0=v;2=v;..." of the 0..1 values
+  scale=$1 offset=$2
+  shift 2
+  printf '%s\n' "$@" | awk -v s="$scale" -v o="$offset" \
+    '{ printf "%s%d=%.17g", (NR > 1 ? ";" : ""), 2 * (NR - 1), ($1 + o) / s }'
+}
+# shellcheck disable=SC2086
+through_melt halves "0=$(animation 360 180 $hue_keys)" "1=$(animation 200 100 $sat_keys)"
+# The same keys as a list, two frames (0.08 s) apart.
+list="" i=0
+# shellcheck disable=SC2086
+set -- $sat_keys
+for hue in $hue_keys; do
+  list="$list${list:+ }$(awk -v i=$i 'BEGIN { printf "%g", 0.08 * i }'):$hue,$1"
+  shift
+  i=$((i + 1))
+done
+through_melt halves-keys "2=$list"
+same_frames "halves, MLT's key frames and the key list ($list)" halves.bgr halves-keys.bgr $WIDTH $HEIGHT

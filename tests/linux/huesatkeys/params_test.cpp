@@ -24,10 +24,16 @@ TEST(Frei0rParams, ShiftMapping) {
         {7.0, 180, 100},
         {kNaN, 0, 0},
         {-std::numeric_limits<double>::infinity(), -180, -100},
-        // Halves go away from zero: 3/16 gives -112.5 and -62.5, 13/16 gives 112.5 and 62.5.
-        {0.1875, -113, -63},
+        // Halves go up, as the module's interpolation takes them: 3/16 gives
+        // -112.5 and -62.5, 13/16 gives 112.5 and 62.5.
+        {0.1875, -112, -62},
         {0.8125, 113, 63},
-        {0.0625, -158, -88}, // -157.5, -87.5
+        {0.0625, -157, -87}, // -157.5, -87.5
+        // The double just below 3/16, as an interpolation may give it, is
+        // still the half; a value clearly off it is not.
+        {std::nextafter(0.1875, 0.0), -112, -62},
+        {0.1875 - 1e-7, -113, -63}, // -112.500036, -62.50002
+        {0.1875 + 1e-7, -112, -62},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hueShiftFromParam(c.value), c.hue) << c.value;
