@@ -31,6 +31,7 @@ void setKeysText(HueInstance& instance, const char* text) {
 void noteFrameTime(HueInstance& instance, double time) {
     if (!instance.haveKeys || instance.timeInMilliseconds)
         return;
+    std::lock_guard<std::mutex> hold(instance.timeWatchLock);
     const double previous = instance.timeWatch.last;
     if (hostTimeLooksLikeMilliseconds(instance.timeWatch, time))
         std::fprintf(stderr,

@@ -1,8 +1,13 @@
 // One instance of the frei0r filter: its frame size, its parameters and the
 // keys they hold, and the frame update. Hosts may run several instances at
-// once on different threads; an instance shares nothing with another.
+// once on different threads; an instance shares nothing with another. MLT
+// may also update one instance from several threads at once, each thread a
+// slice of the frame's rows (the filter's "threads" property), with the
+// parameters set before: the update only reads the instance, but for the
+// watch on the frame times, which its lock keeps.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "core/filter/row_filter.h"
@@ -17,10 +22,11 @@ struct HueInstance {
     double hueDegrees = 0.0;        // kept clamped to -180..180
     double saturationPercent = 0.0; // kept clamped to -100..100
     bool timeInMilliseconds = false;
-    std::string keysText;    // as last set, what f0r_get_param_value gives back
-    bool haveKeys = false;   // keysText is a key list that reads
-    ShiftTrack keys;         // with haveKeys: the list, times in milliseconds
-    HostTimeWatch timeWatch; // the frame times, while Keys read them as seconds
+    std::string keysText;     // as last set, what f0r_get_param_value gives back
+    bool haveKeys = false;    // keysText is a key list that reads
+    ShiftTrack keys;          // with haveKeys: the list, times in milliseconds
+    std::mutex timeWatchLock; // held while timeWatch is read or changed
+    HostTimeWatch timeWatch;  // the frame times, while Keys read them as seconds
 };
 
 // Takes a new Keys text. An empty text clears the keys; one that does not

@@ -54,8 +54,12 @@ same_frames "animated after frame 9" animated-15.bgr constant-15.bgr $WIDTH $HEI
 through_melt keys "2=0.12:-10,-10 0.4:120,40 0.4:-60,-20 0.68:-90,-100"
 through_vfhost "3:-10,-10 10:120,40 10:-60,-20 17:-90,-100" keys-vfhost.bgr
 same_frames keys keys.bgr keys-vfhost.bgr $WIDTH $HEIGHT
+# With the filter's threads property MLT runs one instance on several
+# threads at once, each on a slice of the rows (50 rows: 2 slices of 25).
+through_melt keys-slices "2=0.12:-10,-10 0.4:120,40 0.4:-60,-20 0.68:-90,-100" threads=4
+same_frames "keys in slices" keys-slices.bgr keys-vfhost.bgr $WIDTH $HEIGHT
 # MLT's seconds are seconds: the plug-in has nothing to say about them.
-if grep 'huesatkeys' keys-melt.txt >&2; then
+if grep 'huesatkeys' keys-melt.txt keys-slices-melt.txt >&2; then
   echo "keys: the plug-in took MLT's time for milliseconds" >&2
   exit 1
 fi
