@@ -465,6 +465,54 @@ case_colour_profile() {
   fi
 }
 
+# NAME: pictures numbered from 1 (shot001.png ...) read with --sequence as
+# NAME (a numbered pattern or a glob) into a video, frame by frame the
+# model's; without --sequence the pattern is one file's name, which is not
+# there, and the one line says so and points to --sequence.
+case_sequence_in() {
+  local name=$1
+  mkdir shots
+  make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 12 shots/shot%03d.png
+  "${HUEVIDEO_RERUN[@]}" -q --sequence "shots/$name" out.mkv --keys "0:0,0 11:90,50" --crf 0 2>sequence.log ||
+    { fail "--sequence $name: $(cat sequence.log)"; return 0; }
+  check "nothing said" '[ ! -s sequence.log ]' || cat sequence.log
+  check "out.mkv: 12 frames at 25 a second" '[ "$(entries out.mkv v:0 r_frame_rate) $(frames_of out.mkv)" = "25/1 12" ]' ||
+    true
+  ffmpeg -nostdin -v error -y -i shots/shot%03d.png $SW -f rawvideo -pix_fmt bgr24 shots.bgr
+  to_raw out.mkv out.bgr
+  check "out.mkv: the model's frames of the pictures in order" \
+    '"$CHECK" --within 1 64x48 "0:0,0 11:90,50" shots.bgr out.bgr >/dev/null' || true
+  local status=0
+  "${HUEVIDEO_RERUN[@]}" "shots/$name" refused.mkv 2>refused.log || status=$?
+  local want="huevideo: shots/$name: demux: not a file ffmpeg can read (No such file or directory); a numbered sequence of pictures or a glob is read with --sequence"
+  check "without --sequence: status 1 and \"$want\"" '[ $status = 1 ] && [ "$(cat refused.log)" = "$want" ]' ||
+    cat refused.log
+  check "without --sequence: nothing written" '[ ! -e refused.mkv ]' || true
+}
+
+# INPUT: a video (or a sequence) into a picture: its first frame written,
+# and one line saying only that one is; a picture alone says nothing.
+case_video_into_picture() {
+  local input=$1 sequence=()
+  case $input in
+  one.png) make -f lavfi -i testsrc2=size=64x48 -frames:v 1 one.png ;;
+  shots/shot%03d.png) mkdir shots && make -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 5 shots/shot%03d.png
+    sequence=(--sequence) ;;
+  esac
+  "${HUEVIDEO_RERUN[@]}" -q "${sequence[@]}" "$input" first.png --keys "0:60,20" 2>first.log ||
+    { fail "$input: $(cat first.log)"; return 0; }
+  if [ "$input" = one.png ]; then
+    check "nothing said" '[ ! -s first.log ]' || cat first.log
+  else
+    local want="huevideo: $input: holds more than one frame: only its first is written to first.png (a picture); a video's name as the output takes them all"
+    check "the one line \"$want\"" '[ "$(cat first.log)" = "$want" ]' || cat first.log
+  fi
+  ffmpeg -nostdin -v error -y "${sequence[@]/--sequence/-f}" ${sequence:+image2} -i "$input" -frames:v 1 $SW -f rawvideo -pix_fmt bgr24 first-in.bgr
+  to_raw first.png first-out.bgr
+  check "first.png: the model's first frame" '"$CHECK" --within 1 64x48 "0:60,20" first-in.bgr first-out.bgr >/dev/null' ||
+    true
+}
+
 # KEYS TIME: a picture's alpha carried, at the key time given (the same half
 # way point, 45,25, by frame or by time).
 case_picture_alpha() {

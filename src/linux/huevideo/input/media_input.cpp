@@ -1,21 +1,50 @@
 #include "linux/huevideo/input/media_input.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "linux/huevideo/input/file_url.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
 
-InputHandle openMedia(const std::string& path) {
+InputHandle openMedia(const std::string& path, bool sequence) {
+    // A name like shot%03d.png or shots/*.png that is no file is most
+    // likely a sequence of pictures (which a picture's demuxer would take
+    // for one file to be read later, and fail on then).
+    struct stat info = {};
+    if (!sequence && path != "-" && stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        const bool pattern = path.find_first_of("%*?[") != std::string::npos;
+        failAt(Stage::Demux, path,
+               std::string("not a file ffmpeg can read (") + std::strerror(error) + ")" +
+                   (pattern ? "; a numbered sequence of pictures or a glob is read with --sequence" : ""));
+    }
     AVFormatContext* media = avformat_alloc_context();
     if (media == nullptr)
         throw std::bad_alloc();
     media->interrupt_callback = interruptCallback();
     AVDictionary* options = nullptr;
-    literalNameOptions(&options);
-    const int opened = avformat_open_input(&media, inputUrl(path).c_str(), nullptr, &options);
+    const AVInputFormat* format = nullptr;
+    std::string url = inputUrl(path);
+    if (sequence) {
+        format = av_find_input_format("image2");
+        const bool glob = path.find_first_of("*?[") != std::string::npos;
+        av_dict_set(&options, "pattern_type", glob ? "glob" : "sequence", 0);
+        // (a glob is matched on the name itself)
+        if (glob)
+            url = path;
+    } else {
+        literalNameOptions(&options);
+    }
+    const int opened = avformat_open_input(&media, url.c_str(), format, &options);
     av_dict_free(&options);
+    if (sequence && opened == AVERROR(ENOENT))
+        failAt(Stage::Demux, path,
+               "no picture of the sequence is there (numbered from 0 to 4 on, or matching the glob)");
     checkAv(opened, Stage::Demux, path, "not a file ffmpeg can read");
     InputHandle handle(media);
     checkAv(avformat_find_stream_info(media, nullptr), Stage::Demux, path, "its streams cannot be read");

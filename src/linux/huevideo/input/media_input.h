@@ -10,7 +10,9 @@
 
 // Opens and probes `path`; a failure at the stage "demux" if ffmpeg cannot
 // read it.
-InputHandle openMedia(const std::string& path);
+// With `sequence`, `path` is a numbered pattern (shot%03d.png) or a glob
+// (with * ? or [) of pictures, read by ffmpeg's image2 demuxer as frames.
+InputHandle openMedia(const std::string& path, bool sequence = false);
 
 // The stream a job filters: the best video stream that is not a cover
 // picture; a failure at "demux" if there is none.

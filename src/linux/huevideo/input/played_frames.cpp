@@ -12,12 +12,15 @@ struct Enough {};
 
 } // namespace
 
-PlayedFrames countPlayedFrames(const std::string& path, int stream, uint64_t last, bool timed, const std::string& why) {
+PlayedFrames countPlayedFrames(const std::string& path, int stream, uint64_t last, bool timed, const std::string& why,
+                               bool sequence) {
     struct stat info = {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!sequence && stat(path.c_str(), &info) != 0)
+        openMedia(path); // (which tells why)
+    if (!sequence && !S_ISREG(info.st_mode))
         failAt(Stage::Demux, path,
                why + ", which takes a reading of its own first, and a pipe can be read only once: give a file");
-    InputHandle media = openMedia(path);
+    InputHandle media = openMedia(path, sequence);
     for (unsigned i = 0; i < media->nb_streams; ++i)
         media->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVStream& video = *media->streams[stream];

@@ -20,5 +20,7 @@ struct PlayedFrames {
 
 // Stream `stream` of `path` (opened again: a failure at "demux" saying
 // `why` where it is no file that can be read twice), up to and with frame
-// `last` or to its end.
-PlayedFrames countPlayedFrames(const std::string& path, int stream, uint64_t last, bool timed, const std::string& why);
+// `last` or to its end. With `sequence`, `path` is a sequence of pictures
+// (see openMedia), which can be read again.
+PlayedFrames countPlayedFrames(const std::string& path, int stream, uint64_t last, bool timed, const std::string& why,
+                               bool sequence = false);

@@ -18,9 +18,9 @@ PlacedKeys placeKeysByTime(const JobOptions& options, int videoIndex) {
     std::vector<uint32_t> frameTimes;
     const int64_t lastTimed = lastFrameTimed(options.keys);
     if (lastTimed >= 0) {
-        const PlayedFrames played =
-            countPlayedFrames(options.input, videoIndex, uint64_t(lastTimed), true,
-                              "its keys by frame among keys by time are placed at those frames' times");
+        const PlayedFrames played = countPlayedFrames(
+            options.input, videoIndex, uint64_t(lastTimed), true,
+            "its keys by frame among keys by time are placed at those frames' times", options.sequence);
         if (!played.timesCounted)
             failAt(Stage::Decode, options.input, "the clip lasts longer than keys by time can reach (49 days)");
         frameTimes = played.times;
@@ -37,8 +37,9 @@ ClipKeys placeKeysOnClip(const JobOptions& options, int videoIndex) {
     ClipKeys keys;
     keys.placed = placeKeysByTime(options, videoIndex);
     if (options.keys.empty()) {
-        const PlayedFrames played = countPlayedFrames(options.input, videoIndex, UINT64_MAX, false,
-                                                      "the filter's own keys are placed on its length");
+        const PlayedFrames played =
+            countPlayedFrames(options.input, videoIndex, UINT64_MAX, false,
+                              "the filter's own keys are placed on its length", options.sequence);
         if (played.frames == 0)
             failForNoFrames(options.input, played.damage);
         if (played.frames > UINT32_MAX)

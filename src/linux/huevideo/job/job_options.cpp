@@ -37,6 +37,10 @@ const char* const kUsage =
     "                    output only\n"
     "      --dither=HOW  how pictures deeper than 8 bits come to the filter's 8: ordered (the\n"
     "                    default), error-diffusion, or none (each pixel rounded)\n"
+    "      --sequence    INPUT is a sequence of pictures read as a video's frames at 25 a second:\n"
+    "                    numbered (shot%03d.png: shot000.png or shot001.png on) or a glob\n"
+    "                    (\"shots/*.png\", in the order of their names); without it every name is\n"
+    "                    the one file it names\n"
     "  -f, --format=KIND the kind of standard output when OUTPUT is \"-\": a muxer of ffmpeg's\n"
     "                    (matroska, mp4, mov, webm, mpegts, nut ...) or an extension (mkv, png ...);\n"
     "                    an INPUT of \"-\" is read from standard input\n"
@@ -141,13 +145,14 @@ Dither ditherOf(const char* text) {
     failAt(Stage::CommandLine, "--dither", quotedWord(text) + " is not a dither (ordered, error-diffusion, none)");
 }
 
-enum LongOnly { kKeys = 256, kTime, kCrf, kHostBuild, kLogLevel, kVersion, kDither };
+enum LongOnly { kKeys = 256, kTime, kCrf, kHostBuild, kLogLevel, kVersion, kDither, kSequence };
 
 const option kLongOptions[] = {
     {"keys", required_argument, nullptr, kKeys},
     {"time", required_argument, nullptr, kTime},
     {"crf", required_argument, nullptr, kCrf},
     {"dither", required_argument, nullptr, kDither},
+    {"sequence", no_argument, nullptr, kSequence},
     {"host-build", required_argument, nullptr, kHostBuild},
     {"loglevel", required_argument, nullptr, kLogLevel},
     {"format", required_argument, nullptr, 'f'},
@@ -238,6 +243,9 @@ JobOptions readJobOptions(int argc, char** argv) {
             break;
         case kDither:
             options.dither = ditherOf(optarg);
+            break;
+        case kSequence:
+            options.sequence = true;
             break;
         case 'f':
             options.format = optarg;

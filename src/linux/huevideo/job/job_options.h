@@ -27,9 +27,10 @@ struct JobOptions {
     bool qualityGiven = false;
     std::string hostBuild; // the win32 tree with the host program
     ExistingOutput existing = ExistingOutput::Ask;
-    bool quiet = false;                     // -q: no progress bar and no notes, only what went wrong
-    int libraryLogLevel = -8;               // FFmpeg's own log level (AV_LOG_QUIET; -v and --loglevel raise it)
+    bool quiet = false;              // -q: no progress bar and no notes, only what went wrong
+    int libraryLogLevel = -8;        // FFmpeg's own log level (AV_LOG_QUIET; -v and --loglevel raise it)
     Dither dither = Dither::Ordered; // --dither: pictures deeper than 8 bits into the filter's
+    bool sequence = false;           // --sequence: INPUT is a numbered sequence of pictures or a glob
 };
 
 // --dither's word for `dither`.

@@ -42,8 +42,11 @@ const AVCodec& pictureEncoder(const std::string& output) {
     return *codec;
 }
 
-// The first frame of stream `stream` of `media`, with its orientation.
-FrameHandle decodeFirstFrame(AVFormatContext& media, int stream, const std::string& path, int& orientation) {
+// The first frame of stream `stream` of `media`, with its orientation;
+// `more`: the stream holds more than one (a packet of it after the first
+// frame's, or the first frame took more than one).
+FrameHandle decodeFirstFrame(AVFormatContext& media, int stream, const std::string& path, int& orientation,
+                             bool& more) {
     CodecHandle decoder = openDecoder(*media.streams[stream], path);
     PacketHandle packet = newPacket();
     FrameHandle scratch = newFrame(), first;
@@ -53,15 +56,24 @@ FrameHandle decodeFirstFrame(AVFormatContext& media, int stream, const std::stri
             av_frame_move_ref(first.get(), &f);
         }
     };
+    uint64_t packets = 0;
     while (!first && readPacket(media, *packet, path)) {
-        if (packet->stream_index == stream)
+        if (packet->stream_index == stream) {
+            ++packets;
             decodePacket(*decoder, packet.get(), *scratch, keep, path);
+        }
         av_packet_unref(packet.get());
     }
     if (!first)
         decodePacket(*decoder, nullptr, *scratch, keep, path);
     if (!first)
         failAt(Stage::Decode, path, "holds no picture");
+    // (a bounded look, the other streams' packets passed over)
+    more = packets > 1;
+    for (int looked = 0; !more && looked < 1000 && readPacket(media, *packet, path); ++looked) {
+        more = packet->stream_index == stream;
+        av_packet_unref(packet.get());
+    }
     orientation = 1;
     const AVDictionaryEntry* exif = av_dict_get(first->metadata, "Orientation", nullptr, 0);
     if (exif != nullptr) {
@@ -234,14 +246,18 @@ void runPictureJob(const JobOptions& options) {
     if (readPngShape(options.input, header))
         startFilter(header.width, header.height, header.alpha);
 
-    InputHandle media = openMedia(options.input);
+    InputHandle media = openMedia(options.input, options.sequence);
     const int stream = videoStreamOf(*media, options.input);
     const AVCodecParameters& probe = *media->streams[stream]->codecpar;
     if (!filter && probe.width > 0 && probe.height > 0 && probe.format != AV_PIX_FMT_NONE)
         startFilter(probe.width, probe.height, hasAlpha(AVPixelFormat(probe.format)));
 
     int orientation = 1;
-    FrameHandle frame = decodeFirstFrame(*media, stream, options.input, orientation);
+    bool more = false;
+    FrameHandle frame = decodeFirstFrame(*media, stream, options.input, orientation, more);
+    if (more)
+        warn(options.input + ": holds more than one frame: only its first is written to " + options.output +
+             " (a picture); a video's name as the output takes them all");
     const AVChromaLocation siting = streamChromaSiting(probe);
     media.reset();
 

@@ -175,7 +175,7 @@ std::string lossOf(const AVFormatContext& media, int videoIndex, AVRational fram
 std::string runVideoJob(const JobOptions& options) {
     OutputTarget target(options.output, options.input, options.existing == ExistingOutput::Replace);
     const std::string& subject = options.input;
-    InputHandle media = openMedia(subject);
+    InputHandle media = openMedia(subject, options.sequence);
     const int videoIndex = videoStreamOf(*media, subject);
     const AVStream& video = *media->streams[videoIndex];
     const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
