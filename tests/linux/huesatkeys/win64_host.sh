@@ -21,6 +21,17 @@ export WINEPREFIX="$WIN64/wineprefix" WINEDEBUG=-all
 machine=$(od -An -tx1 -j "$(($(od -An -tu4 -j 60 -N4 "$WIN64/frei0r/huesatkeys.dll") + 4))" -N2 \
   "$WIN64/frei0r/huesatkeys.dll" | tr -d ' ')
 [ "$machine" = 6486 ] || { echo "win64_host: huesatkeys.dll is for machine $machine, not x86-64 (6486)" >&2; exit 1; }
+# What an editor's folder gives it: no DLL but Windows' own (every runtime
+# linked in), and the nine frei0r entry points exported, nothing else.
+imports=$(x86_64-w64-mingw32-objdump -p "$WIN64/frei0r/huesatkeys.dll" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+  LC_ALL=C sort | xargs)
+[ "$imports" = "KERNEL32.dll msvcrt.dll" ] ||
+  { echo "win64_host: huesatkeys.dll imports $imports, not only KERNEL32.dll and msvcrt.dll" >&2; exit 1; }
+exports=$(x86_64-w64-mingw32-objdump -p "$WIN64/frei0r/huesatkeys.dll" |
+  sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | LC_ALL=C sort | xargs)
+want="f0r_construct f0r_deinit f0r_destruct f0r_get_param_info f0r_get_param_value f0r_get_plugin_info f0r_init f0r_set_param_value f0r_update"
+[ "$exports" = "$want" ] || { echo "win64_host: huesatkeys.dll exports \"$exports\", not \"$want\"" >&2; exit 1; }
+echo "huesatkeys.dll: x86-64, imports $imports, exports the nine frei0r entry points"
 
 # host NAME SIZE FRAMES THREADS SETTING...: the clip NAME-in.rgba through the
 # plug-in into NAME-out.rgba; what the host printed in NAME.txt, what the
