@@ -22,13 +22,21 @@ struct FrameJob {
     int32_t rowBytes;      // width * bytesPerPixel, carried only
     int32_t bytesPerPixel; // 3 or 4; anything else is refused
     int32_t height;        // rows; negative for a top-down frame
-    int32_t frameMode;     // with frameModeGate set, 11 and 12 skip the frame
+    int32_t frameMode;     // with frameModeGate set, FRAME_MODE_PASS_OVER_* skip the frame
     uint32_t frameModeGate;
     int32_t stage;        // 1 begin, 3 end, anything else a frame (hosts pass 2)
     RowTables* rowTables; // null when the job has no block
 };
 
 typedef int32_t(HUE_CDECL* FilterProc)(FrameJob* job);
+
+// The frame modes from which, with frameModeGate set, a host asks for a
+// frame to be passed over untouched (the skip rule): 11 and 12, and no
+// other.
+enum : int32_t {
+    FRAME_MODE_PASS_OVER_FIRST = 11,
+    FRAME_MODE_PASS_OVER_LAST = 12,
+};
 
 enum : int32_t {
     FILTER_STAGE_BEGIN = 1,

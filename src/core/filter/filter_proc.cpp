@@ -9,7 +9,10 @@ namespace {
 
 constexpr int32_t FILTER_NOTHING_DONE = 0;
 constexpr int32_t FILTER_DONE = 1;
-constexpr int32_t FILTER_OUT_OF_MEMORY = 2;
+// The two failures share one result: the host's render actions show the
+// string of that number for either, which is the out-of-memory message.
+constexpr int32_t FILTER_OUT_OF_MEMORY = 2; // the block could not be had
+constexpr int32_t FILTER_NO_PIXELS = 2;     // a frame to be filtered has a null address
 
 // Chosen once, when the module is loaded.
 const RowFilter filterRow = selectRowFilter();
@@ -20,7 +23,8 @@ int64_t rowCount(int32_t height) {
 }
 
 bool isSkippedFrame(const FrameJob& job) {
-    return job.frameModeGate != 0 && (job.frameMode == 11 || job.frameMode == 12);
+    return job.frameModeGate != 0 && job.frameMode >= FRAME_MODE_PASS_OVER_FIRST &&
+           job.frameMode <= FRAME_MODE_PASS_OVER_LAST;
 }
 
 // The header words, the two tables of rows + 1 slots each: 8 * rows + 16
@@ -91,7 +95,7 @@ int32_t filterFrame(FrameJob& job) {
 
     const PixelShift shift = pixelShiftFromOption(*job.option);
     if (rows >= 1 && (job.src == nullptr || job.dst == nullptr))
-        return FILTER_OUT_OF_MEMORY;
+        return FILTER_NO_PIXELS;
     if (job.width <= 0)
         return FILTER_DONE;
 

@@ -62,7 +62,9 @@ INT_PTR onSysColorChange(HWND dialog) {
 }
 
 INT_PTR onEndDialog(HWND dialog, int32_t id) {
-    dialogState.dlgCancelling = id & IDCANCEL; // 0 for OK, 2 for Cancel
+    // Cancel's own identifier while a Cancel ends the dialog, 0 for OK: a box
+    // that loses the focus on the way out is then not checked.
+    dialogState.dlgCancelling = id == IDCANCEL ? IDCANCEL : 0;
     EndDialog(dialog, id);
     return TRUE;
 }
