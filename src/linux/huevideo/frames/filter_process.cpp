@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +61,47 @@ std::string statusText(int status) {
     return "status unknown";
 }
 
+// A pipe whose ends are closed when it goes, but for those handed on.
+struct Pipe {
+    int read = -1, write = -1;
+    Pipe() = default;
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    ~Pipe() {
+        closeFd(read);
+        closeFd(write);
+    }
+    bool open() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        read = ends[0];
+        write = ends[1];
+        return true;
+    }
+    // The end, now the caller's.
+    static int handOn(int& end) {
+        const int fd = end;
+        end = -1;
+        return fd;
+    }
+};
+
+// What a host program is told besides its command line.
+constexpr char kProgressVariable[] = "VFHOST_PROGRESS";
+
 } // namespace
+
+std::vector<std::string> hostEnvironment(char* const* environment) {
+    const std::string quiet = std::string(kProgressVariable) + "=";
+    std::vector<std::string> words;
+    for (char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, quiet.c_str(), quiet.size()) != 0)
+            words.emplace_back(*entry);
+    // The progress line is ours; the host program keeps quiet.
+    words.push_back(quiet + "0");
+    return words;
+}
 
 std::string hostProgramIn(const std::string& hostBuild) {
     const std::string inBuildTree = hostBuild + "/bin/vfhost.exe";
@@ -117,19 +158,28 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
     if (access(command[0].c_str(), X_OK) != 0 || access(command[1].c_str(), R_OK) != 0)
         failAt(Stage::Filter, request.hostBuild,
                "the host program is neither built nor installed there (run tools/build.sh)");
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    Pipe in, out, err;
+    if (!in.open() || !out.open() || !err.open())
         failAt(Stage::Filter, subject, std::string("no pipe for the host program (") + std::strerror(errno) + ")");
+    // The job's own ends never block: a wait for the host program is a
+    // poll that a stop or a stopping signal also ends (see waitFor).
+    if (fcntl(in.write, F_SETFL, O_NONBLOCK) != 0 || fcntl(out.read, F_SETFL, O_NONBLOCK) != 0)
+        failAt(Stage::Filter, subject, std::string("no pipe for the host program (") + std::strerror(errno) + ")");
+    // Made after the pipes: where the job has no descriptor to spare for
+    // them, the host program is started all the same (and tells what it
+    // lacks, if it does), and its waits end only with the pipes.
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    interrupt_ = interruptEvent();
     // A frame crosses each pipe in a few large writes instead of many of the
     // default 64 KB, each of which costs the host program a wait under Wine.
     // (A system that allows less keeps the default.)
-    fcntl(in[1], F_SETPIPE_SZ, kPipeBytes);
-    fcntl(out[0], F_SETPIPE_SZ, kPipeBytes);
+    fcntl(in.write, F_SETPIPE_SZ, kPipeBytes);
+    fcntl(out.read, F_SETPIPE_SZ, kPipeBytes);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, in[0], 0);
-    posix_spawn_file_actions_adddup2(&files, out[1], 1);
-    posix_spawn_file_actions_adddup2(&files, err[1], 2);
+    posix_spawn_file_actions_adddup2(&files, in.read, 0);
+    posix_spawn_file_actions_adddup2(&files, out.write, 1);
+    posix_spawn_file_actions_adddup2(&files, err.write, 2);
     // The child starts with the default signal mask and handlers.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -144,27 +194,26 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    // The progress line is ours; the host program keeps quiet.
-    setenv("VFHOST_PROGRESS", "0", 1);
+    // The child's environment is given to it whole: the job's own is read by
+    // its other threads and is never changed.
+    const std::vector<std::string> environment = hostEnvironment(environ);
+    std::vector<char*> envp;
+    for (const std::string& word : environment)
+        envp.push_back(const_cast<char*>(word.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    pid_ = pid;
-    started_ = std::chrono::steady_clock::now();
-    toHost_ = in[1];
-    fromHost_ = out[0];
-    hostErrors_ = err[0];
     if (spawned != 0) {
-        pid_ = -1;
-        closeFd(toHost_);
-        closeFd(fromHost_);
-        closeFd(hostErrors_);
+        closeFd(wake_);
         failAt(Stage::Filter, subject, command[0] + " could not be started (" + std::strerror(spawned) + ")");
     }
+    pid_ = pid;
+    started_ = std::chrono::steady_clock::now();
+    toHost_ = Pipe::handOn(in.write);
+    fromHost_ = Pipe::handOn(out.read);
+    hostErrors_ = Pipe::handOn(err.read);
     errorReader_ = std::thread([this] {
         blockInterruptsOnThisThread();
         collectErrors();
@@ -177,6 +226,27 @@ FilterProcess::~FilterProcess() {
     if (errorReader_.joinable())
         errorReader_.join();
     closeFd(hostErrors_);
+    closeFd(wake_);
+}
+
+void FilterProcess::abandon() {
+    if (wake_ < 0)
+        return; // none could be made: the host program's end ends the waits
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+}
+
+bool FilterProcess::waitFor(int fd, short events) {
+    pollfd waits[3] = {{fd, events, 0}, {wake_, POLLIN, 0}, {interrupt_, POLLIN, 0}};
+    for (;;) {
+        const int ready = poll(waits, 3, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || waits[1].revents != 0 || waits[2].revents != 0)
+            return false;
+        if (waits[0].revents != 0)
+            return true; // ready, or the pipe's other end closed (the read or write tells which)
+    }
 }
 
 void FilterProcess::stop() {
@@ -298,8 +368,13 @@ void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
     while (count > 0) {
         throwIfInterrupted();
         const ssize_t n = write(toHost_, bytes, count);
-        if (n < 0 && errno == EINTR) {
-            throwIfInterrupted();
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(toHost_, POLLOUT)) {
+                throwIfInterrupted();
+                failAt(Stage::Filter, subject_, "the job stopped before the host program took every frame");
+            }
             continue;
         }
         if (n <= 0)
@@ -338,8 +413,11 @@ bool FilterProcess::firstAnswerCame() {
             silent_ = true;
             return false;
         }
-        pollfd ready = {fromHost_, POLLIN, 0};
-        const int polled = poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
+        // A stop or a stopping signal ends this wait too (see waitFor).
+        pollfd ready[3] = {{fromHost_, POLLIN, 0}, {wake_, POLLIN, 0}, {interrupt_, POLLIN, 0}};
+        const int polled = poll(ready, 3, int(std::min<long long>(left.count(), 1000)));
+        if (polled > 0 && (ready[1].revents != 0 || ready[2].revents != 0))
+            return false;
         if (polled > 0) {
             answered_ = true;
             return true;
@@ -355,8 +433,10 @@ bool FilterProcess::readAll(uint8_t* bytes, size_t count) {
     size_t got = 0;
     while (got < count) {
         const ssize_t n = read(fromHost_, bytes + got, count - got);
-        if (n < 0 && errno == EINTR) {
-            if (interrupted())
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(fromHost_, POLLIN))
                 break; // the job is stopping: no more results
             continue;
         }

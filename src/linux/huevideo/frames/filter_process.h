@@ -31,6 +31,10 @@ struct FilterRequest {
 // installed tree (vfhost.exe, beside wine-run).
 std::string hostProgramIn(const std::string& hostBuild);
 
+// The environment the process is started with: `environment` (the job's
+// own) with VFHOST_PROGRESS=0 in place of any value it had.
+std::vector<std::string> hostEnvironment(char* const* environment);
+
 // The command line the process is started with, for messages and tests:
 // the keys themselves, or "@" and the file that holds them.
 std::vector<std::string> filterCommand(const FilterRequest& request);
@@ -74,8 +78,17 @@ public:
     // Asks the process to end without waiting (from the reading side, when
     // it cannot take results any more).
     void terminate();
+    // Ends every wait on the pipes, now and after (the job failed or is
+    // stopping): a receive gives the end of the results and a send fails,
+    // whether or not the host program or a process under it still holds
+    // the pipes. From any thread. (A process started with no descriptor to
+    // spare for the event is let go only by its own end.)
+    void abandon();
 
 private:
+    // Until `fd` is ready for `events`; false once the process was abandoned
+    // or a stopping signal came.
+    bool waitFor(int fd, short events);
     void writeAll(const uint8_t* bytes, size_t count);
     bool readAll(uint8_t* bytes, size_t count);
     void collectErrors();
@@ -103,6 +116,8 @@ private:
     std::mutex endLock_;
     int status_ = 0;
     std::atomic<std::chrono::steady_clock::rep> stopReadingAt_{0};
+    int wake_ = -1;      // an eventfd: readable once abandoned
+    int interrupt_ = -1; // interruptEvent(), the job's
     std::thread errorReader_;
     std::string errors_;
 };

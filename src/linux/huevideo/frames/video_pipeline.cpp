@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -10,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
 #include <pthread.h>
 
 #include "linux/huevideo/frames/frame_pool.h"
@@ -150,12 +148,8 @@ public:
         packing_.resize(packers_.size());
         for (size_t k = 0; k < packers_.size(); ++k)
             startStage(packing_[k], "pack", failures_.pack[k], [this, k] { pack(packers_[k]); });
-        // The threads that wait on the pipes take the stopping signals, so
-        // that a wait there ends with EINTR (see stopByInterrupt).
-        startStage(
-            sending_, "send", failures_.send, [this] { send(); }, &sendingDone_);
-        startStage(
-            receiving_, "receive", failures_.receive, [this] { receive(); }, &receivingDone_);
+        startStage(sending_, "send", failures_.send, [this] { send(); });
+        startStage(receiving_, "receive", failures_.receive, [this] { receive(); });
         unpacking_.resize(unpackers_.size());
         for (size_t k = 0; k < unpackers_.size(); ++k)
             startStage(unpacking_[k], "unpack", failures_.unpack[k], [this, k] { unpack(unpackers_[k]); });
@@ -202,7 +196,7 @@ public:
             toPack_.close();
         }
         if (interrupted())
-            stopByInterrupt();
+            stopAll();
         joinAll();
         throwIfInterrupted();
         // The first fault is the one to tell: one on the output side makes the
@@ -243,7 +237,8 @@ private:
         return made;
     }
 
-    // The conversions' by worker.
+    // What each stage failed with, if it did; the conversions' faults one a
+    // worker.
     struct Failures {
         std::exception_ptr decode;
         std::vector<std::exception_ptr> pack;
@@ -260,15 +255,14 @@ private:
         return nullptr;
     }
 
-    // `name` shows in profiles and in top's thread view.
-    // `done`, for a stage that takes the stopping signals, is set when it
-    // has returned.
+    // `name` shows in profiles and in top's thread view. The stopping
+    // signals go to the decoding thread: the stages see them through their
+    // queues, and those that wait on the pipes through the host program's
+    // waits (FilterProcess::waitFor).
     template <typename Body>
-    void startStage(std::thread& thread, const char* name, std::exception_ptr& failure, Body body,
-                    std::atomic<bool>* done = nullptr) {
-        thread = std::thread([this, name, &failure, body, done] {
-            if (done == nullptr)
-                blockInterruptsOnThisThread();
+    void startStage(std::thread& thread, const char* name, std::exception_ptr& failure, Body body) {
+        thread = std::thread([this, name, &failure, body] {
+            blockInterruptsOnThisThread();
             pthread_setname_np(pthread_self(), name);
             try {
                 body();
@@ -276,11 +270,12 @@ private:
                 failure = std::current_exception();
                 stopAll();
             }
-            if (done != nullptr)
-                *done = true;
         });
     }
 
+    // Every queue stops, and the threads waiting on the pipes (which may
+    // wait for ever on a host program that is starting or stopping, or on a
+    // process under it that holds the pipes) are let go.
     void stopAll() {
         toPack_.stop();
         toSend_.stop();
@@ -289,28 +284,7 @@ private:
         sendFrames_.stop();
         receiveFrames_.stop();
         filter_.terminate();
-    }
-
-    // A stopping signal: every queue stops, and the threads waiting on the
-    // pipes (which may wait for ever on a host program that is starting or
-    // stopping) get the signal again, so that their reads and writes end.
-    // Called from the caller's thread only, before any stage is joined.
-    void stopByInterrupt() {
-        stopAll();
-        // Again until they have returned: a signal that came just before a
-        // thread began to wait would not end the wait.
-        for (int tries = 0; tries < 250; ++tries) {
-            bool waiting = false;
-            for (const auto& [thread, done] : {std::pair<std::thread*, std::atomic<bool>*>{&sending_, &sendingDone_},
-                                               {&receiving_, &receivingDone_}})
-                if (thread->joinable() && !*done) {
-                    pthread_kill(thread->native_handle(), SIGINT);
-                    waiting = true;
-                }
-            if (!waiting)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        filter_.abandon();
     }
 
     void joinAll() {
@@ -543,7 +517,6 @@ private:
     std::atomic<size_t> packersLeft_, unpackersLeft_;
     std::vector<std::thread> packing_, unpacking_;
     std::thread sending_, receiving_, encoding_;
-    std::atomic<bool> sendingDone_{false}, receivingDone_{false};
     uint64_t taken_ = 0;
     uint32_t lastMilliseconds_ = 0;
     std::atomic<uint64_t> sent_{0}, encoded_{0};

@@ -1,20 +1,39 @@
 #include "linux/huevideo/job/interrupt.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "linux/huevideo/job/job_failure.h"
 
 namespace {
 
 volatile std::sig_atomic_t signalSeen = 0;
+// Made at the first wait that needs it (so that a job pressed for
+// descriptors spends none on it before its pipes), never closed.
+std::atomic<int> signalEvent{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read by the signal handler");
 
-// The first signal is the one told: the job passes SIGINT on to its own
-// threads that wait on pipes (see the video pipeline), which must not make
-// a SIGTERM read as a Ctrl-C.
+void markEvent(int event) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(event, &one, sizeof one);
+}
+
+// The first signal is the one told: a second one (a Ctrl-C after a
+// SIGTERM) does not change what stopped the job.
 void noteSignal(int signal) {
     if (signalSeen == 0)
         signalSeen = signal;
+    const int event = signalEvent.load();
+    if (event >= 0) {
+        const int saved = errno;
+        markEvent(event);
+        errno = saved;
+    }
 }
 
 const char* signalName(int signal) {
@@ -43,6 +62,23 @@ void installInterruptHandlers() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+int interruptEvent() {
+    int event = signalEvent.load();
+    if (event >= 0)
+        return event;
+    const int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (made < 0)
+        return -1;
+    if (!signalEvent.compare_exchange_strong(event, made)) {
+        close(made);
+        return event;
+    }
+    // A signal that came before the event was there.
+    if (signalSeen != 0)
+        markEvent(made);
+    return made;
 }
 
 bool interrupted() {

@@ -1,6 +1,7 @@
-// SIGINT, SIGTERM and SIGHUP end a job cleanly: the handler only notes the signal;
-// the job sees it between frames (and FFmpeg's reads through
-// interruptCallback), removes its half-written output and exits nonzero.
+// SIGINT, SIGTERM and SIGHUP end a job cleanly: the handler only notes the
+// signal (and makes interruptEvent readable); the job sees it between frames
+// (FFmpeg's reads through interruptCallback, the pipes' waits through
+// interruptEvent), removes its half-written output and exits nonzero.
 #pragma once
 
 extern "C" {
@@ -12,6 +13,14 @@ extern "C" {
 void installInterruptHandlers();
 
 bool interrupted();
+
+// A descriptor that becomes readable when a stopping signal comes (and
+// stays so), for the threads that wait on the host program's pipes: a
+// signal cannot wake a thread that blocks it, nor one that was about to
+// wait when it came, but a wait on this descriptor sees it either way.
+// Made at the first call (-1 where no descriptor is to be had: the waits
+// then end only with the pipes).
+int interruptEvent();
 
 // A failure at the stage "interrupted" when a signal came.
 void throwIfInterrupted();

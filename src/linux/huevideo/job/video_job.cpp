@@ -39,7 +39,8 @@ FilterRequest filterRequestFor(const JobOptions& options, const ClipKeys& keys, 
     FilterRequest request;
     request.hostBuild = options.hostBuild;
     request.keys = formatKeyList(keys.placed.keys);
-    // (only the filter's own keys are placed on the length)
+    // The clip's length, which places the filter's own keys; it is counted
+    // (and given) only for them.
     request.clipFrames = keys.clipFrames;
     request.width = video.width;
     request.height = video.height;
@@ -85,7 +86,7 @@ AVStream& addVideoStream(MediaOutput& output, const AVCodecContext& encoder, con
     checkAv(avcodec_parameters_from_context(videoOut.codecpar, &encoder), Stage::Encode, name,
             "the video's parameters cannot be set");
     videoOut.time_base = encoder.time_base;
-    carryPictureFacts(video, facts, videoOut);
+    carryPictureFacts(video, facts, videoOut, name);
     // The rate a muxer writes as the track's own (Matroska's default
     // duration), as the input states it; without it, readers guess the
     // rate of fields coded as frames from the time base (1000 frames/s).
@@ -114,7 +115,7 @@ void beginOutput(AVFormatContext& media, int videoIndex, AVRational frameRate, A
     // its frames at the stream's rate, which is set for that alone.
     if (av_dict_get(videoOut.metadata, "timecode", nullptr, 0) != nullptr && frameRate.num > 0 && frameRate.den > 0)
         videoOut.avg_frame_rate = frameRate;
-    copyTagsAndChapters(media, output.context());
+    copyTagsAndChapters(media, output.context(), output.name());
     const std::string chapters = chaptersLine(media.nb_chapters, subject, output);
     if (!chapters.empty())
         warn(chapters);

@@ -1,52 +1,81 @@
 #include "linux/huevideo/output/kept_metadata.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "linux/huevideo/job/notes.h"
 
 extern "C" {
 #include <libavutil/display.h>
 }
 
 namespace {
+
 const AVPacketSideDataType kPictureSideData[] = {AV_PKT_DATA_DISPLAYMATRIX, AV_PKT_DATA_STEREO3D,
                                                  AV_PKT_DATA_SPHERICAL};
 
-void addStreamSideData(AVStream& stream, AVPacketSideDataType type, const void* data, size_t size) {
+// False where there is no memory for it.
+bool addStreamSideData(AVStream& stream, AVPacketSideDataType type, const void* data, size_t size) {
     uint8_t* copy = av_stream_new_side_data(&stream, type, size);
-    if (copy != nullptr)
-        std::memcpy(copy, data, size);
+    if (copy == nullptr)
+        return false;
+    std::memcpy(copy, data, size);
+    return true;
+}
+
+std::string lowerCase(const char* text) {
+    std::string lower = text != nullptr ? text : "side data";
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
 }
 
 } // namespace
 
-void carryPictureFacts(const AVStream& input, const PictureFacts& facts, AVStream& output) {
-    av_dict_copy(&output.metadata, input.metadata, 0);
+void carryPictureFacts(const AVStream& input, const PictureFacts& facts, AVStream& output, const std::string& name) {
+    std::vector<std::string> lost;
+    if (av_dict_copy(&output.metadata, input.metadata, 0) < 0)
+        lost.push_back("tags");
     av_dict_set(&output.metadata, "encoder", nullptr, 0);
     output.disposition = input.disposition;
     output.sample_aspect_ratio = input.sample_aspect_ratio;
+    const auto add = [&](AVPacketSideDataType type, const void* data, size_t size) {
+        if (!addStreamSideData(output, type, data, size))
+            lost.push_back(lowerCase(av_packet_side_data_name(type)));
+    };
     for (AVPacketSideDataType type : kPictureSideData) {
         size_t size = 0;
         const uint8_t* data = av_stream_get_side_data(&input, type, &size);
-        if (data == nullptr)
-            continue;
-        addStreamSideData(output, type, data, size);
+        if (data != nullptr)
+            add(type, data, size);
     }
     if (facts.hasMasteringDisplay)
-        addStreamSideData(output, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &facts.masteringDisplay,
-                          sizeof facts.masteringDisplay);
+        add(AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &facts.masteringDisplay, sizeof facts.masteringDisplay);
     if (facts.hasContentLight)
-        addStreamSideData(output, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &facts.contentLight, sizeof facts.contentLight);
+        add(AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &facts.contentLight, sizeof facts.contentLight);
+    if (!lost.empty())
+        warn(name + ": the video's " + listed(lost) + " could not be kept (out of memory)");
 }
 
-void copyTagsAndChapters(const AVFormatContext& input, AVFormatContext& output) {
-    av_dict_copy(&output.metadata, input.metadata, 0);
+void copyTagsAndChapters(const AVFormatContext& input, AVFormatContext& output, const std::string& name) {
+    std::vector<std::string> lost;
+    if (av_dict_copy(&output.metadata, input.metadata, 0) < 0)
+        lost.push_back("the file's tags");
     av_dict_set(&output.metadata, "encoder", nullptr, 0);
-    if (input.nb_chapters == 0)
-        return;
-    output.chapters = static_cast<AVChapter**>(av_calloc(input.nb_chapters, sizeof(AVChapter*)));
-    if (output.chapters == nullptr)
-        return;
-    for (unsigned i = 0; i < input.nb_chapters; ++i) {
+    unsigned tagsLost = 0;
+    if (input.nb_chapters != 0)
+        output.chapters = static_cast<AVChapter**>(av_calloc(input.nb_chapters, sizeof(AVChapter*)));
+    for (unsigned i = 0; output.chapters != nullptr && i < input.nb_chapters; ++i) {
         AVChapter* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
         if (chapter == nullptr)
             break;
@@ -55,9 +84,17 @@ void copyTagsAndChapters(const AVFormatContext& input, AVFormatContext& output) 
         chapter->time_base = from.time_base;
         chapter->start = from.start;
         chapter->end = from.end;
-        av_dict_copy(&chapter->metadata, from.metadata, 0);
+        if (av_dict_copy(&chapter->metadata, from.metadata, 0) < 0)
+            ++tagsLost;
         output.chapters[output.nb_chapters++] = chapter;
     }
+    if (tagsLost != 0)
+        lost.push_back("the tags of " + std::to_string(tagsLost) + " of its chapters");
+    if (output.nb_chapters < input.nb_chapters)
+        lost.push_back(std::to_string(input.nb_chapters - output.nb_chapters) + " of its " +
+                       std::to_string(input.nb_chapters) + " chapters");
+    if (!lost.empty())
+        warn(name + ": " + listed(lost) + " could not be kept (out of memory)");
 }
 
 std::string rotationLine(const AVStream& input, const AVOutputFormat& format, const std::string& subject,

@@ -13,11 +13,14 @@ extern "C" {
 // The video stream's facts that hold for the filtered pictures too: its
 // rotation and what it says about the display, its HDR metadata (from the
 // container or the bitstream), its language and title.
-void carryPictureFacts(const AVStream& input, const PictureFacts& facts, AVStream& output);
+// What could not be kept for want of memory is said in one line naming
+// `name`, the output.
+void carryPictureFacts(const AVStream& input, const PictureFacts& facts, AVStream& output, const std::string& name);
 
 // The file's tags (but the encoder's name, which the muxer writes anew) and
-// its chapters.
-void copyTagsAndChapters(const AVFormatContext& input, AVFormatContext& output);
+// its chapters; what could not be kept for want of memory is said in one
+// line naming `name`, the output.
+void copyTagsAndChapters(const AVFormatContext& input, AVFormatContext& output, const std::string& name);
 
 // The line that tells of the rotation `input` is shown with where `format`
 // (the output `name`) cannot keep it (only QuickTime's muxers write it);

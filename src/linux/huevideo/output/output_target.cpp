@@ -141,8 +141,18 @@ OutputTarget::OutputTarget(const std::string& path, const std::string& inputPath
         failAt(Stage::Output, path, "cannot be written (no free temporary name beside it)");
     }
     temporary_ = inFolder(place_.folderPath(), temporaryName_);
-    // A new file is locked by no one else; the lock marks it as a live job's.
-    flock(fd_, LOCK_EX | LOCK_NB);
+    // A new file is locked by no one else; the lock marks it as a live job's,
+    // which another job's sweep of stale temporaries leaves alone. Without
+    // it, that sweep could remove this one while the job writes it.
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const std::string why = errnoText();
+        unlinkat(folder, temporaryName_.c_str(), 0);
+        close(fd_);
+        fd_ = -1;
+        temporaryName_.clear();
+        failAt(Stage::Output, path,
+               "cannot be written (its temporary file cannot be locked as a live job's: " + why + ")");
+    }
     if (exists && fchmod(fd_, outputInfo.st_mode & 07777) != 0) {
         const std::string why = errnoText();
         unlinkat(folder, temporaryName_.c_str(), 0);
