@@ -38,7 +38,7 @@ int run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
     if (options.input == "-" || access(options.input.c_str(), F_OK) == 0)
         checkExistingOutput(options.output, options.existing, canAskUser(options), askOnTerminal);
     streams = std::make_unique<StandardStreams>(options);
-    const bool picture = isPictureOutput(options.output);
+    const bool picture = isPictureOutput(options.output) && !writesSequence(options);
     if (options.timeGiven && !picture)
         failAt(Stage::CommandLine, "--time",
                "is for a picture output; the frames of a video each take their own time from the clip");

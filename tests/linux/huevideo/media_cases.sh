@@ -490,6 +490,35 @@ case_sequence_in() {
   check "without --sequence: nothing written" '[ ! -e refused.mkv ]' || true
 }
 
+# PATTERN: a clip of 40 frames written with --sequence as numbered pictures
+# (from 1, as ffmpeg numbers them), each the model's frame; written again
+# without -y, refused with one line and the pictures kept, no folder of the
+# job's left behind.
+case_sequence_out() {
+  local pattern=$1 first last
+  first=$(printf "$pattern" 1)
+  last=$(printf "$pattern" 40)
+  "${HUEVIDEO_RERUN[@]}" -q --sequence timed.mkv "$pattern" --keys "0:0,0 39:90,50" 2>sequence.log ||
+    { fail "--sequence $pattern: $(cat sequence.log)"; return 0; }
+  check "nothing said" '[ ! -s sequence.log ]' || cat sequence.log
+  check "40 pictures, $first to $last" '[ "$(ls | grep -c "^${pattern%%%*}")" = 40 ] && [ -f "$first" ] && [ -f "$last" ]' ||
+    ls
+  case $pattern in
+  *.png)
+    ffmpeg -nostdin -v error -y -start_number 1 -i "$pattern" $SW -f rawvideo -pix_fmt bgr24 out.bgr
+    to_raw timed.mkv in.bgr
+    check "the pictures: the model's frames in order" '"$CHECK" --within 1 64x48 "0:0,0 39:90,50" in.bgr out.bgr >/dev/null' ||
+      true ;;
+  esac
+  local kept status=0
+  kept=$(sum_of "$first")
+  "${HUEVIDEO_RERUN[@]}" --sequence one.mkv "$pattern" </dev/null 2>again.log || status=$?
+  local want="huevideo: $pattern: output: $first exists; give -y to replace it"
+  check "again without -y: status 1 and \"$want\"" '[ $status = 1 ] && [ "$(cat again.log)" = "$want" ]' || cat again.log
+  check "again without -y: $first kept" '[ "$(sum_of "$first")" = "$kept" ]' || true
+  check "no folder of the job's left" '[ -z "$(ls -A | grep "^\.huevideo-pictures")" ]' || ls -A
+}
+
 # INPUT: a video (or a sequence) into a picture: its first frame written,
 # and one line saying only that one is; a picture alone says nothing.
 case_video_into_picture() {

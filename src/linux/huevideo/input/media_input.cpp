@@ -11,7 +11,23 @@
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
 
+bool namesSequence(const std::string& path) {
+    if (path == "-")
+        return false;
+    if (path.find_first_of("*?[") != std::string::npos)
+        return true;
+    for (size_t at = path.find('%'); at != std::string::npos; at = path.find('%', at + 1)) {
+        size_t digits = at + 1;
+        while (digits < path.size() && path[digits] >= '0' && path[digits] <= '9')
+            ++digits;
+        if (digits < path.size() && path[digits] == 'd')
+            return true;
+    }
+    return false;
+}
+
 InputHandle openMedia(const std::string& path, bool sequence) {
+    sequence = sequence && namesSequence(path);
     // A name like shot%03d.png or shots/*.png that is no file is most
     // likely a sequence of pictures (which a picture's demuxer would take
     // for one file to be read later, and fail on then).

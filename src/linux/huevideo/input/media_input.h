@@ -10,9 +10,13 @@
 
 // Opens and probes `path`; a failure at the stage "demux" if ffmpeg cannot
 // read it.
-// With `sequence`, `path` is a numbered pattern (shot%03d.png) or a glob
-// (with * ? or [) of pictures, read by ffmpeg's image2 demuxer as frames.
+// With `sequence`, a `path` that is a numbered pattern (shot%03d.png) or a
+// glob (with * ? or [) names pictures, read by ffmpeg's image2 demuxer as
+// frames; any other name is the one file it names.
 InputHandle openMedia(const std::string& path, bool sequence = false);
+
+// Whether `path` is a pattern that --sequence reads as pictures.
+bool namesSequence(const std::string& path);
 
 // The stream a job filters: the best video stream that is not a cover
 // picture; a failure at "demux" if there is none.

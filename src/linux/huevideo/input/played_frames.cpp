@@ -14,6 +14,7 @@ struct Enough {};
 
 PlayedFrames countPlayedFrames(const std::string& path, int stream, uint64_t last, bool timed, const std::string& why,
                                bool sequence) {
+    sequence = sequence && namesSequence(path);
     struct stat info = {};
     if (!sequence && stat(path.c_str(), &info) != 0)
         openMedia(path); // (which tells why)

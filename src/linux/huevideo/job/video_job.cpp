@@ -21,6 +21,7 @@
 #include "linux/huevideo/output/kept_metadata.h"
 #include "linux/huevideo/output/media_output.h"
 #include "linux/huevideo/output/output_target.h"
+#include "linux/huevideo/output/sequence_target.h"
 #include "linux/huevideo/output/side_streams.h"
 #include "linux/huevideo/output/video_encoder.h"
 
@@ -173,8 +174,18 @@ std::string lossOf(const AVFormatContext& media, int videoIndex, AVRational fram
 
 } // namespace
 
+bool writesSequence(const JobOptions& options) {
+    return options.sequence && options.output != "-" && isNumberedPattern(options.output);
+}
+
 std::string runVideoJob(const JobOptions& options) {
-    OutputTarget target(options.output, options.input, options.existing == ExistingOutput::Replace);
+    // A numbered sequence of pictures, or one file.
+    const bool sequenceOut = writesSequence(options);
+    const bool mayReplace = options.existing == ExistingOutput::Replace;
+    std::unique_ptr<OutputTarget> file =
+        sequenceOut ? nullptr : std::make_unique<OutputTarget>(options.output, options.input, mayReplace);
+    std::unique_ptr<SequenceTarget> pictures =
+        sequenceOut ? std::make_unique<SequenceTarget>(options.output, mayReplace) : nullptr;
     const std::string& subject = options.input;
     InputHandle media = openMedia(subject, options.sequence);
     const int videoIndex = videoStreamOf(*media, subject);
@@ -212,7 +223,10 @@ std::string runVideoJob(const JobOptions& options) {
     // place, so that a stopping signal can come at most a moment after it.
     std::string loss;
     {
-        MediaOutput output(options.output, target.descriptor());
+        std::unique_ptr<MediaOutput> made =
+            sequenceOut ? std::make_unique<MediaOutput>(options.output, pictures->temporaryPattern())
+                        : std::make_unique<MediaOutput>(options.output, file->descriptor());
+        MediaOutput& output = *made;
         const EncoderPlan plan = planEncoder(options, output, video, facts, alpha);
         restartHostFor(host, request, plan.bitsPerPixel, subject);
         CodecHandle encoder =
@@ -250,6 +264,9 @@ std::string runVideoJob(const JobOptions& options) {
     }
     endHost(host);
     throwIfInterrupted();
-    target.commit();
+    if (pictures)
+        pictures->commit();
+    else
+        file->commit();
     return loss;
 }

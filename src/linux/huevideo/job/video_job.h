@@ -11,3 +11,7 @@
 // A damaged or cut-short input gives what could be decoded of it: the words
 // returned then say what was lost (empty for a whole input).
 std::string runVideoJob(const JobOptions& options);
+
+// Whether the job writes a numbered sequence of pictures: --sequence, and
+// an OUTPUT whose name holds a number (shot%03d.png).
+bool writesSequence(const JobOptions& options);

@@ -24,6 +24,15 @@ MediaOutput::MediaOutput(const std::string& shownPath, int fd) : shownPath_(show
     context_->io_open = refuseToOpen;
 }
 
+MediaOutput::MediaOutput(const std::string& shownPath, const std::string& pattern) : shownPath_(shownPath), fd_(-1) {
+    // (a name with a colon would read as a protocol)
+    const std::string url = "file:" + pattern;
+    const int made = avformat_alloc_output_context2(&context_, nullptr, "image2", url.c_str());
+    if (made < 0 || context_ == nullptr)
+        failAt(Stage::Mux, shownPath, "no sequence of pictures can be written");
+    context_->interrupt_callback = interruptCallback();
+}
+
 MediaOutput::~MediaOutput() {
     if (opened_)
         closeDescriptorWriter(&context_->pb);

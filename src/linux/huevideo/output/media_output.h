@@ -13,6 +13,10 @@ public:
     // user named it); the bytes go to the file open on `fd` (the caller's).
     // A failure at "mux" if no container goes by that name.
     MediaOutput(const std::string& shownPath, int fd);
+    // A numbered sequence of pictures (ffmpeg's image2 muxer), each written
+    // by the muxer itself to `pattern` (in a folder of the job's own, see
+    // SequenceTarget); shown as `shownPath`.
+    MediaOutput(const std::string& shownPath, const std::string& pattern);
     ~MediaOutput();
     MediaOutput(const MediaOutput&) = delete;
     MediaOutput& operator=(const MediaOutput&) = delete;

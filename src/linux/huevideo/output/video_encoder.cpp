@@ -272,6 +272,27 @@ AVFieldOrder outputFieldOrder(const AVCodecParameters& input, const PictureFacts
 
 VideoEncoderChoice chooseVideoEncoder(const AVOutputFormat& format, const AVCodecParameters& input, bool alpha,
                                       int quality, const std::string& output) {
+    // A sequence of pictures: the codec of their kind, by the name.
+    if (std::strcmp(format.name, "image2") == 0) {
+        VideoEncoderChoice choice;
+        const AVCodecID id = av_guess_codec(&format, nullptr, output.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
+        choice.codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+        if (choice.codec == nullptr)
+            failAt(Stage::Encode, output, "no picture encoder for this kind of file (use .png, .jpg or .bmp)");
+        if (alpha && takesFormat(*choice.codec, AV_PIX_FMT_RGBA)) {
+            choice.pixelFormat = AV_PIX_FMT_RGBA;
+            choice.keepsAlpha = true;
+        } else if (id == AV_CODEC_ID_MJPEG) {
+            // Full-range 4:4:4, as the picture job writes a JPEG.
+            choice.pixelFormat = AV_PIX_FMT_YUVJ444P;
+        } else {
+            choice.pixelFormat =
+                choice.codec->pix_fmts != nullptr
+                    ? avcodec_find_best_pix_fmt_of_list(choice.codec->pix_fmts, AV_PIX_FMT_RGB24, 0, nullptr)
+                    : AV_PIX_FMT_RGB24;
+        }
+        return choice;
+    }
     if (alpha) {
         const VideoEncoderChoice kept = alphaEncoder(format, input, quality);
         if (kept.codec != nullptr)
