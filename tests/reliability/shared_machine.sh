@@ -296,6 +296,53 @@ case_host_cannot_start() {
   WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true
 }
 
+# HOW WANT: a job under a memory limit (HOW: "ulimit -v KB" or "cgroup
+# MB", a cgroup of the case's own, as root) is refused before any work with
+# the line WANT (for a cgroup, the line's start: what it has left varies),
+# or (WANT "written") runs and writes its output.
+case_memory_limit() {
+  local how=$1 want=$2 input=in.mp4 output=out.mkv runner=()
+  [ "${want#huevideo: in.png}" = "$want" ] || input=in.png output=out.png
+  local group=""
+  case $how in
+    ulimit\ -v*) runner=(bash -c "$how && exec \"\$0\" \"\$@\"") ;;
+    cgroup*)
+      need_root
+      local bytes=$((${how#cgroup } << 20)) name="hueb-$CASE-$$"
+      if [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw memory /sys/fs/cgroup/cgroup.subtree_control 2>/dev/null; then
+        group=/sys/fs/cgroup/$name limit_file=memory.max
+      elif [ -d /sys/fs/cgroup/memory ]; then
+        group=/sys/fs/cgroup/memory/$name limit_file=memory.limit_in_bytes
+      fi
+      if [ -z "$group" ] || ! mkdir "$group" 2>/dev/null; then
+        echo "shared.$CASE: skipped: no memory cgroup can be made here"
+        exit 77
+      fi
+      GROUPS_MADE+=("$group")
+      echo "$bytes" >"$group/$limit_file"
+      runner=(bash -c "echo \$\$ >$group/cgroup.procs && exec \"\$0\" \"\$@\"")
+      ;;
+  esac
+  local start status=0
+  start=$(now_ms)
+  timeout -k 5 60 "${runner[@]}" "$HUEVIDEO_PLAIN" -y "$input" "$output" 2>job.err || status=$?
+  local took=$(($(now_ms) - start)) line
+  line=$(cat job.err)
+  if [ "$want" = written ]; then
+    check "the job fits and runs: status $status: $line" '[ "$status" = 0 ] && [ -s "$output" ]'
+    return
+  fi
+  check "refused: status $status" '[ "$status" = 1 ]'
+  check "at once, before any work: $took ms" '[ "$took" -lt 3000 ]'
+  if [ -n "$group" ]; then
+    local end=" left of the ${how#cgroup } MB it allows"
+    check "one line: $line" '[ "$(lines_of job.err)" = 1 ] && [ "${line:0:${#want}}" = "$want" ] && [ "${line: -${#end}}" = "$end" ]'
+  else
+    check "one line: $line" '[ "$line" = "$want" ]'
+  fi
+  check "no output, nothing left: $(ls -A)" '[ ! -e "$output" ] && [ -z "$(leftovers .)" ]'
+}
+
 # ---- The runner
 
 row_fields() { # NAME: the row's fields, one a line, trimmed
@@ -319,7 +366,13 @@ function=case_${fields[1]}
 arguments=("${fields[@]:2}")
 declare -F "$function" >/dev/null || { echo "shared_machine: $CASE: no function $function" >&2; exit 2; }
 WORK="$WIN32/e2e/shared/$CASE"
+GROUPS_MADE=()
 cleanup() {
+  local group
+  for group in "${GROUPS_MADE[@]}"; do
+    # (its processes have ended; the kernel frees it a moment later)
+    for _ in $(seq 50); do rmdir "$group" 2>/dev/null && break; sleep 0.2; done
+  done
   [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true
   [ -z "$XVFB" ] || kill "$XVFB" 2>/dev/null || true
   stop_servers

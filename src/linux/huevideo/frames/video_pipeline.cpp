@@ -11,6 +11,11 @@
 
 #include <pthread.h>
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include "linux/huevideo/frames/flight_plan.h"
 #include "linux/huevideo/frames/frame_pool.h"
 #include "linux/huevideo/frames/packed_convert.h"
 #include "linux/huevideo/frames/stage_queue.h"
@@ -124,14 +129,14 @@ public:
            ConversionChoices choices)
         : filter_(filter), ring_(ring), encoder_(encoder), packedFormat_(packed), facts_(facts), output_(output),
           stream_(stream), input_(input), subject_(subject), milliseconds_(milliseconds), watchAlpha_(watchAlpha),
-          clock_(input.time_base), progress_(progress), toPack_(kQueued), toSend_(kQueued), toUnpack_(kQueued),
-          toEncode_(kQueued), packers_(converters(packingWorkers(ring, encoder.width, encoder.height), choices)),
-          unpackers_(converters(conversionWorkers(ConversionWay::FromPacked, encoder.width, encoder.height), choices)),
+          clock_(input.time_base), progress_(progress), plan_(planFor(filter, ring, encoder, input)),
+          toPack_(plan_.queued), toSend_(plan_.queued), toUnpack_(plan_.queued), toEncode_(plan_.queued),
+          packers_(converters(plan_.packers, choices)), unpackers_(converters(plan_.unpackers, choices)),
           // A worker waiting for its turn holds a frame: without one of those
           // each, the pool could run dry while the frame whose turn it is
           // still waits for one.
-          sendFrames_(kPooled + packers_.size(), filter.frameBytes(), ring),
-          receiveFrames_(ring != nullptr ? 0 : kPooled + unpackers_.size(), filter.frameBytes(), nullptr),
+          sendFrames_(plan_.pooled + packers_.size(), filter.frameBytes(), ring),
+          receiveFrames_(ring != nullptr ? 0 : plan_.pooled + unpackers_.size(), filter.frameBytes(), nullptr),
           inHost_(ring != nullptr ? ring->slots() : 0), packersLeft_(packers_.size()),
           unpackersLeft_(unpackers_.size()) {
         outputFrames_ = std::make_unique<FramePool>(encoder.pix_fmt, encoder.width, encoder.height);
@@ -220,8 +225,23 @@ public:
     bool alphaSeen() const { return alphaSeen_; }
 
 private:
-    static constexpr size_t kQueued = 2; // frames waiting between two stages
-    static constexpr size_t kPooled = 3; // packed frames on each side of the host program
+    // The workers and queues, as many as the frames' bytes allow (see
+    // flight_plan.h).
+    static FlightPlan planFor(const FilterProcess& filter, const FrameRing* ring, const AVCodecContext& encoder,
+                              const AVStream& input) {
+        FrameSizes sizes;
+        const auto bytesOf = [](int format, int width, int height) {
+            const int bytes = av_image_get_buffer_size(AVPixelFormat(format), width, height, 1);
+            return bytes > 0 ? uint64_t(bytes) : uint64_t(width) * uint64_t(height) * 4;
+        };
+        sizes.decoded = bytesOf(input.codecpar->format, input.codecpar->width, input.codecpar->height);
+        sizes.packed = filter.frameBytes();
+        sizes.result = encoder.pix_fmt == AV_PIX_FMT_PAL8 ? filter.frameBytes()
+                                                          : bytesOf(encoder.pix_fmt, encoder.width, encoder.height);
+        return planFlight(sizes, packingWorkers(ring, encoder.width, encoder.height),
+                          size_t(conversionWorkers(ConversionWay::FromPacked, encoder.width, encoder.height)),
+                          ring != nullptr, flightBudget());
+    }
 
     // With a ring, fewer than its slots: a worker waiting for its turn holds
     // one, and the worker whose turn it is must find one.
@@ -498,6 +518,7 @@ private:
     const bool milliseconds_, watchAlpha_;
     FrameClock clock_;
     ProgressBar& progress_;
+    const FlightPlan plan_;
 
     // toSend_ and toEncode_ are filled by workers in the stream's order (pushAt).
     StageQueue<DecodedFrame> toPack_;

@@ -22,6 +22,7 @@ extern "C" {
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/job/key_placement.h"
+#include "linux/huevideo/job/memory_limit.h"
 #include "linux/huevideo/job/notes.h"
 #include "linux/huevideo/output/output_target.h"
 
@@ -237,6 +238,13 @@ void runPictureJob(const JobOptions& options) {
     int startedWidth = 0, startedHeight = 0;
     bool startedAlpha = false;
     const auto startFilter = [&](int width, int height, bool alpha) {
+        // The picture decoded and packed here, and the host program's frame
+        // in and out: refused before any work where even that cannot fit.
+        const uint64_t packed = uint64_t(width) * uint64_t(height) * (alpha ? 4 : 3);
+        MemoryNeed need;
+        need.own = 3 * packed;
+        need.host = 2 * packed;
+        refuseWhatCannotFit(options.input, need);
         filter = std::make_unique<FilterProcess>(pictureRequest(options, placed, width, height, alpha), options.input);
         startedWidth = width;
         startedHeight = height;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "linux/huevideo/frames/flight_plan.h"
 #include "linux/huevideo/frames/host_program.h"
 #include "linux/huevideo/frames/video_pipeline.h"
 #include "linux/huevideo/input/alpha_look_ahead.h"
@@ -16,6 +17,7 @@
 #include "linux/huevideo/job/deep_input.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
+#include "linux/huevideo/job/memory_limit.h"
 #include "linux/huevideo/job/notes.h"
 #include "linux/huevideo/job/progress_bar.h"
 #include "linux/huevideo/output/kept_metadata.h"
@@ -191,6 +193,10 @@ std::string runVideoJob(const JobOptions& options) {
     const int videoIndex = videoStreamOf(*media, subject);
     const AVStream& video = *media->streams[videoIndex];
     const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
+    // A job that cannot fit the memory it may take is refused before any
+    // work (the keys below may read the whole clip).
+    refuseWhatCannotFit(subject, leastVideoNeed(video.codecpar->width, video.codecpar->height, video.codecpar->format,
+                                                formatCarriesAlpha(AVPixelFormat(video.codecpar->format)) ? 4 : 3));
     const ClipKeys keys = placeKeysOnClip(options, videoIndex);
 
     // The host program starts while the first frames are read ahead and the
