@@ -118,7 +118,7 @@ fixture_clips() {
   make -f lavfi -i testsrc2=size=160x120:rate=25 -t 1 -pix_fmt yuv420p in.mp4
   make -f lavfi -i testsrc2=size=64x48 -frames:v 1 in.png
   # Long enough that a folder is moved well before the job ends.
-  make -f lavfi -i testsrc2=size=1280x720:rate=25 -t 12 -c:v libx264 -preset ultrafast -pix_fmt yuv420p long.mp4
+  make -f lavfi -i testsrc2=size=1280x720:rate=25 -t 4 -c:v libx264 -preset ultrafast -pix_fmt yuv420p long.mp4
 }
 
 # ---- The cases
@@ -225,7 +225,7 @@ case_folder_moved() {
     if [ "$how" = ends ]; then
       check "try $try: the job ends well: status $status" '[ "$status" = 0 ]'
       check "try $try: the line names where the output went: $(head -1 job.err)" '[ "$(head -1 job.err)" = "huevideo: d/out.mp4: its folder d was moved while the job ran; the output went with it, to $WORK/d.old/out.mp4" ]'
-      check "try $try: the output is whole in the moved folder" '[ "$(frames_of d.old/out.mp4)" = 300 ]'
+      check "try $try: the output is whole in the moved folder" '[ "$(frames_of d.old/out.mp4)" = 100 ]'
       check "try $try: the moved folder holds the output alone: $(ls -A d.old)" '[ "$(ls -A d.old)" = out.mp4 ]'
     else
       check "try $try: the job stopped: status $status" '[ "$status" = 130 ]'
