@@ -53,7 +53,7 @@ wine_processes() { # [PATTERN]: those whose command line matches it
   local pid
   for pid in $(pgrep -f -- "${1:-\.exe}"); do
     grep -qzxF "WINEPREFIX=$HUE_WINE_PREFIX" "/proc/$pid/environ" 2>/dev/null || continue
-    case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in */wine | */wine-preloader) echo "$pid" ;; esac
+    case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in */wine | */wine-preloader | */wine64 | */wine64-preloader) echo "$pid" ;; esac
   done
 }
 no_host_program_left() { # waits up to 5 s for the prefix's vfhost.exe processes to end
