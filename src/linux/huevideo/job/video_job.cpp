@@ -81,10 +81,25 @@ EncoderPlan planEncoder(const JobOptions& options, MediaOutput& output, const AV
     return plan;
 }
 
+// What the first frame shows that the output keeps otherwise or not at all,
+// each in a line.
+void warnOfInputFacts(const JobOptions& options, const AVStream& video, const AVFrame& first) {
+    // The encoders of video here write no colour profile (only the picture
+    // job's PNG and JPEG do): said, since colour-managed players then show
+    // the colours otherwise.
+    if (av_frame_get_side_data(&first, AV_FRAME_DATA_ICC_PROFILE) != nullptr ||
+        av_stream_get_side_data(&video, AV_PKT_DATA_ICC_PROFILE, nullptr) != nullptr)
+        warn(options.input + ": its colour profile (ICC) is left out, since a video output here holds none (a .png or "
+                             ".jpg picture keeps it)");
+    const std::string deep = deepInputLine(AVPixelFormat(first.format), options.dither);
+    if (!deep.empty())
+        warn(options.input + ": " + deep);
+}
+
 // The output's stream of the filtered pictures, with what it keeps of the
 // input's video stream.
 AVStream& addVideoStream(MediaOutput& output, const AVCodecContext& encoder, const AVStream& video,
-                         const PictureFacts& facts, const std::string& name) {
+                         const PictureFacts& facts, const std::string& subject, const std::string& name) {
     AVStream& videoOut = output.addStream();
     checkAv(avcodec_parameters_from_context(videoOut.codecpar, &encoder), Stage::Encode, name,
             "the video's parameters cannot be set");
@@ -95,6 +110,9 @@ AVStream& addVideoStream(MediaOutput& output, const AVCodecContext& encoder, con
     // rate of fields coded as frames from the time base (1000 frames/s).
     if (video.avg_frame_rate.num > 0 && video.avg_frame_rate.den > 0)
         videoOut.avg_frame_rate = video.avg_frame_rate;
+    const std::string turned = rotationLine(video, *output.context().oformat, subject, name);
+    if (!turned.empty())
+        warn(turned);
     return videoOut;
 }
 
@@ -152,6 +170,16 @@ FrameSpan readClip(VideoReader& reader, VideoPipeline& pipeline, OtherStreams& o
     }
     pipeline.finish(decodeFailure);
     return span;
+}
+
+// The host program's end, once every frame has gone through: a failure
+// where it ended badly or gave back fewer frames than it was sent.
+void waitForHost(FilterProcess& filter, const VideoPipeline& pipeline, const std::string& subject) {
+    filter.wait();
+    if (pipeline.encoded() != pipeline.sent())
+        failAt(Stage::Filter, subject,
+               "the host program gave " + std::to_string(pipeline.encoded()) + " frames for " +
+                   std::to_string(pipeline.sent()));
 }
 
 // The words that say what of the clip could not be read (empty: nothing).
@@ -212,17 +240,8 @@ std::string runVideoJob(const JobOptions& options) {
     VideoReader reader(*media, videoIndex, subject);
     const AlphaUse alpha = lookAheadForAlpha(reader, subject);
     PictureFacts facts = pictureFactsOf(video, reader.held().front().get());
-    // The encoders of video here write no colour profile (only the picture
-    // job's PNG and JPEG do): said, since colour-managed players then show
-    // the colours otherwise.
-    if (av_frame_get_side_data(reader.held().front().get(), AV_FRAME_DATA_ICC_PROFILE) != nullptr ||
-        av_stream_get_side_data(&video, AV_PKT_DATA_ICC_PROFILE, nullptr) != nullptr)
-        warn(subject + ": its colour profile (ICC) is left out, since a video output here holds none (a .png or .jpg "
-                       "picture keeps it)");
     facts.alpha = alpha.seen || (alpha.possible && !alpha.known);
-    const std::string deep = deepInputLine(AVPixelFormat(reader.held().front()->format), options.dither);
-    if (!deep.empty())
-        warn(subject + ": " + deep);
+    warnOfInputFacts(options, video, *reader.held().front());
 
     // The work in a block of its own: what it holds (the host program, the
     // codecs, the pipeline's threads) is gone before the output is put in
@@ -238,10 +257,7 @@ std::string runVideoJob(const JobOptions& options) {
         CodecHandle encoder =
             openVideoEncoder(plan.choice, video, facts, frameRate, options.quality,
                              (output.context().oformat->flags & AVFMT_GLOBALHEADER) != 0, options.output);
-        AVStream& videoOut = addVideoStream(output, *encoder, video, facts, options.output);
-        const std::string turned = rotationLine(video, *output.context().oformat, subject, options.output);
-        if (!turned.empty())
-            warn(turned);
+        AVStream& videoOut = addVideoStream(output, *encoder, video, facts, subject, options.output);
         OtherStreams others;
         beginOutput(*media, videoIndex, frameRate, videoOut, subject, output, others);
 
@@ -255,11 +271,7 @@ std::string runVideoJob(const JobOptions& options) {
         progress.finish(pipeline.encoded());
         if (pipeline.taken() == 0)
             failForNoFrames(subject, reader.damage());
-        host.filter->wait();
-        if (pipeline.encoded() != pipeline.sent())
-            failAt(Stage::Filter, subject,
-                   "the host program gave " + std::to_string(pipeline.encoded()) + " frames for " +
-                       std::to_string(pipeline.sent()));
+        waitForHost(*host.filter, pipeline, subject);
         output.end();
 
         warnOfKeysPastTheEnd(options, keys.placed, pipeline.taken() - 1, pipeline.lastMilliseconds());
