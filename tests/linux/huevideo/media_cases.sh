@@ -542,6 +542,34 @@ case_video_into_picture() {
     true
 }
 
+# OUTPUT: a palette PNG whose entries are opaque but one, half see-through
+# (alpha 128, and no pixel clear), keeps each pixel's alpha in OUTPUT (a
+# picture, a video), its colours the model's.
+case_palette_alpha() {
+  local output=$1
+  python3 - <<'PY'
+import binascii, struct, zlib
+width, height = 16, 8
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", binascii.crc32(kind + body))
+rows = b"".join(b"\x00" + bytes(x * 4 // width for x in range(width)) for _ in range(height))
+open("palette.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+    + chunk(b"PLTE", bytes([200, 30, 40, 20, 180, 60, 30, 60, 220, 240, 240, 240]))
+    + chunk(b"tRNS", bytes([255, 128, 255, 255])) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+  check "the fixture is a palette" '[ "$(entries palette.png v:0 pix_fmt)" = pal8 ]' || return 0
+  local lossless=()
+  [ "${output##*.}" = png ] || lossless=(--crf 0)
+  "${HUEVIDEO_RERUN[@]}" -q palette.png $output --keys "0:60,20" "${lossless[@]}" 2>palette.log ||
+    { fail "$output: $(cat palette.log)"; return 0; }
+  to_raw palette.png palette-in.bgra bgra
+  to_raw $output palette-out.bgra bgra
+  alphas() { od -An -tu1 -w4 -v "$1" | awk '{ n[$4]++ } END { printf "%d %d %d", n[0], n[128], n[255] }'; }
+  check "the alphas of $output (clear, half, opaque: $(alphas palette-out.bgra)) are the input's ($(alphas palette-in.bgra))" \
+    '[ "$(alphas palette-out.bgra)" = "$(alphas palette-in.bgra)" ] && [ "$(alphas palette-in.bgra)" = "0 32 96" ]' || true
+  check "$output: the model's pixels" '"$CHECK" --bits 32 16x8 "0:60,20" palette-in.bgra palette-out.bgra >/dev/null' || true
+}
+
 # KEYS TIME: a picture's alpha carried, at the key time given (the same half
 # way point, 45,25, by frame or by time).
 case_picture_alpha() {
