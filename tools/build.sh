@@ -9,27 +9,14 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=$(nproc)
 cd "$ROOT"
-
-# A tree first configured before its compiler was installed keeps the empty
-# optimisation flags of that failed run in its cache: start it again.
-forget_failed_configure() {
-  if [ -f "$1/CMakeCache.txt" ] && grep -q "^CMAKE_CXX_FLAGS_$2:STRING=\$" "$1/CMakeCache.txt"; then
-    rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
-  fi
-}
-
-forget_failed_configure "$ROOT/build/win32" RELEASE
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$JOBS"
 
 if [ "${HUE_WIN32_ONLY:-0}" != 1 ]; then
-  forget_failed_configure "$ROOT/build/native" RELWITHDEBINFO
   cmake --preset native >/dev/null
   cmake --build --preset native -j "$JOBS"
-  forget_failed_configure "$ROOT/build/release" RELEASE
   cmake --preset release >/dev/null
   cmake --build --preset release -j "$JOBS"
-  forget_failed_configure "$ROOT/build/win64" RELEASE
   cmake --preset win64 >/dev/null
   cmake --build --preset win64 -j "$JOBS"
 fi
