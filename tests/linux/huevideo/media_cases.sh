@@ -296,7 +296,7 @@ case_piped_own_keys() {
   kill $feeder 2>/dev/null || true
   wait $feeder 2>/dev/null || true
   echo "compared: the status with 1 and the one line: $(cat piped.log)"
-  [ $status = 1 ] && [ "$(grep -c . piped.log)" = 1 ] && grep -q "piped.fifo: demux: .*own keys.* a pipe" piped.log ||
+  [ $status = 1 ] && [ "$(cat piped.log)" = "huevideo: piped.fifo: demux: the filter's own keys are placed on its length, which takes a reading of its own first, and a pipe can be read only once: give a file" ] ||
     fail "piped, the filter's own keys: status $status: $(cat piped.log)"
   [ ! -e piped-out.mkv ] || fail "piped, the filter's own keys: an output was left"
 }
@@ -819,7 +819,8 @@ case_no_index() {
   before=$(listing)
   if "${HUEVIDEO_RERUN[@]}" no-index.mp4 no-index-out.mkv 2>no-index.log; then fail "no-index: accepted"; fi
   echo "compared: the line \"$(cat no-index.log)\" and the folder before and after"
-  [ "$(grep -c . no-index.log)" = 1 ] && grep -q 'no-index.mp4: demux' no-index.log || fail "no-index: $(cat no-index.log)"
+  [ "$(cat no-index.log)" = "huevideo: no-index.mp4: demux: not a file ffmpeg can read (Invalid data found when processing input)" ] ||
+    fail "no-index: $(cat no-index.log)"
   [ "$(listing)" = "$before" ] || fail "no-index: left behind: $(listing | tr '\n' ' ')"
 }
 
