@@ -17,6 +17,11 @@ bool namesSequence(const std::string& path) {
     if (path.find_first_of("*?[") != std::string::npos)
         return true;
     for (size_t at = path.find('%'); at != std::string::npos; at = path.find('%', at + 1)) {
+        // (%% is a % of the name itself)
+        if (at + 1 < path.size() && path[at + 1] == '%') {
+            ++at;
+            continue;
+        }
         size_t digits = at + 1;
         while (digits < path.size() && path[digits] >= '0' && path[digits] <= '9')
             ++digits;

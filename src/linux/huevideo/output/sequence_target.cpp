@@ -42,6 +42,11 @@ std::vector<std::string> namesIn(const std::string& folder) {
 bool isNumberedPattern(const std::string& name) {
     const std::string part = lastPart(name);
     for (size_t at = part.find('%'); at != std::string::npos; at = part.find('%', at + 1)) {
+        // (%% is a % of the name itself)
+        if (at + 1 < part.size() && part[at + 1] == '%') {
+            ++at;
+            continue;
+        }
         size_t digits = at + 1;
         while (digits < part.size() && part[digits] >= '0' && part[digits] <= '9')
             ++digits;
