@@ -296,6 +296,26 @@ case_host_cannot_start() {
   WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true
 }
 
+# BODY LINE: huevideo's host tree is a stand-in whose wine-run runs BODY
+# (sh); the job ends within 5 s with status 1 and the one line LINE, and
+# nothing is left.
+case_host_stand_in() {
+  local body=$1 want=$2
+  mkdir -p stand-in/bin
+  : >stand-in/bin/vfhost.exe
+  printf '#!/bin/sh\n%s\n' "$body" >stand-in/wine-run
+  chmod +x stand-in/wine-run
+  local start status=0
+  start=$(now_ms)
+  VFHOST_BUILD=$WORK/stand-in timeout -k 5 60 "$HUEVIDEO" -y in.mp4 out.mkv 2>job.err || status=$?
+  local took=$(($(now_ms) - start))
+  check "ends within 5 s: $took ms" '[ "$took" -lt 5000 ]'
+  check "status 1: $status" '[ "$status" = 1 ]'
+  check "one line: $(cat job.err)" '[ "$(cat job.err)" = "$want" ]'
+  check "no output, nothing left: $(ls -A)" '[ ! -e out.mkv ] && [ -z "$(leftovers .)" ]'
+  [ ! -s holder.pid ] || kill "$(cat holder.pid)" 2>/dev/null || true
+}
+
 # HOW WANT: a job under a memory limit (HOW: "ulimit -v KB" or "cgroup
 # MB", a cgroup of the case's own, as root) is refused before any work with
 # the line WANT (for a cgroup, the line's start: what it has left varies),

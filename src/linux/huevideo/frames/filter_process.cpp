@@ -210,6 +210,9 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
         failAt(Stage::Filter, subject, command[0] + " could not be started (" + std::strerror(spawned) + ")");
     }
     pid_ = pid;
+    exited_ = int(syscall(SYS_pidfd_open, pid, 0));
+    if (exited_ >= 0)
+        fcntl(exited_, F_SETFD, FD_CLOEXEC);
     started_ = std::chrono::steady_clock::now();
     toHost_ = Pipe::handOn(in.write);
     fromHost_ = Pipe::handOn(out.read);
@@ -227,6 +230,7 @@ FilterProcess::~FilterProcess() {
         errorReader_.join();
     closeFd(hostErrors_);
     closeFd(wake_);
+    closeFd(exited_);
 }
 
 void FilterProcess::abandon() {
@@ -237,16 +241,26 @@ void FilterProcess::abandon() {
 }
 
 bool FilterProcess::waitFor(int fd, short events) {
-    pollfd waits[3] = {{fd, events, 0}, {wake_, POLLIN, 0}, {interrupt_, POLLIN, 0}};
+    // The process's own end too: a process it started may hold the pipe's
+    // other end open after it has gone, and nothing would come.
+    pollfd waits[4] = {{fd, events, 0}, {wake_, POLLIN, 0}, {interrupt_, POLLIN, 0}, {exited_, POLLIN, 0}};
     for (;;) {
-        const int ready = poll(waits, 3, -1);
+        const int ready = poll(waits, 4, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0 || waits[1].revents != 0 || waits[2].revents != 0)
             return false;
         if (waits[0].revents != 0)
             return true; // ready, or the pipe's other end closed (the read or write tells which)
+        if (waits[3].revents != 0)
+            return false;
     }
+}
+
+bool FilterProcess::hostEnded() const {
+    // (ended on its own: not after the job let it go, whose stop is told)
+    pollfd ended[2] = {{exited_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    return exited_ >= 0 && poll(ended, 2, 0) > 0 && ended[0].revents != 0 && ended[1].revents == 0;
 }
 
 void FilterProcess::stop() {
@@ -372,6 +386,8 @@ void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
             continue;
         if (n < 0 && errno == EAGAIN) {
             if (!waitFor(toHost_, POLLOUT)) {
+                if (hostEnded())
+                    failWithErrors("the host program stopped taking frames");
                 throwIfInterrupted();
                 failAt(Stage::Filter, subject_, "the job stopped before the host program took every frame");
             }
@@ -414,14 +430,17 @@ bool FilterProcess::firstAnswerCame() {
             return false;
         }
         // A stop or a stopping signal ends this wait too (see waitFor).
-        pollfd ready[3] = {{fromHost_, POLLIN, 0}, {wake_, POLLIN, 0}, {interrupt_, POLLIN, 0}};
-        const int polled = poll(ready, 3, int(std::min<long long>(left.count(), 1000)));
+        pollfd ready[4] = {{fromHost_, POLLIN, 0}, {wake_, POLLIN, 0}, {interrupt_, POLLIN, 0}, {exited_, POLLIN, 0}};
+        const int polled = poll(ready, 4, int(std::min<long long>(left.count(), 1000)));
         if (polled > 0 && (ready[1].revents != 0 || ready[2].revents != 0))
             return false;
-        if (polled > 0) {
+        if (polled > 0 && ready[0].revents != 0) {
             answered_ = true;
             return true;
         }
+        // Gone without a word on the pipe (another process may hold it).
+        if (polled > 0 && ready[3].revents != 0)
+            return false;
         if (polled < 0 && errno == EINTR && interrupted())
             return false;
     }

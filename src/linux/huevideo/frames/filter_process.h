@@ -86,9 +86,12 @@ public:
     void abandon();
 
 private:
-    // Until `fd` is ready for `events`; false once the process was abandoned
-    // or a stopping signal came.
+    // Until `fd` is ready for `events`; false once the process was abandoned,
+    // a stopping signal came, or the process ended with `fd` not ready.
     bool waitFor(int fd, short events);
+    // Whether the process has ended of itself, before the job let it go
+    // (it may not have been waited for yet).
+    bool hostEnded() const;
     void writeAll(const uint8_t* bytes, size_t count);
     bool readAll(uint8_t* bytes, size_t count);
     void collectErrors();
@@ -118,6 +121,7 @@ private:
     std::atomic<std::chrono::steady_clock::rep> stopReadingAt_{0};
     int wake_ = -1;      // an eventfd: readable once abandoned
     int interrupt_ = -1; // interruptEvent(), the job's
+    int exited_ = -1;    // the process's own descriptor (a pidfd): readable once it has ended
     std::thread errorReader_;
     std::string errors_;
 };
