@@ -58,19 +58,24 @@ procs_in() {
   return 0
 }
 
+# TERM, a few seconds to end, then KILL, again for as long as anything is
+# found: Wine's services start one another while the server goes down.
 end_procs_in() {
   local dir=$1 pids _
-  pids=$(procs_in "$dir")
-  [ -n "$pids" ] || return 0
-  # shellcheck disable=SC2086
-  kill -TERM $pids 2>/dev/null || true
-  for _ in $(seq 50); do
-    [ -n "$(procs_in "$dir")" ] || return 0
-    sleep 0.1
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    pids=$(procs_in "$dir")
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2>/dev/null || true
+    for _ in $(seq 30); do
+      [ -n "$(procs_in "$dir")" ] || return 0
+      sleep 0.1
+    done
+    pids=$(procs_in "$dir")
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
   done
-  pids=$(procs_in "$dir")
-  # shellcheck disable=SC2086
-  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+  [ -z "$(procs_in "$dir")" ] || say "processes still run in $dir: $(procs_in "$dir" | xargs)"
 }
 
 mounts_under() { findmnt -rn -o TARGET | awk -v d="$1" 'index($0, d "/") == 1 || $0 == d' | sort -r; }
@@ -79,7 +84,7 @@ unmount_all() {
   local dir=$1 target _
   for _ in 1 2 3; do
     while read -r target; do
-      [ -n "$target" ] && umount -R "$target" 2>/dev/null
+      [ -z "$target" ] || umount -R "$target" 2>/dev/null || true
     done < <(mounts_under "$dir")
     [ -n "$(mounts_under "$dir")" ] || return 0
     sleep 0.5
@@ -87,7 +92,7 @@ unmount_all() {
   # A mount still busy is detached: nothing below the root is removed while
   # anything of the machine's own is mounted there.
   while read -r target; do
-    [ -n "$target" ] && umount -R -l "$target" 2>/dev/null
+    [ -z "$target" ] || umount -R -l "$target" 2>/dev/null || true
   done < <(mounts_under "$dir")
   [ -z "$(mounts_under "$dir")" ]
 }
@@ -103,6 +108,8 @@ remove_root() {
 }
 
 cleanup() {
+  # Everything is tried, whatever fails on the way.
+  set +e
   local dir
   for dir in "${ROOTS[@]}"; do
     remove_root "$dir" || true
@@ -236,7 +243,8 @@ new_root() {
   cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
   # apt (not apt-get) deletes what it fetched once installed: kept here, to
   # be counted.
-  echo 'APT::Keep-Downloaded-Packages "true";' >"$dir/etc/apt/apt.conf.d/99fresh-root-keep-packages"
+  printf '%s\n' 'APT::Keep-Downloaded-Packages "true";' 'Binary::apt::APT::Keep-Downloaded-Packages "true";' \
+    >"$dir/etc/apt/apt.conf.d/99fresh-root-keep-packages"
   mount -t proc proc "$dir/proc"
   mount --rbind /sys "$dir/sys" && mount --make-rslave "$dir/sys"
   mount --bind /dev "$dir/dev" && mount --make-slave "$dir/dev"
