@@ -87,11 +87,19 @@ void readGroup(const std::string& mount, const std::string& path, const char* li
 } // namespace
 
 MemoryLimits memoryLimits() {
-    MemoryLimits limits;
+    std::ifstream file("/proc/self/cgroup");
+    std::stringstream groups;
+    groups << file.rdbuf();
+    MemoryLimits limits = groupLimits(groups.str(), "/sys/fs/cgroup");
     rlimit space = {};
     if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
         limits.addressSpace = uint64_t(space.rlim_cur);
-    std::ifstream groups("/proc/self/cgroup");
+    return limits;
+}
+
+MemoryLimits groupLimits(const std::string& cgroupText, const std::string& mounts) {
+    MemoryLimits limits;
+    std::stringstream groups(cgroupText);
     for (std::string line; std::getline(groups, line);) {
         // "ID:CONTROLLERS:PATH"; the unified hierarchy's ID is 0, its
         // controllers empty.
@@ -100,9 +108,9 @@ MemoryLimits memoryLimits() {
             continue;
         const std::string controllers = line.substr(first + 1, second - first - 1), path = line.substr(second + 1);
         if (controllers.empty())
-            readGroup("/sys/fs/cgroup", path, "memory.max", "memory.current", limits);
+            readGroup(mounts, path, "memory.max", "memory.current", limits);
         else if (("," + controllers + ",").find(",memory,") != std::string::npos)
-            readGroup("/sys/fs/cgroup/memory", path, "memory.limit_in_bytes", "memory.usage_in_bytes", limits);
+            readGroup(mounts + "/memory", path, "memory.limit_in_bytes", "memory.usage_in_bytes", limits);
     }
     return limits;
 }

@@ -14,6 +14,12 @@ struct MemoryLimits {
 
 MemoryLimits memoryLimits();
 
+// The cgroup limits alone, from the text of /proc/self/cgroup and the
+// folder the hierarchies are mounted in (/sys/fs/cgroup; the first
+// version's memory hierarchy in its "memory" folder). The group is the
+// longest tail of the path named that is there and lists this process.
+MemoryLimits groupLimits(const std::string& cgroupText, const std::string& mounts);
+
 // The least of the two limits, 0 where neither is set.
 uint64_t memoryLimitBytes();
 
