@@ -6,7 +6,9 @@
 #      two commands run in the order it gives them, then tools/package.sh.
 #   2. In the second: the .deb installed by the README's lines for another
 #      machine, then, as a user made there, huevideo on a clip and a picture,
-#      and the frei0r plug-in in ffmpeg and in melt.
+#      and the frei0r plug-in in ffmpeg and in melt; then the README's lines
+#      for removing it, after which nothing of it or of the user's jobs is
+#      left (no process, no prefix).
 # Each step is printed with its status, its time and what apt downloaded for
 # it. The roots are unmounted and removed on exit, Ctrl-C included.
 #
@@ -44,6 +46,9 @@ STARTED=$(date +%s)
 RUN=$(mktemp -d "$WORKDIR/hue-fresh-root.XXXXXX")
 LOGS=$RUN/logs
 mkdir -p "$LOGS"
+# The README the commands come from: the committed one, as the clone has it.
+README=$RUN/README.md
+git -C "$ROOT" show "$HEAD_COMMIT:README.md" >"$README"
 ROOTS=()
 
 # --- The roots' lives -----------------------------------------------------
@@ -278,7 +283,7 @@ readme_block() {
     !seen && index($0, mark) == 1 { seen = 1; next }
     seen == 1 && /^```/ { seen = 2; next }
     seen == 2 && /^```/ { exit }
-    seen == 2 { print }' "$ROOT/README.md"
+    seen == 2 { print }' "$README"
 }
 
 # --- 1. The tree in a fresh root, as root ---------------------------------
@@ -292,7 +297,7 @@ HUE_DISPLAY=$(free_display) || die "no free X display number between 140 and 199
 export HUE_DISPLAY
 
 # The README's first block: the two commands, in its order.
-mapfile -t COMMANDS < <(awk '/^```sh$/ { f = 1; next } f && /^```/ { exit } f' "$ROOT/README.md")
+mapfile -t COMMANDS < <(awk '/^```sh$/ { f = 1; next } f && /^```/ { exit } f' "$README")
 [ ${#COMMANDS[@]} -gt 0 ] || die "README.md starts with no sh block of commands"
 # Each runs whatever the one before gave, as a user would go on.
 for command in "${COMMANDS[@]}"; do
@@ -319,9 +324,9 @@ mapfile -t INSTALL < <(readme_block "On another Debian 12 machine")
 for command in "${INSTALL[@]}"; do
   # apt asks before it installs: the answer a user gives.
   step "second root: $command" "$B" in_root "$B" root "cd /root && yes | $command" || exit 1
+  say "second root: $(installed_mb "$B") MB installed beyond the base"
 done
 
-say "second root: $(installed_mb "$B") MB installed beyond the base"
 step "second root: a user" "$B" in_root "$B" root "useradd -m -s /bin/bash $USER_IN_ROOT" || exit 1
 
 # What the user runs, each with its checks. A clip and a picture made by
@@ -345,7 +350,7 @@ USER_STEPS=(
      ! cmp -s melt.rgb plain.rgb"
 )
 # The host program is not on the PATH: the README's line for its version.
-VFHOST_VERSION=$(grep -o '`/usr/lib/[^`]*/vfhost\.exe --version`' "$ROOT/README.md" | head -n 1 | tr -d '`')
+VFHOST_VERSION=$(grep -o '`/usr/lib/[^`]*/vfhost\.exe --version`' "$README" | head -n 1 | tr -d '`')
 USER_STEPS+=("the host program's version, as the README gives it|[ -n '$VFHOST_VERSION' ] && $VFHOST_VERSION | grep -q '^vfhost [0-9]'")
 for entry in "${USER_STEPS[@]}"; do
   step "second root, as $USER_IN_ROOT: ${entry%%|*}" "$B" in_root "$B" "$USER_IN_ROOT" "cd && set -e; ${entry#*|}" || true
@@ -367,15 +372,36 @@ user_procs() {
   done
   return 0
 }
-step "second root: sudo apt remove hue-vft" "$B" in_root "$B" root "cd /root && yes | sudo apt remove hue-vft" || true
 left=$(user_procs)
 if [ -n "$left" ]; then
-  say "second root: after apt remove, $USER_IN_ROOT's processes that still run:"
+  say "second root: after the user's jobs, $USER_IN_ROOT's processes that still run:"
   # shellcheck disable=SC2086
   ps -o pid=,etime=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/    /' >&2
-else
-  say "second root: after apt remove, no process of $USER_IN_ROOT's runs"
 fi
+# The README's removal: a line with sudo as root, the others as the user.
+# Then nothing of the user's runs, the prefix is gone and so is the package.
+mapfile -t REMOVAL < <(readme_block "**Removing.**")
+[ ${#REMOVAL[@]} -gt 0 ] || die "README.md has no block after \"**Removing.**\""
+for command in "${REMOVAL[@]}"; do
+  case $command in
+    sudo\ *) step "second root: $command" "$B" in_root "$B" root "cd /root && yes | $command" || true ;;
+    *) step "second root, as $USER_IN_ROOT: $command" "$B" in_root "$B" "$USER_IN_ROOT" "cd && $command" || true ;;
+  esac
+done
+removed() {
+  local left
+  left=$(user_procs)
+  if [ -n "$left" ]; then
+    echo "processes of $USER_IN_ROOT's still run:"
+    # shellcheck disable=SC2086
+    ps -o pid=,etime=,args= -p "$(echo $left | tr ' ' ,)"
+    return 1
+  fi
+  [ ! -e "$PREFIX_IN_ROOT" ] || { echo "$PREFIX_IN_ROOT is still there"; return 1; }
+  ! chroot "$B" dpkg-query -W -f='${Status}\n' hue-vft 2>/dev/null | grep -q 'install ok installed' ||
+    { echo "hue-vft is still installed"; return 1; }
+}
+step "second root: nothing left of the package or the user's jobs" "$B" removed || true
 
 TOOK=$(minsec $(($(date +%s) - STARTED)))
 if [ ${#FAILED[@]} -gt 0 ]; then
