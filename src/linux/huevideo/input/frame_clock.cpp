@@ -17,7 +17,9 @@ int64_t FrameClock::place(int64_t bestEffort, int64_t duration) {
             offset_ = offsetBefore_;
         justBack_ = false;
         pts = bestEffort + offset_;
-        if (last_ != AV_NOPTS_VALUE && pts < last_) {
+        // Against the last frame's time before a tie moved it a tick on, so
+        // that three or more frames at one time are ties, not damage.
+        if (lastTied_ != AV_NOPTS_VALUE && pts < lastTied_) {
             if (backwards_++ == 0)
                 firstBackwards_ = BackwardsTime{placed_, bestEffort, lastOwn_};
             const int64_t step = duration > 0 ? duration : std::max<int64_t>(lastDuration_, 1);
@@ -29,7 +31,8 @@ int64_t FrameClock::place(int64_t bestEffort, int64_t duration) {
         lastOwn_ = bestEffort;
     }
     // A frame at the time of the one before keeps that time for its keys.
-    const bool sharesTime = last_ != AV_NOPTS_VALUE && bestEffort != AV_NOPTS_VALUE && pts == last_;
+    const bool sharesTime = lastTied_ != AV_NOPTS_VALUE && bestEffort != AV_NOPTS_VALUE && pts == lastTied_;
+    lastTied_ = pts;
     if (last_ != AV_NOPTS_VALUE && pts <= last_)
         pts = last_ + 1;
     if (!sharesTime)

@@ -50,6 +50,7 @@ private:
     int64_t first_ = AV_NOPTS_VALUE, last_ = AV_NOPTS_VALUE, lastDuration_ = 0;
     int64_t lastKeyTime_ = AV_NOPTS_VALUE; // the last frame's time for keys
     int64_t lastOwn_ = AV_NOPTS_VALUE;     // the last frame's own time
+    int64_t lastTied_ = AV_NOPTS_VALUE;    // the last frame's time before a tie moved it on
     // Added to the frames' own times since one ran backwards; the one before
     // it, while the next frame may still show that frame out of place alone.
     int64_t offset_ = 0, offsetBefore_ = 0;
