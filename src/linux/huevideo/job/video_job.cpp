@@ -36,6 +36,34 @@ struct OtherStreams {
     InputDamage damage;
 };
 
+// Where the job writes: one file, or a numbered sequence of pictures; each
+// under temporary names until it is complete.
+struct Destination {
+    std::unique_ptr<OutputTarget> file;
+    std::unique_ptr<SequenceTarget> pictures;
+
+    std::unique_ptr<MediaOutput> open(const std::string& name) const {
+        return pictures ? std::make_unique<MediaOutput>(name, pictures->temporaryPattern())
+                        : std::make_unique<MediaOutput>(name, file->descriptor());
+    }
+    void commit() {
+        if (pictures)
+            pictures->commit();
+        else
+            file->commit();
+    }
+};
+
+Destination destinationOf(const JobOptions& options) {
+    const bool mayReplace = options.existing == ExistingOutput::Replace;
+    Destination destination;
+    if (writesSequence(options))
+        destination.pictures = std::make_unique<SequenceTarget>(options.output, mayReplace);
+    else
+        destination.file = std::make_unique<OutputTarget>(options.output, options.input, mayReplace);
+    return destination;
+}
+
 // What the host program is asked: the keys placed on the clip, and each
 // frame's key time sent before it.
 FilterRequest filterRequestFor(const JobOptions& options, const ClipKeys& keys, const AVCodecParameters& video) {
@@ -209,13 +237,7 @@ bool writesSequence(const JobOptions& options) {
 }
 
 std::string runVideoJob(const JobOptions& options) {
-    // A numbered sequence of pictures, or one file.
-    const bool sequenceOut = writesSequence(options);
-    const bool mayReplace = options.existing == ExistingOutput::Replace;
-    std::unique_ptr<OutputTarget> file =
-        sequenceOut ? nullptr : std::make_unique<OutputTarget>(options.output, options.input, mayReplace);
-    std::unique_ptr<SequenceTarget> pictures =
-        sequenceOut ? std::make_unique<SequenceTarget>(options.output, mayReplace) : nullptr;
+    Destination destination = destinationOf(options);
     const std::string& subject = options.input;
     InputHandle media = openMedia(subject, options.sequence);
     const int videoIndex = videoStreamOf(*media, subject);
@@ -248,9 +270,7 @@ std::string runVideoJob(const JobOptions& options) {
     // place, so that a stopping signal can come at most a moment after it.
     std::string loss;
     {
-        std::unique_ptr<MediaOutput> made =
-            sequenceOut ? std::make_unique<MediaOutput>(options.output, pictures->temporaryPattern())
-                        : std::make_unique<MediaOutput>(options.output, file->descriptor());
+        const std::unique_ptr<MediaOutput> made = destination.open(options.output);
         MediaOutput& output = *made;
         const EncoderPlan plan = planEncoder(options, output, video, facts, alpha);
         restartHostFor(host, request, plan.bitsPerPixel, subject);
@@ -282,9 +302,6 @@ std::string runVideoJob(const JobOptions& options) {
     }
     endHost(host);
     throwIfInterrupted();
-    if (pictures)
-        pictures->commit();
-    else
-        file->commit();
+    destination.commit();
     return loss;
 }
