@@ -72,18 +72,19 @@ export WINEPREFIX_OF_TREE
 
 vfhost() { VFHOST_BUILD="$BUILD" "$ROOT/tools/vfhost" "$@"; }
 
-# The processor time of this shell's children that have ended, in ticks.
+# The processor time of this shell's children that have ended, in ticks:
+# in user mode and in the kernel.
 child_ticks() {
   local stat
   read -r stat </proc/$$/stat
   set -- ${stat##*) }
-  echo $((${14} + ${15}))
+  echo "${14} ${15}"
 }
 TICK=$(getconf CLK_TCK)
 
 # run LABEL COMMAND...: one timed run; its wall-clock nanoseconds and
 # processor ticks are added to the label's lists.
-declare -A WALL CPU
+declare -A WALL CPU USER SYS
 run() {
   local label=$1 start end before after
   shift
@@ -96,13 +97,18 @@ run() {
   fi
   end=$(date +%s%N)
   after=$(child_ticks)
+  local user=$((${after% *} - ${before% *})) sys=$((${after#* } - ${before#* }))
   WALL[$label]+="$((end - start)) "
-  CPU[$label]+="$((after - before)) "
+  CPU[$label]+="$((user + sys)) "
+  USER[$label]+="$user "
+  SYS[$label]+="$sys "
 }
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 least() { tr ' ' '\n' | grep . | sort -n | head -n 1; }
 seconds_of() { median <<<"${WALL[$1]}" | awk '{ printf "%.3f", $1 / 1e9 }'; }
 cpu_of() { median <<<"${CPU[$1]}" | awk -v t="$TICK" '{ printf "%.2f", $1 / t }'; }
+user_of() { median <<<"${USER[$1]}" | awk -v t="$TICK" '{ printf "%.2f", $1 / t }'; }
+sys_of() { median <<<"${SYS[$1]}" | awk -v t="$TICK" '{ printf "%.2f", $1 / t }'; }
 
 # rounds N LABEL... : runs every label's command (the function named by the
 # label's first word, with its other words as arguments) once a round.
@@ -210,6 +216,13 @@ transcode_ffmpeg() {
 transcode_huevideo() {
   "$HUEVIDEO" -y --host-build "$BUILD" "$WORK/movie-$1.mp4" "$WORK/out.mp4" --keys "$KEYS" --crf 18
 }
+# The same on two processors, as on a small machine, where the processor
+# time is the wall time.
+two_cores() { (taskset -p -c 0,1 $BASHPID >/dev/null && "$@"); }
+transcode_line() { # label tool size frames cores
+  echo "transcode tool=$2 size=$3 frames=$4 cores=$5 seconds=$(seconds_of "$1") cpu=$(cpu_of "$1")" \
+    "user=$(user_of "$1") sys=$(sys_of "$1")"
+}
 for size in $TRANSCODE_SIZES; do
   ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25:duration=$DURATION" \
     -f lavfi -i "sine=frequency=440:duration=$DURATION" -c:v libx264 -crf 18 -pix_fmt yuv420p -c:a aac \
@@ -217,10 +230,69 @@ for size in $TRANSCODE_SIZES; do
   n=$((DURATION * 25))
   rounds "$ROUNDS" "transcode_bare $size" "transcode_ffmpeg $size" "transcode_huevideo $size"
   for tool in bare ffmpeg huevideo; do
-    echo "transcode tool=$tool size=$size frames=$n seconds=$(seconds_of "transcode_$tool $size") cpu=$(cpu_of "transcode_$tool $size")"
+    transcode_line "transcode_$tool $size" $tool "$size" $n all
   done
+  if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then
+    rounds "$ROUNDS" "two_cores transcode_bare $size" "two_cores transcode_huevideo $size"
+    for tool in bare huevideo; do
+      transcode_line "two_cores transcode_$tool $size" $tool "$size" $n 2
+    done
+  fi
   rm -f "$WORK/movie-$size.mp4" "$WORK/out.mp4"
 done
+
+# How close the conversions around the filter come (no timing): PSNR in dB
+# over 3 frames of 1280x720, of testsrc2 (sharp colour edges) and mandelbrot
+# (smooth colour), against the picture they began as.
+#   - upsample: a left-sited BT.709 4:2:0 frame made from an RGB picture as
+#     a camera makes it (zimg, bilinear), back to RGB by huevideo (a no-op
+#     key, to PNG) and by zimg's bilinear upsampling at the right siting;
+#   - roundtrip: a frame of each format through bgr24 and back with a no-op
+#     key, by huevideo (--crf 0, lossless x264) and by ffmpeg's accurate
+#     swscale with the input's matrix and range given both ways (FFV1); and
+#     huevideo's conversions alone, by zimg through ffmpeg's zscale (the
+#     filter's own no-op changes a few pixels by a level).
+ZS_709="matrixin=709:rangein=limited"
+psnr_of() { # A B: the average PSNR of A against B
+  ffmpeg -nostdin -hide_banner -i "$1" -i "$2" -lavfi psnr -f null - 2>&1 | sed -n 's/.*PSNR.* average:\([^ ]*\).*/\1/p'
+}
+ACCURATE="flags=accurate_rnd+full_chroma_int+full_chroma_inp"
+for picture in testsrc2 mandelbrot; do
+  ffmpeg -nostdin -loglevel error -f lavfi -i "$picture=size=1280x720:rate=25" -frames:v 3 -pix_fmt rgb24 \
+    -c:v ffv1 -y "$WORK/rgb.mkv"
+  ffmpeg -nostdin -loglevel error -i "$WORK/rgb.mkv" \
+    -vf "zscale=matrix=709:range=limited:chromal=left:filter=bilinear,format=yuv420p" -colorspace bt709 \
+    -color_range tv -chroma_sample_location left -c:v ffv1 -y "$WORK/camera.mkv"
+  # (the first frame: huevideo writes RGB as a picture)
+  "$HUEVIDEO" -q -y --host-build "$BUILD" "$WORK/camera.mkv" "$WORK/huevideo-rgb.png" --keys 0:0,0
+  ffmpeg -nostdin -loglevel error -i "$WORK/camera.mkv" -frames:v 1 \
+    -vf "zscale=$ZS_709:chromalin=left:filter=bilinear:matrix=gbr:range=full,format=gbrp" -y "$WORK/zimg-rgb.png"
+  ffmpeg -nostdin -loglevel error -i "$WORK/rgb.mkv" -frames:v 1 -y "$WORK/rgb.png"
+  for tool in huevideo zimg; do
+    echo "conversion target=upsample picture=$picture tool=$tool$([ $tool = zimg ] && echo -bilinear)" \
+      "psnr=$(psnr_of "$WORK/$tool-rgb.png" "$WORK/rgb.png")"
+  done
+  for format in yuv420p yuv422p yuv444p yuv420p10le yuv422p10le; do
+    ffmpeg -nostdin -loglevel error -i "$WORK/rgb.mkv" \
+      -vf "zscale=matrix=709:range=limited:chromal=left:filter=lanczos,format=$format" -colorspace bt709 \
+      -color_range tv -chroma_sample_location left -c:v ffv1 -y "$WORK/in.mkv"
+    ffmpeg -nostdin -loglevel error -i "$WORK/in.mkv" -vf "scale=in_color_matrix=bt709:in_range=tv:out_range=pc:$ACCURATE,format=bgr24,scale=out_color_matrix=bt709:in_range=pc:out_range=tv:$ACCURATE,format=$format" \
+      -c:v ffv1 -y "$WORK/ffmpeg.mkv"
+    echo "conversion target=roundtrip format=$format picture=$picture tool=ffmpeg-accurate psnr=$(psnr_of "$WORK/ffmpeg.mkv" "$WORK/in.mkv")"
+    "$HUEVIDEO" -q -y --host-build "$BUILD" "$WORK/in.mkv" "$WORK/huevideo.mkv" --keys 0:0,0 --crf 0
+    echo "conversion target=roundtrip format=$format picture=$picture tool=huevideo psnr=$(psnr_of "$WORK/huevideo.mkv" "$WORK/in.mkv")"
+    # huevideo's conversions without the filter between them: zimg, the same
+    # chroma filter, each value rounded once, through ffmpeg's zscale
+    ffmpeg -nostdin -loglevel error -i "$WORK/in.mkv" -vf "zscale=$ZS_709:chromalin=left:filter=lanczos:dither=none:matrix=gbr:range=full,format=gbrp,zscale=matrix=709:range=limited:chromal=left:filter=lanczos:dither=none,format=$format" \
+      -c:v ffv1 -y "$WORK/zimg.mkv"
+    echo "conversion target=roundtrip format=$format picture=$picture tool=zimg-alone psnr=$(psnr_of "$WORK/zimg.mkv" "$WORK/in.mkv")"
+    case $format in *10le)
+      "$HUEVIDEO" -q -y --host-build "$BUILD" "$WORK/in.mkv" "$WORK/huevideo.mkv" --keys 0:0,0 --crf 0 --dither=none
+      echo "conversion target=roundtrip format=$format picture=$picture tool=huevideo-rounded psnr=$(psnr_of "$WORK/huevideo.mkv" "$WORK/in.mkv")"
+    esac
+  done
+done
+rm -f "$WORK"/*.mkv "$WORK"/*.png
 
 # One picture end to end.
 ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=$SIZE" -frames:v 1 -y "$WORK/picture.png"

@@ -6,9 +6,11 @@ the ratios docs/performance.md quotes, all taken from that one run.
 
 Frames a second against worker threads (1920x1080), against frame size (each
 tool at its default threads); the user's paths: a clip transcoded through
-huevideo beside ffmpeg with no filter and with huesaturation, and one picture
-end to end (with Wine's desktop up, and as a lone job); starting a process
-under Wine.
+huevideo beside ffmpeg with no filter and with huesaturation (wall and
+processor time as times the bare transcode's, and on two cores), and one
+picture end to end (with Wine's desktop up, and as a lone job); starting a
+process under Wine; how close the conversions around the filter come back
+against zimg's bilinear upsampling and swscale's accurate round trip.
 """
 import sys
 
@@ -50,6 +52,7 @@ def main():
     figures = read_lines(source)
     clips = [f for kind, f in figures if kind == "clip"]
     transcodes = [f for kind, f in figures if kind == "transcode"]
+    conversions = [f for kind, f in figures if kind == "conversion"]
     pictures = {(f["tool"], f.get("desktop", "up")): float(f["seconds"]) for kind, f in figures if kind == "picture"}
     starts = {f["tool"]: float(f["seconds"]) for kind, f in figures if kind == "start"}
     if not clips:
@@ -163,43 +166,66 @@ def main():
         if f["size"] not in transcode_sizes:
             transcode_sizes.append(f["size"])
     transcode_sizes.sort(key=pixels)
-    seconds = {(f["tool"], f["size"]): float(f["seconds"]) for f in transcodes}
-    tools = (("bare", "ffmpeg, no filter", "grey"), ("ffmpeg", "ffmpeg huesaturation", "tab:red"),
-             ("huevideo", "huevideo", "tab:blue"))
-    width = 0.27
-    for i, (tool, name, colour) in enumerate(tools):
-        xs = [k + (i - 1) * width for k in range(len(transcode_sizes))]
-        ratios = [seconds.get((tool, s), 0) / seconds[("bare", s)] if ("bare", s) in seconds else 0
-                  for s in transcode_sizes]
-        transcode_ax.bar(xs, ratios, width, label=name, color=colour)
+
+    # Each figure by (tool, size, cores); lines without cores are all of them.
+    def transcode(tool, size, cores, field):
+        for f in transcodes:
+            if (f["tool"], f["size"], f.get("cores", "all")) == (tool, size, cores) and field in f:
+                return float(f[field])
+        return None
+
+    def ratio(tool, size, cores, field):
+        ours, bare = transcode(tool, size, cores, field), transcode("bare", size, cores, field)
+        return ours / bare if ours and bare else 0
+
+    # Wall and processor time beside each other, as times the bare transcode's.
+    bars = (("huevideo", "all", "seconds", "huevideo, wall", "tab:green", None),
+            ("huevideo", "all", "cpu", "huevideo, processor", "tab:green", "//"),
+            ("huevideo", "2", "seconds", "huevideo on 2 cores, wall", "tab:olive", None),
+            ("ffmpeg", "all", "seconds", "ffmpeg huesaturation, wall", "tab:red", None),
+            ("ffmpeg", "all", "cpu", "ffmpeg huesaturation, processor", "tab:red", "//"))
+    width = 0.16
+    tallest = 1.0
+    for i, (tool, cores, field, name, colour, hatch) in enumerate(bars):
+        xs = [k + (i - 2) * width for k in range(len(transcode_sizes))]
+        ratios = [ratio(tool, s, cores, field) for s in transcode_sizes]
+        tallest = max([tallest] + ratios)
+        transcode_ax.bar(xs, ratios, width, label=name, color=colour, hatch=hatch, edgecolor="white")
         for x, r in zip(xs, ratios):
-            transcode_ax.text(x, r, f"{r:.2f}", ha="center", va="bottom", fontsize=8)
+            if r:
+                transcode_ax.text(x, r, f"{r:.2f}", ha="center", va="bottom", fontsize=7, rotation=90)
     transcode_ax.axhline(1.15, color="tab:blue", linestyle=":", label="1.15 times the bare transcode")
-    tallest = max([seconds[k] / seconds[("bare", k[1])] for k in seconds if ("bare", k[1]) in seconds] or [1])
-    transcode_ax.set_ylim(0, tallest * 1.4)
+    transcode_ax.set_ylim(0, tallest * 1.45)
     transcode_ax.set_xticks(range(len(transcode_sizes)))
     transcode_ax.set_xticklabels(transcode_sizes)
-    transcode_ax.set_ylabel("wall time / ffmpeg's bare transcode")
+    transcode_ax.set_ylabel("time / ffmpeg's bare transcode's (the same cores)")
     frames = transcodes[0]["frames"] if transcodes else "?"
     transcode_ax.set_title(f"H.264 + AAC to H.264 crf 18, sound copied ({frames} frames)")
     transcode_ax.grid(alpha=0.3, axis="y")
-    transcode_ax.legend(fontsize=8, loc="upper left", ncol=2)
+    transcode_ax.legend(fontsize=7, loc="upper left", ncol=2)
 
-    cpu = {(f["tool"], f["size"]): float(f["cpu"]) for f in transcodes if "cpu" in f}
-    for i, (tool, name, colour) in enumerate(tools):
-        xs = [k + (i - 1) * width for k in range(len(transcode_sizes))]
-        values = [cpu.get((tool, s), 0) for s in transcode_sizes]
-        cpu_ax.bar(xs, values, width, label=name, color=colour)
-        for x, v in zip(xs, values):
-            cpu_ax.text(x, v, f"{v:.1f}", ha="center", va="bottom", fontsize=8)
-    cpu_ax.set_xticks(range(len(transcode_sizes)))
-    cpu_ax.set_xticklabels(transcode_sizes)
-    cpu_ax.set_yscale("log")
-    cpu_ax.yaxis.set_major_formatter(matplotlib.ticker.ScalarFormatter())
-    cpu_ax.set_ylabel("processor seconds (median; Wine's server not counted)")
-    cpu_ax.set_title("the same transcodes: processor time")
-    cpu_ax.grid(alpha=0.3, axis="y", which="both")
-    cpu_ax.legend(fontsize=8)
+    # The conversions: how close each comes back, against its reference.
+    pairs = []
+    for f in conversions:
+        if f["tool"] != "huevideo":
+            continue
+        reference = "zimg-bilinear" if f["target"] == "upsample" else "ffmpeg-accurate"
+        for g in conversions:
+            if (g["target"], g.get("format"), g["picture"], g["tool"]) == (
+                    f["target"], f.get("format"), f["picture"], reference):
+                label = ("up " if f["target"] == "upsample" else f.get("format", "")) + "\n" + f["picture"][:5]
+                pairs.append((label, float(f["psnr"]) - float(g["psnr"])))
+    if pairs:
+        cpu_ax.bar(range(len(pairs)), [d for _, d in pairs],
+                   color=["tab:green" if d >= 0 else "tab:red" for _, d in pairs])
+        for k, (_, d) in enumerate(pairs):
+            cpu_ax.text(k, d, f"{d:+.1f}", ha="center", va="bottom" if d >= 0 else "top", fontsize=7)
+        cpu_ax.set_xticks(range(len(pairs)))
+        cpu_ax.set_xticklabels([n for n, _ in pairs], fontsize=6)
+        cpu_ax.axhline(0, color="black", linewidth=0.8)
+    cpu_ax.set_ylabel("huevideo's PSNR − the reference's, dB")
+    cpu_ax.set_title("conversions: huevideo against zimg bilinear up, swscale's round trip", fontsize=10)
+    cpu_ax.grid(alpha=0.3, axis="y")
 
     picture_tools = (("huevideo", "huevideo"), ("vfhost", "vfhost\n--picture"), ("imagemagick", "ImageMagick"),
                      ("ffmpeg", "ffmpeg,\nno filter"), ("ffmpeg-huesaturation", "ffmpeg\nhuesaturation"))
@@ -239,10 +265,25 @@ def main():
         if ours and theirs:
             print(f"{s}: vfhost {ours:.1f} fps, ffmpeg {theirs:.1f} fps, {ours / theirs:.2f}x")
     for s in transcode_sizes:
-        bare, ff, ours = (seconds.get((t, s)) for t in ("bare", "ffmpeg", "huevideo"))
-        if bare and ff and ours:
-            print(f"transcode {s}: huevideo {ours:.2f} s = {ours / bare:.2f}x the bare transcode ({bare:.2f} s); "
-                  f"ffmpeg huesaturation {ff:.2f} s = {ff / ours:.2f}x huevideo")
+        for cores in ("all", "2"):
+            bare, ours = transcode("bare", s, cores, "seconds"), transcode("huevideo", s, cores, "seconds")
+            if not (bare and ours):
+                continue
+            line = (f"transcode {s} on {cores} cores: huevideo wall {ours:.2f} s = {ours / bare:.2f}x the bare "
+                    f"transcode ({bare:.2f} s)")
+            bare_cpu, ours_cpu = transcode("bare", s, cores, "cpu"), transcode("huevideo", s, cores, "cpu")
+            if bare_cpu and ours_cpu:
+                line += f"; processor {ours_cpu:.2f} s = {ours_cpu / bare_cpu:.2f}x ({bare_cpu:.2f} s)"
+            bare_sys, ours_sys = transcode("bare", s, cores, "sys"), transcode("huevideo", s, cores, "sys")
+            if bare_sys is not None and ours_sys is not None and bare_cpu and ours_cpu:
+                line += (f"; the kernel's share {100 * ours_sys / ours_cpu:.1f} % (bare "
+                         f"{100 * bare_sys / bare_cpu:.1f} %)")
+            ff = transcode("ffmpeg", s, cores, "seconds")
+            if ff:
+                line += f"; ffmpeg huesaturation {ff:.2f} s = {ff / ours:.2f}x huevideo"
+            print(line)
+    for f in conversions:
+        print(f"conversion {f['target']} {f.get('format', '')} {f['picture']} {f['tool']}: {f['psnr']} dB")
     for desktop in ("up", "lone"):
         ours, theirs = pictures.get(("huevideo", desktop)), pictures.get(("imagemagick", desktop))
         if ours and theirs:
