@@ -76,6 +76,25 @@ render_and_check() {
 # ls of the folder, to show that a refusal leaves nothing behind.
 listing() { ls -A | { grep -v '\.log$' || true; } | sort; }
 sum_of() { md5sum <"$1"; }
+# The private folders and key list files huevideo makes in TMPDIR: the
+# system's, which Wine's server keeps its own folder in too, so that a case
+# can have none of its own (a server of its own a case, on the tree's
+# prefix). A case that shows none is left behind holds a lock while it runs
+# its job, so that no other such case makes or removes one meanwhile, and
+# compares what is there before and after.
+huevideo_temporaries() { { compgen -G "${TMPDIR:-/tmp}/huevideo-*" || true; } | sort; }
+hold_temporaries() {
+  exec 8>"$FIXTURES/temporaries.lock"
+  flock -w 300 8 || fail "waited 300 s for the lock on huevideo's temporaries"
+  temporaries_before=$(huevideo_temporaries)
+}
+temporaries_left() { # WHAT: what would be left
+  local now
+  now=$(huevideo_temporaries)
+  echo "compared: huevideo's temporaries in ${TMPDIR:-/tmp} before and after"
+  [ "$now" = "$temporaries_before" ] ||
+    fail "$1 left behind: $(comm -13 <(echo "$temporaries_before") <(echo "$now") | tr '\n' ' ')"
+}
 KEYS="0:0,0 29:60,20"
 
 # ---- The clips several cases share (media.fixtures makes them once a run)
@@ -1245,8 +1264,9 @@ case_keys_past_end() {
 case_long_key_list() {
   long_keys=$(seq 0 3999 | awk '{ printf "%d:%d,%d ", $1, ($1 % 50) - 25, ($1 % 20) - 10 }')
   [ "${#long_keys}" -gt 32767 ] || fail "long keys: the fixture is only ${#long_keys} characters"
+  hold_temporaries
   render_and_check long-keys timed.mkv long-keys.mkv 64x48 "$long_keys" 1 --keys "$long_keys" --crf 0 -q
-  if compgen -G "$TMPDIR/huevideo-keys-*" >/dev/null; then fail "long keys: a key list file left behind"; fi
+  temporaries_left "long keys: a key list file"
 }
 
 # WORDS STATUS FIRST-LINE: the command line refused in one line and a
@@ -1278,23 +1298,26 @@ case_double_dash() {
 
 # Standard input and output (-), whatever the container.
 case_stdin() {
+  hold_temporaries
   "${HUEVIDEO_RERUN[@]}" - from-pipe.mp4 <with-sound.mp4 2>stdin.log || fail "stdin: $(cat stdin.log)"
   echo "compared: the frames and the sound of from-pipe.mp4 with with-sound.mp4's"
   [ "$(frames_of from-pipe.mp4)" = "$(frames_of with-sound.mp4)" ] || fail "stdin: $(frames_of from-pipe.mp4) frames"
   [ "$(entries from-pipe.mp4 a:0 codec_name)" = aac ] || fail "stdin: the sound was lost"
-  if compgen -G "$TMPDIR/huevideo-??????" >/dev/null; then fail "stdin: a private folder left behind"; fi
+  temporaries_left "stdin: a private folder"
 }
 
 # KIND: a video to standard output in a container of that kind.
 case_stdout() {
   local kind=$1
+  hold_temporaries
   "${HUEVIDEO_RERUN[@]}" with-sound.mp4 -f $kind - 2>stdout.log | cat >to-pipe.$kind || fail "stdout $kind: $(cat stdout.log)"
   echo "compared: the frames of to-pipe.$kind with with-sound.mp4's"
   [ "$(frames_of to-pipe.$kind)" = "$(frames_of with-sound.mp4)" ] || fail "stdout $kind: $(frames_of to-pipe.$kind) frames"
-  if compgen -G "$TMPDIR/huevideo-??????" >/dev/null; then fail "stdout: a private folder left behind"; fi
+  temporaries_left "stdout $kind: a private folder"
 }
 
 case_stdout_picture() {
+  hold_temporaries
   "${HUEVIDEO_RERUN[@]}" alpha.png --format=png - 2>stdout.log | cat >to-pipe.png || fail "stdout png: $(cat stdout.log)"
   echo "compared: the pixel format of to-pipe.png with rgba"
   [ "$(entries to-pipe.png v:0 pix_fmt)" = rgba ] || fail "stdout png: $(entries to-pipe.png v:0 pix_fmt)"
@@ -1303,18 +1326,20 @@ case_stdout_picture() {
 # Nothing written out by a failed job, nothing left behind.
 case_stdout_failed() {
   echo "not a video" >garbage.mp4
+  hold_temporaries
   if "${HUEVIDEO_RERUN[@]}" garbage.mp4 -f matroska - 2>stdout.log | cat >failed.mkv; then fail "stdout: garbage accepted"; fi
   echo "compared: the bytes written out, and the line \"$(cat stdout.log)\""
   [ ! -s failed.mkv ] || fail "stdout: a failed job wrote $(wc -c <failed.mkv) bytes"
   grep -q '^huevideo: garbage.mp4: demux' stdout.log || fail "stdout: $(cat stdout.log)"
-  if compgen -G "$TMPDIR/huevideo-??????" >/dev/null; then fail "stdout: a private folder left behind"; fi
+  temporaries_left "stdout: a private folder"
 }
 
 case_stdin_failed() {
+  hold_temporaries
   if echo "not a video" | "${HUEVIDEO_RERUN[@]}" - x.mp4 2>stdin.log; then fail "stdin: garbage accepted"; fi
   echo "compared: the line \"$(cat stdin.log)\""
   grep -q '^huevideo: -: demux' stdin.log || fail "stdin: named $(cat stdin.log)"
-  if compgen -G "$TMPDIR/huevideo-??????" >/dev/null; then fail "stdin: a private folder left behind"; fi
+  temporaries_left "stdin: a private folder"
 }
 
 # The progress bar fits a narrow terminal.
@@ -1418,9 +1443,8 @@ function=case_${fields[2]}
 arguments=("${fields[@]:3}")
 declare -F "$function" >/dev/null || { echo "media_cases: $CASE: no function $function" >&2; exit 2; }
 WORK="$WIN32/e2e/media/$CASE"
-export TMPDIR="$WORK.tmp"
-rm -rf "$WORK" "$TMPDIR"
-mkdir -p "$WORK" "$TMPDIR"
+rm -rf "$WORK"
+mkdir -p "$WORK"
 cd "$WORK"
 echo "media.$CASE: $function$(printf ' "%s"' "${arguments[@]}" | cut -c1-200), in $WORK"
 for input in $inputs; do
