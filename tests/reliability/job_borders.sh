@@ -189,7 +189,9 @@ case_ctrl_c_vfhost_film() { try_ctrl_c "$1" "vfhost film" "$VFHOST" film "$MODUL
 # ended), so that its program is the first to need the desktop; the other
 # program starts while it runs.
 case_beside() {
-  make_clip in.mp4 320x240 4
+  # (long enough for the other program to start while the job's runs: 4 s
+  # of it took 0.65 s here, and its program was gone before it was seen)
+  make_clip in.mp4 320x240 20
   quiet_server() { "$WIN32/wine-run" cmd /c exit >/dev/null 2>&1; sleep 3; }
   quiet_server
   start=$(now)
@@ -202,7 +204,9 @@ case_beside() {
   start=$(now)
   "$HUEVIDEO" in.mp4 beside.mkv 2>huevideo.err &
   job=$!
-  wait_for "the job's vfhost.exe" 10 '[ -n "$(wine_processes vfhost.exe)" ]'
+  wait_for "the job's vfhost.exe, while the job runs" 10 \
+    '[ -n "$(wine_processes vfhost.exe)" ] || ! kill -0 "$job" 2>/dev/null'
+  check "the job's vfhost.exe is up while the job runs (else this case shows nothing)" 'kill -0 "$job" 2>/dev/null'
   "$WIN32/wine-run" "$WIN32/bin/vfhost.exe" render hue.vft --raw 8x8 - - <never.fifo >/dev/null 2>&1 &
   never=$!
   exec 7>never.fifo
