@@ -237,17 +237,18 @@ case_folder_moved() {
   echo "folder_moved ($how): $tries tries"
 }
 
-# HOW END: the job under that limit or environment ends within 20 s with
+# HOW END: the job under that limit or environment ends within 30 s with
 # status 1 and one line; END is the line's end (for a TMPDIR, the words
 # after the subject), and nothing is left. The prefix's server is started
 # first, as by any earlier job (but for a prefix of another user's, where
 # this user can start none). huevideo's own part takes well under a
-# second; wine-run, under a limit its server or desktop cannot start
-# under, waits up to 10 s for them before it gives up.
+# second once wine-run has ended; wine-run, under a limit its server or
+# desktop cannot start under, waits 10 s for them (20 s at times, under
+# 32 open files) before it gives up.
 case_host_cannot_start() {
   local how=$1 end=$2 program=$HUEVIDEO runner=()
   local begin="huevideo: in.mp4: filter: the host program ended before it gave back its frames (status "
-  local bound=20000 warm=yes
+  local bound=30000 warm=yes tolerated=no
   # A prefix of the case's own, whose processes are this job's alone.
   export HUE_WINE_PREFIX="$WORK/prefix"
   cp -a "$WIN32/wineprefix" "$HUE_WINE_PREFIX"
@@ -255,7 +256,7 @@ case_host_cannot_start() {
   mkdir readonly
   chmod 555 readonly
   case $how in
-    ulimit\ -v*) program=$HUEVIDEO_PLAIN runner=(bash -c "$how && exec \"\$0\" \"\$@\"") ;;
+    ulimit\ -n\ 32) runner=(bash -c "$how && exec \"\$0\" \"\$@\"") tolerated=yes ;;
     ulimit*) runner=(bash -c "$how && exec \"\$0\" \"\$@\"") ;;
     TMPDIR=readonly)
       # (root may write anywhere: a user of the case's own)
@@ -285,6 +286,11 @@ case_host_cannot_start() {
   timeout -k 5 60 "${runner[@]}" "$program" -y in.mp4 out.mkv 2>job.err || status=$?
   local took=$(($(now_ms) - start))
   check "ends within $((bound / 1000)) s: $took ms" '[ "$took" -lt "$bound" ]'
+  if [ "$tolerated" = yes ] && [ "$status" = 0 ]; then
+    # (32 open files are enough for Wine at times: then the job is whole)
+    check "the job ran whole under the limit: $(cat job.err)" '[ "$(frames_of out.mkv)" = 25 ]'
+    return
+  fi
   check "status 1: $status" '[ "$status" = 1 ]'
   check "one line: $(cat job.err)" '[ "$(lines_of job.err)" = 1 ]'
   local line

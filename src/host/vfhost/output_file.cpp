@@ -161,6 +161,10 @@ void OutputFile::commit() {
     }
     // Checked again: the file may have been made read-only while we worked.
     refuseToReplace(path_, widePath_);
+    // Under Wine this is rename(2) onto the name: a link there is replaced
+    // by the file, never followed to what it points to, and in a folder
+    // every user may write that is sticky (as /tmp is), another user's link
+    // is no name this user may replace (the move fails, nothing written).
     if (!MoveFileExW(wideTempPath_.c_str(), widePath_.c_str(), MOVEFILE_REPLACE_EXISTING))
         fail(path_ + ": cannot be written (" + systemErrorText(GetLastError()) + ")");
     committed_ = true;
