@@ -213,7 +213,8 @@ def main():
         for g in conversions:
             if (g["target"], g.get("format"), g["picture"], g["tool"]) == (
                     f["target"], f.get("format"), f["picture"], reference):
-                label = ("up " if f["target"] == "upsample" else f.get("format", "")) + "\n" + f["picture"][:5]
+                short = f.get("format", "").replace("yuv", "").replace("p10le", " 10-bit").rstrip("p")
+                label = ("up" if f["target"] == "upsample" else short) + "\n" + f["picture"][:4]
                 pairs.append((label, float(f["psnr"]) - float(g["psnr"])))
     if pairs:
         cpu_ax.bar(range(len(pairs)), [d for _, d in pairs],
