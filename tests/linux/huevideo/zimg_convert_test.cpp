@@ -310,6 +310,11 @@ const Case kCases[] = {
     {"422 10-bit 709 limited left", AV_PIX_FMT_YUV422P10LE, 50, 20, AVCOL_SPC_BT709, false, AVCHROMA_LOC_LEFT, 0,
      false},
     {"444 10-bit 2020 full", AV_PIX_FMT_YUV444P10LE, 40, 12, AVCOL_SPC_BT2020_NCL, true, AVCHROMA_LOC_LEFT, 0, false},
+    // pictures smaller than the filter's reach: every sample is near an edge
+    {"420 one pixel", AV_PIX_FMT_YUV420P, 1, 1, AVCOL_SPC_BT709, false, AVCHROMA_LOC_LEFT, 0, false},
+    {"420 three by one", AV_PIX_FMT_YUV420P, 3, 1, AVCOL_SPC_BT709, false, AVCHROMA_LOC_CENTER, 0, false},
+    {"422 one by five", AV_PIX_FMT_YUV422P, 1, 5, AVCOL_SPC_BT709, false, AVCHROMA_LOC_LEFT, 0, false},
+    {"420 two by two", AV_PIX_FMT_YUV420P10LE, 2, 2, AVCOL_SPC_BT709, false, AVCHROMA_LOC_LEFT, 0, false},
 };
 
 // Random code values over the whole range of each plane (past the nominal
@@ -361,7 +366,7 @@ TEST(ZimgConvert, ToPackedIsTheCorrectlyRoundedModel) {
                                       << "BGR"[k] << ": " << int(pixel[k]) << ", the model " << exact[k];
             }
         EXPECT_EQ(wrong, 0) << "samples off the correctly rounded level";
-        EXPECT_LT(ties, c.width * c.height * 3 / 100) << "near-halves taken either way";
+        EXPECT_LE(ties * 100, c.width * c.height * 3) << "near-halves taken either way: " << ties;
     }
 }
 
@@ -413,7 +418,7 @@ TEST(ZimgConvert, FromPackedIsTheCorrectlyRoundedModel) {
                 check(2, x, y, smallCr.at(x, y) * q.chromaScale + q.chromaOffset);
             }
         EXPECT_EQ(wrong, 0) << "samples off the correctly rounded level";
-        EXPECT_LT(ties, samples / 100) << "near-halves taken either way";
+        EXPECT_LE(ties * 100, samples) << "near-halves taken either way: " << ties;
     }
 }
 
