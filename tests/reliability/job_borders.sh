@@ -23,6 +23,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../support/checks.sh"
+. "$HERE/../support/prefix_copy.sh"
 CASE=$1
 ROOT=$(cd "$2" && pwd) WIN32=$(cd "$3" && pwd) NATIVE=$(cd "$4" && pwd) RELEASE=$(cd "$5" && pwd)
 TABLE=$HERE/job_borders.table
@@ -458,26 +459,29 @@ case_huge_bad_frei0r_keys() {
     '[ "$(grep -c "huesatkeys: parameter Keys" frei0r.err)" = 1 ] && [ "$(wc -c <frei0r.err)" -lt 1000 ]'
 }
 
-# AT: an input cut while it is read, early and late: one line, no crash
-# report, nothing left.
+# PERCENT: an input cut while it is read, early and late (once the output's
+# temporary holds that much of the whole): one line, no crash report,
+# nothing left. (Cut at moments of the clock, the cuts came after the whole
+# had been read on a fast machine, and the case showed nothing.)
+written() { stat -c %s .vfhost-* 2>/dev/null | awk '{ n += $1 } END { print n + 0 }'; } # what the job's temporaries hold
 case_input_cut() {
-  local at=$1
+  local percent=$1
   ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=1280x720 -frames:v 240 -f rawvideo -pix_fmt bgr24 shrinking.bgr
+  local whole
+  whole=$(stat -c %s shrinking.bgr)
   "$VFHOST" render "$MODULE" --threads 2 --raw 1280x720 shrinking.bgr cut.bgr 2>cut.err &
   job=$!
-  # (the moment is the case: the cut comes AT s into the job)
-  sleep "$at"
+  wait_for "the output's temporary to hold $percent% of the frames, while the job runs" 60 \
+    '! kill -0 "$job" 2>/dev/null || { [ -n "$(leftovers)" ] && [ "$(written)" -ge $((whole * percent / 100)) ]; }'
   truncate -s 5000000 shrinking.bgr
   wait "$job"
   status=$?
-  if [ "$status" = 0 ]; then
-    echo "refusals: the input cut at $at s was read whole before the cut"
-    return
-  fi
-  check "an input cut at $at s: one line: $(head -c 400 cut.err)" '[ "$(lines_of cut.err)" = 1 ]'
-  check "an input cut at $at s: no crash report" '! grep -qi "fault\|unhandled\|backtrace" cut.err'
-  check "an input cut at $at s: nothing left: $(leftovers)" nothing_left
-  check "an input cut at $at s: no output" '[ ! -e cut.bgr ]'
+  local name="an input cut with $percent% written"
+  check "$name: refused, status $status (a job that ended well read the whole before the cut)" '[ "$status" != 0 ]'
+  check "$name: one line: $(head -c 400 cut.err)" '[ "$(lines_of cut.err)" = 1 ]'
+  check "$name: no crash report" '! grep -qi "fault\|unhandled\|backtrace" cut.err'
+  check "$name: nothing left: $(leftovers)" nothing_left
+  check "$name: no output" '[ ! -e cut.bgr ]'
 }
 
 # ---- The runner
@@ -525,27 +529,11 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-# The prefix's own copy. Wine writes no system DLL of a prefix it runs in,
-# so those (most of a prefix's size) are linked, not copied; the rest, the
-# registry among it, is the copy's own. The temporary folders are left
-# empty: the cases running beside this one make and remove files there; so
-# are the registry's temporaries reg*.tmp, through which the tree's server
-# saves it.
+# The prefix's own copy (tests/support/prefix_copy.sh).
 [ -d "$WIN32/wineprefix/drive_c/windows" ] ||
   { echo "job_borders: $WIN32/wineprefix is missing: run the reliability.fixtures test first" >&2; exit 1; }
-mkdir "$HUE_WINE_PREFIX" &&
-  (cd "$WIN32/wineprefix" && find . -mindepth 1 \( -path ./drive_c/windows/system32 -o -path ./drive_c/windows/syswow64 \
-    -o -path ./drive_c/windows/winsxs -o -path './drive_c/users/*/Temp/*' \) -prune -o -type d -printf '%P\0' |
-    (cd "$HUE_WINE_PREFIX" && xargs -0 -r mkdir -p)) &&
-  (cd "$WIN32/wineprefix" && find . -mindepth 1 \( -path ./drive_c/windows/system32 -o -path ./drive_c/windows/syswow64 \
-    -o -path ./drive_c/windows/winsxs -o -path './drive_c/users/*/Temp/*' -o -path './reg*.tmp' \) -prune \
-    -o ! -type d -printf '%P\0' |
-    xargs -0 -r cp -a --parents -t "$HUE_WINE_PREFIX") &&
-  for shared in system32 syswow64 winsxs; do
-    [ ! -d "$WIN32/wineprefix/drive_c/windows/$shared" ] ||
-      cp -al "$WIN32/wineprefix/drive_c/windows/$shared" "$HUE_WINE_PREFIX/drive_c/windows/$shared" || exit 1
-  done || { echo "job_borders: $CASE: the prefix could not be copied" >&2; exit 1; }
-rm -f "$HUE_WINE_PREFIX"/.desktop-* "$HUE_WINE_PREFIX/.server-ready"
+copy_prefix "$WIN32/wineprefix" "$HUE_WINE_PREFIX" ||
+  { echo "job_borders: $CASE: the prefix could not be copied" >&2; exit 1; }
 cd "$WORK" || exit 1
 echo "reliability.$CASE: $function$(printf ' "%s"' "${arguments[@]}"), in $WORK"
 for input in $inputs; do

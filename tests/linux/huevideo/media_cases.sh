@@ -31,6 +31,7 @@ set -eEuo pipefail
 trap 'echo "media_cases: stopped at line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../../support/checks.sh"
+. "$HERE/../../support/prefix_copy.sh"
 CASE=$1
 WIN32=$(cd "$2" && pwd)
 NATIVE=$(cd "$3" && pwd)
@@ -76,25 +77,27 @@ render_and_check() {
 # ls of the folder, to show that a refusal leaves nothing behind.
 listing() { ls -A | { grep -v '\.log$' || true; } | sort; }
 sum_of() { md5sum <"$1"; }
-# The private folders and key list files huevideo makes in TMPDIR: the
-# system's, which Wine's server keeps its own folder in too, so that a case
-# can have none of its own (a server of its own a case, on the tree's
-# prefix). A case that shows none is left behind holds a lock while it runs
-# its job, so that no other such case makes or removes one meanwhile, and
-# compares what is there before and after.
-huevideo_temporaries() { { compgen -G "${TMPDIR:-/tmp}/huevideo-*" || true; } | sort; }
-hold_temporaries() {
-  exec 8>"$FIXTURES/temporaries.lock"
-  flock -w 300 8 || fail "waited 300 s for the lock on huevideo's temporaries"
-  temporaries_before=$(huevideo_temporaries)
+# The private folders and key list files huevideo makes in TMPDIR. Other
+# jobs on the machine make theirs in /tmp at any moment, so a case that
+# shows none is left behind has a TMPDIR of its own; and since Wine's
+# server keeps its folder in TMPDIR too (a server of its own, which may not
+# share the tree's prefix with the tree's server), a copy of the prefix
+# too (tests/support/prefix_copy.sh), both removed at the case's end.
+own_temporaries() {
+  # (short, for the server's socket below it: a path of a socket holds 107 bytes)
+  TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/media.XXXXXX")
+  export TMPDIR HUE_WINE_PREFIX="$WORK.prefix"
+  rm -rf "$HUE_WINE_PREFIX"
+  copy_prefix "$WIN32/wineprefix" "$HUE_WINE_PREFIX" || { fail "the prefix could not be copied"; return 1; }
+  trap 'WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true; rm -rf "$TMPDIR" "$HUE_WINE_PREFIX"' EXIT
 }
 temporaries_left() { # WHAT: what would be left
-  local now
-  now=$(huevideo_temporaries)
-  echo "compared: huevideo's temporaries in ${TMPDIR:-/tmp} before and after"
-  [ "$now" = "$temporaries_before" ] ||
-    fail "$1 left behind: $(comm -13 <(echo "$temporaries_before") <(echo "$now") | tr '\n' ' ')"
+  local left
+  left=$(compgen -G "$TMPDIR/huevideo-*" || true)
+  echo "compared: huevideo's temporaries in $TMPDIR after the job: \"$left\""
+  [ -z "$left" ] || fail "$1 left behind: $left"
 }
+
 KEYS="0:0,0 29:60,20"
 
 # ---- The clips several cases share (media.fixtures makes them once a run)
@@ -1264,7 +1267,7 @@ case_keys_past_end() {
 case_long_key_list() {
   long_keys=$(seq 0 3999 | awk '{ printf "%d:%d,%d ", $1, ($1 % 50) - 25, ($1 % 20) - 10 }')
   [ "${#long_keys}" -gt 32767 ] || fail "long keys: the fixture is only ${#long_keys} characters"
-  hold_temporaries
+  own_temporaries
   render_and_check long-keys timed.mkv long-keys.mkv 64x48 "$long_keys" 1 --keys "$long_keys" --crf 0 -q
   temporaries_left "long keys: a key list file"
 }
@@ -1298,7 +1301,7 @@ case_double_dash() {
 
 # Standard input and output (-), whatever the container.
 case_stdin() {
-  hold_temporaries
+  own_temporaries
   "${HUEVIDEO_RERUN[@]}" - from-pipe.mp4 <with-sound.mp4 2>stdin.log || fail "stdin: $(cat stdin.log)"
   echo "compared: the frames and the sound of from-pipe.mp4 with with-sound.mp4's"
   [ "$(frames_of from-pipe.mp4)" = "$(frames_of with-sound.mp4)" ] || fail "stdin: $(frames_of from-pipe.mp4) frames"
@@ -1309,7 +1312,7 @@ case_stdin() {
 # KIND: a video to standard output in a container of that kind.
 case_stdout() {
   local kind=$1
-  hold_temporaries
+  own_temporaries
   "${HUEVIDEO_RERUN[@]}" with-sound.mp4 -f $kind - 2>stdout.log | cat >to-pipe.$kind || fail "stdout $kind: $(cat stdout.log)"
   echo "compared: the frames of to-pipe.$kind with with-sound.mp4's"
   [ "$(frames_of to-pipe.$kind)" = "$(frames_of with-sound.mp4)" ] || fail "stdout $kind: $(frames_of to-pipe.$kind) frames"
@@ -1317,7 +1320,7 @@ case_stdout() {
 }
 
 case_stdout_picture() {
-  hold_temporaries
+  own_temporaries
   "${HUEVIDEO_RERUN[@]}" alpha.png --format=png - 2>stdout.log | cat >to-pipe.png || fail "stdout png: $(cat stdout.log)"
   echo "compared: the pixel format of to-pipe.png with rgba"
   [ "$(entries to-pipe.png v:0 pix_fmt)" = rgba ] || fail "stdout png: $(entries to-pipe.png v:0 pix_fmt)"
@@ -1326,7 +1329,7 @@ case_stdout_picture() {
 # Nothing written out by a failed job, nothing left behind.
 case_stdout_failed() {
   echo "not a video" >garbage.mp4
-  hold_temporaries
+  own_temporaries
   if "${HUEVIDEO_RERUN[@]}" garbage.mp4 -f matroska - 2>stdout.log | cat >failed.mkv; then fail "stdout: garbage accepted"; fi
   echo "compared: the bytes written out, and the line \"$(cat stdout.log)\""
   [ ! -s failed.mkv ] || fail "stdout: a failed job wrote $(wc -c <failed.mkv) bytes"
@@ -1335,7 +1338,7 @@ case_stdout_failed() {
 }
 
 case_stdin_failed() {
-  hold_temporaries
+  own_temporaries
   if echo "not a video" | "${HUEVIDEO_RERUN[@]}" - x.mp4 2>stdin.log; then fail "stdin: garbage accepted"; fi
   echo "compared: the line \"$(cat stdin.log)\""
   grep -q '^huevideo: -: demux' stdin.log || fail "stdin: named $(cat stdin.log)"
