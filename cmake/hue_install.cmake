@@ -33,11 +33,9 @@ install(TARGETS huevideo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/huevideo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(TARGETS huesatkeys LIBRARY DESTINATION ${HUE_INSTALL_FREI0RDIR})
 
-# The runner of the installed host program: its Wine prefix is the user's,
-# in the cache folder, never inside the installed tree.
-set(HUE_WINE_PREFIX [[${XDG_CACHE_HOME:-$HOME/.cache}/hue/wineprefix]])
-set(HUE_DESKTOP_KEEPER "") # the one beside it
-configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.in ${CMAKE_BINARY_DIR}/install/wine-run @ONLY)
+# The runner of the installed host program (src/linux/wine_run, built with
+# no prefix of its own): its Wine prefix is the user's, in the cache folder,
+# never inside the installed tree, and its desktop keeper the one beside it.
 set(HUE_WINDOWS_SIDE ${HUE_WIN32_BUILD}/bin/vfhost.exe ${HUE_WIN32_BUILD}/bin/hue.vft ${HUE_WIN32_BUILD}/bin/Vft32.dll
     ${HUE_WIN32_BUILD}/bin/wine_desktop_keeper.exe)
 install(CODE "
@@ -46,7 +44,7 @@ install(CODE "
       message(FATAL_ERROR \"\${file} is not built: build the win32 tree (tools/build.sh) or set HUE_WIN32_BUILD\")
     endif()
   endforeach()")
-install(PROGRAMS ${CMAKE_BINARY_DIR}/install/wine-run DESTINATION ${HUE_INSTALL_PRIVATEDIR})
+install(TARGETS wine_run RUNTIME DESTINATION ${HUE_INSTALL_PRIVATEDIR})
 install(FILES ${HUE_WINDOWS_SIDE} DESTINATION ${HUE_INSTALL_PRIVATEDIR})
 
 # The editors' descriptions of the plug-in, where Debian's Kdenlive,

@@ -67,7 +67,8 @@ trap 'exit 130' INT TERM
 KEYS="0:37,-25"
 FF_FILTER="huesaturation=hue=37:saturation=-0.25"
 IM_MODULATE="100,75,120.56"
-WINEPREFIX_OF_TREE=$(sed -n 's/^export WINEPREFIX="${HUE_WINE_PREFIX:-\(.*\)}"$/\1/p' "$BUILD/wine-run")
+# The tree's wine-run uses the tree's prefix unless told another.
+WINEPREFIX_OF_TREE=${HUE_WINE_PREFIX:-$BUILD/wineprefix}
 export WINEPREFIX_OF_TREE
 
 vfhost() { VFHOST_BUILD="$BUILD" "$ROOT/tools/vfhost" "$@"; }

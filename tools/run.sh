@@ -39,7 +39,7 @@ prepared() {
   [ -f "$STAMP" ] && [ -x "$HUEVIDEO" ] && [ -x "$BUILD/wine-run" ] || return 1
   [ "$(cat "$STAMP")" = "$OWN_TREE $BUILD $HUEVIDEO" ] || return 1
   local newer=()
-  [ "$OWN_TREE" = 0 ] || newer=("$ROOT/src" "$ROOT/cmake" "$ROOT/CMakeLists.txt" "$ROOT/tools/wine-run.in")
+  [ "$OWN_TREE" = 0 ] || newer=("$ROOT/src" "$ROOT/cmake" "$ROOT/CMakeLists.txt" "$ROOT/tools/wine_desktop_keeper.c")
   [ -f "$BUILD/bin/vfhost.exe" ] || return 1
   [ -z "$(find "${newer[@]}" "$ROOT/tools/setup.sh" -newer "$STAMP" -print -quit 2>/dev/null)" ]
 }

@@ -1,36 +1,57 @@
-/* Keeps a Wine prefix's desktop up for as long as the prefix's server runs.
+/* Keeps a Wine prefix's desktop up while jobs come and go, and for a while
+ * after the last one.
  *
- * The desktop process ends a moment after its last program does, and the
- * next program to need it starts it again as its own child, holding that
- * program's standard handles (a job's pipes) for as long as the desktop
- * lives. wine-run starts this program once per server, detached and with
- * nothing open, so that the desktop it starts holds nothing of anyone's and
- * never ends while jobs come and go.
- *   wine_desktop_keeper READY_FILE   READY_FILE is made once the desktop is up
+ * Wine's desktop process ends a moment after the last program using it, and
+ * the next program that needs it starts it again as its own child, holding
+ * that program's standard handles (a job's pipes) for as long as the
+ * desktop lives. wine-run starts this program beside each server it starts,
+ * in a session of its own with nothing of anyone's open, so that the desktop
+ * it starts holds nothing of a job's; its standard input is wine-run's note
+ * about it, whose lock says, for as long as this program lives, that the
+ * desktop is up and on which display.
+ *
+ * It ends once no job has started or ended for WARM_SECONDS (wine-run
+ * touches JOBS_FILE at both, and every while during a long job); the
+ * desktop and then the server, the last program of which it is, end a
+ * moment later. No Wine process of ours runs for ever.
+ *   wine_desktop_keeper READY_FILE JOBS_FILE WARM_SECONDS
+ *   READY_FILE is made once the desktop is up.
  */
 #include <windows.h>
 
-#include <string.h>
+#include <shellapi.h>
+#include <stdlib.h>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+static ULONGLONG ticksOf(const FILETIME* time) { return ((ULONGLONG)time->dwHighDateTime << 32) | time->dwLowDateTime; }
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show) {
     (void)instance;
     (void)previous;
+    (void)commandLine;
     (void)show;
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (words == NULL || count != 4)
+        return 2;
     /* Starts the desktop process if none runs, and waits until it is up;
-     * from here on this thread is one of the desktop's users. */
+     * from here on this process is one of the desktop's users. */
     GetDesktopWindow();
-    if (commandLine != NULL && commandLine[0] != '\0') {
-        /* A name with spaces comes quoted. */
-        char* name = commandLine;
-        if (name[0] == '"') {
-            char* end = strchr(++name, '"');
-            if (end != NULL)
-                *end = '\0';
-        }
-        HANDLE ready = CreateFileA(name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (ready != INVALID_HANDLE_VALUE)
-            CloseHandle(ready);
+    HANDLE ready = CreateFileW(words[1], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (ready != INVALID_HANDLE_VALUE)
+        CloseHandle(ready);
+    /* File times count 100 ns. */
+    const ULONGLONG warm = (ULONGLONG)_wtoi(words[3]) * 10000000ull;
+    for (;;) {
+        WIN32_FILE_ATTRIBUTE_DATA jobs;
+        if (!GetFileAttributesExW(words[2], GetFileExInfoStandard, &jobs))
+            return 0; /* the prefix is gone */
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        const ULONGLONG last = ticksOf(&jobs.ftLastWriteTime), at = ticksOf(&now);
+        if (at >= last + warm)
+            return 0;
+        /* Sleeps until the last job is WARM_SECONDS old, then looks again. */
+        const ULONGLONG wait = (last + warm - at) / 10000 + 1;
+        Sleep(wait > 3600000 ? 3600000 : (DWORD)wait);
     }
-    for (;;)
-        Sleep(INFINITE);
 }

@@ -231,8 +231,11 @@ case_beside() {
     checked=$((checked + 1))
     name=$(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-60)
     for fd in 0 1 2; do
-      check "$name: descriptor $fd is /dev/null ($(readlink "/proc/$pid/fd/$fd"))" \
-        '[ "$(readlink "/proc/$pid/fd/$fd")" = /dev/null ]'
+      # (The keeper's input is wine-run's note about it, whose lock it holds.)
+      expected=/dev/null
+      case "$fd $name" in "0 "*wine_desktop_keeper*) expected=$HUE_WINE_PREFIX/.desktop-keeper ;; esac
+      check "$name: descriptor $fd is $expected ($(readlink "/proc/$pid/fd/$fd"))" \
+        '[ "$(readlink "/proc/$pid/fd/$fd")" = "$expected" ]'
     done
     check "$name: a session of its own" '[ "$(ps -o sid= "$pid" | tr -d " ")" != "$ours" ]'
   done

@@ -16,8 +16,11 @@ trap 'rm -f "$messages"' EXIT
 for attempt in 1 2; do
   "$program" "$@" 2>"$messages"
   status=$?
-  if [ "$status" != 0 ] && [ "$attempt" = 1 ] && grep -q '^.*wine-run: the Wine server \(crashed\|stopped\) under' "$messages"; then
+  if [ "$status" != 0 ] && [ "$attempt" = 1 ] && grep -q 'wine-run: the Wine server stopped under' "$messages"; then
     echo "rerun_on_lost_server: the Wine server went away under the job; running it again" >&2
+    # Counted with the test run's other reruns (tools/test.sh shows them).
+    [ -z "${HUE_WINE_RERUN_LOG:-}" ] ||
+      echo "rerun_on_lost_server: $(basename "$program") $*: its Wine server stopped under it" >>"$HUE_WINE_RERUN_LOG"
     continue
   fi
   cat "$messages" >&2

@@ -124,12 +124,13 @@ for rerun in 0 1; do
   err=$(grep -v '^Killed$' "$WORK/pause.err")
   if [ "$rerun" = 1 ]; then
     check "crash, rerun=1: the second run ends well (status $status)" '[ "$status" = 0 ]'
-    check "crash, rerun=1 says so: $err" '[ "$err" = "wine-run: the Wine server crashed under cmd; running it again" ]'
+    check "crash, rerun=1 says so: $err" '[ "$err" = \
+      "wine-run: the Wine server stopped under cmd (it was killed or it crashed); running cmd again on a new server" ]'
   else
     # (124: ended by the timeout, not by wine-run)
     check "crash, rerun=0: the program is ended (status $status)" '[ "$status" != 0 ] && [ "$status" != 124 ]'
     check "crash, rerun=0 says so: $err" '[ "$err" = \
-      "wine-run: the Wine server crashed under cmd, which was left waiting on it and was ended" ]'
+      "wine-run: the Wine server stopped under cmd (it was killed or it crashed); cmd was ended" ]'
   fi
 done
 

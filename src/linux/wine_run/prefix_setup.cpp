@@ -1,0 +1,275 @@
+#include "linux/wine_run/prefix_setup.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "linux/wine_run/child_process.h"
+#include "linux/wine_run/orphans.h"
+#include "linux/wine_run/owned_folder.h"
+#include "linux/wine_run/prefix_files.h"
+
+namespace wine_run {
+
+namespace {
+
+// The bounds of the set-up's waits. A prefix is made once (about 600 MB of
+// files, 8 s on an idle machine, far longer on a loaded one); the rest
+// takes a fraction of a second.
+constexpr int kMakeSeconds = 600;
+constexpr int kRegistrySeconds = 120;
+constexpr int kServerStartSeconds = 30;
+constexpr int kBootServerEndSeconds = 30;
+constexpr int kStopSeconds = 10;
+constexpr int kIdleSeconds = 120;
+constexpr int kDesktopSeconds = 60;
+
+// Wine's server works under /tmp (Debian's Wine under $TMPDIR, which
+// wine-run sets to this for every Wine process, so that one prefix never
+// gets two servers).
+constexpr const char* kServerTmp = "/tmp";
+
+std::string windowsPath(const std::string& linuxPath) {
+    return "Z:" + linuxPath;
+}
+
+int nullFd() {
+    static int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    return null;
+}
+
+bool makePrefix(Run& run) {
+    // A new prefix is a 32-bit one where Wine's 32-bit loader is there: the
+    // module and the host program are 32-bit, and a 32-bit prefix is half
+    // the size of a 64-bit one and boots faster. An existing prefix keeps
+    // the kind it was made as (Wine refuses to change it).
+    const bool fresh = !hasEntry(run.prefixFd, "system.reg");
+    if (fresh && access("/usr/lib/wine/wine", X_OK) == 0)
+        setenv("WINEARCH", "win32", 1);
+    const int made = runQuietlyWithin({run.loader, "wineboot", "-u"}, kMakeSeconds);
+    if (made < 0 || made != 0) {
+        unsetenv("WINEARCH");
+        if (made < 0)
+            say("wine-run: making the Wine prefix " + run.prefix + " took longer than " + std::to_string(kMakeSeconds) +
+                " s (wineboot -u had not ended) and was stopped; run again, or "
+                "remove " +
+                run.prefix + " first");
+        else
+            say("wine-run: wineboot -u could not make the Wine prefix " + run.prefix + " (status " +
+                std::to_string(made) + "); remove it and run again, or see `WINEDEBUG=err+all wineboot -u`");
+        run.serverFolder = serverFolderOf(run.prefixFd, kServerTmp);
+        const ServerIdentity left = probeServer(run.serverFolder);
+        if (left.pid != 0)
+            stopServerNow(run, left);
+        return false;
+    }
+    // A program that crashes ends with its status instead of waiting on a
+    // crash dialog that no one on a virtual display would close.
+    runQuietlyWithin({run.loader, "reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t",
+                      "REG_DWORD", "/d", "0", "/f"},
+                     kRegistrySeconds);
+    unsetenv("WINEARCH");
+    // The registry is written when the boot's server ends, a moment after
+    // its last program: the prefix is made once it has. A program of the
+    // boot that never ends (a plugplay.exe blocked on its pipe) would keep
+    // it up for ever: at the bound it is stopped, with its programs.
+    run.serverFolder = serverFolderOf(run.prefixFd, kServerTmp);
+    const ServerIdentity boot = probeServer(run.serverFolder);
+    if (boot.pid != 0) {
+        const int endFd = processEndFd(boot.pid);
+        if (endFd >= 0 && probeServer(run.serverFolder).pid == boot.pid &&
+            !endsWithin(endFd, kBootServerEndSeconds * 1000)) {
+            say("wine-run: the Wine server that made the prefix " + run.prefix + " still ran " +
+                std::to_string(kBootServerEndSeconds) +
+                " s after it (a program of the boot had not ended); it "
+                "was stopped with its programs");
+            stopServerNow(run, boot);
+        }
+        if (endFd >= 0)
+            close(endFd);
+    }
+    const int note = openInFolder(run.prefixFd, kMadeNote, O_WRONLY | O_CREAT);
+    if (note < 0) {
+        say("wine-run: " + run.prefix + "/" + kMadeNote + " cannot be written (" + std::strerror(errno) + ")");
+        return false;
+    }
+    close(note);
+    return true;
+}
+
+bool startServer(Run& run) {
+    const int status = runQuietlyWithin({"wineserver", "-p" + std::to_string(serverLingerSeconds(run.warmSeconds))},
+                                        kServerStartSeconds);
+    run.serverFolder = serverFolderOf(run.prefixFd, kServerTmp);
+    if (status < 0) {
+        say("wine-run: the Wine server for " + run.prefix + " was not up " + std::to_string(kServerStartSeconds) +
+            " s after wineserver started; see whether `WINEPREFIX=" + run.prefix + " wineserver -f -d1` runs");
+        return false;
+    }
+    // (Status 2: a server another program started meanwhile holds the
+    // prefix; it serves.)
+    if (probeServer(run.serverFolder).pid == 0) {
+        say("wine-run: no Wine server runs for " + run.prefix + " after wineserver ended (status " +
+            std::to_string(status) + "); see whether `WINEPREFIX=" + run.prefix + " wineserver -f -d1` runs");
+        return false;
+    }
+    return true;
+}
+
+bool startKeeper(Run& run) {
+    if (run.keeper.empty())
+        return true;
+    // A new note, so that no keeper of an earlier server holds its lock.
+    unlinkat(run.prefixFd, kKeeperNote, 0);
+    unlinkat(run.prefixFd, kDesktopReady, 0);
+    const int note = openInFolder(run.prefixFd, kKeeperNote, O_RDWR | O_CREAT | O_EXCL);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (note < 0 || fcntl(note, F_OFD_SETLK, &lock) != 0) {
+        say("wine-run: " + run.prefix + "/" + kKeeperNote + " cannot be made (" + std::strerror(errno) + ")");
+        if (note >= 0)
+            close(note);
+        return false;
+    }
+    const ServerIdentity server = probeServer(run.serverFolder);
+    const std::string text = keeperNoteText(server, run.need.display);
+    if (write(note, text.data(), text.size()) != ssize_t(text.size())) {
+        say("wine-run: " + run.prefix + "/" + kKeeperNote + " cannot be written (" + std::strerror(errno) + ")");
+        close(note);
+        return false;
+    }
+    // The keeper holds the note (and so its lock) as its standard input for
+    // as long as it lives, and nothing else of anyone's.
+    const pid_t keeper = startProcess({run.loader, run.keeper, windowsPath(run.prefix + "/" + kDesktopReady),
+                                       windowsPath(run.prefix + "/" + kJobsFile), std::to_string(run.warmSeconds)},
+                                      note, nullFd(), nullFd(), true);
+    close(note);
+    if (keeper < 0) {
+        say("wine-run: the desktop keeper " + run.keeper + " could not be started (" + std::strerror(errno) + ")");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void say(const std::string& line) {
+    const std::string text = line + "\n";
+    ssize_t ignored = write(2, text.data(), text.size());
+    (void)ignored;
+}
+
+PrefixFacts currentFacts(Run& run) {
+    if (run.serverFolder.empty())
+        run.serverFolder = serverFolderOf(run.prefixFd, kServerTmp);
+    return readPrefixFacts(run.prefixFd, run.serverFolder);
+}
+
+bool stopServerNow(Run& run, const ServerIdentity& server) {
+    const int endFd = processEndFd(server.pid);
+    if (endFd < 0)
+        return true;
+    // The descriptor is the server's only if it still holds the lock.
+    if (probeServer(run.serverFolder).pid != server.pid) {
+        close(endFd);
+        return true;
+    }
+    // INT: the server ends every program of its own first.
+    signalProcess(endFd, SIGINT);
+    bool ended = endsWithin(endFd, kStopSeconds * 1000);
+    if (!ended) {
+        signalProcess(endFd, SIGKILL);
+        ended = endsWithin(endFd, kStopSeconds * 1000);
+        endOrphans(run.prefix, ticksSinceBoot());
+    }
+    close(endFd);
+    if (!ended)
+        say("wine-run: the Wine server of " + run.prefix + " (process " + std::to_string(server.pid) +
+            ") would not end, even killed, within " + std::to_string(2 * kStopSeconds) + " s");
+    return ended;
+}
+
+bool waitForDesktop(const Run& run) {
+    if (run.keeper.empty() || hasEntry(run.prefixFd, kDesktopReady))
+        return true;
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch >= 0)
+        inotify_add_watch(watch, ("/proc/self/fd/" + std::to_string(run.prefixFd)).c_str(),
+                          IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR);
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool up = false;
+    for (;;) {
+        if (hasEntry(run.prefixFd, kDesktopReady)) {
+            up = true;
+            break;
+        }
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long spent = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (spent >= kDesktopSeconds * 1000LL)
+            break;
+        // An event in the prefix, or a second at most (a watch that could
+        // not be set misses none that way).
+        struct pollfd wait = {watch, POLLIN, 0};
+        const long long left = kDesktopSeconds * 1000LL - spent;
+        if (watch >= 0 && poll(&wait, 1, int(left < 1000 ? left : 1000)) > 0) {
+            char events[4096];
+            while (read(watch, events, sizeof events) > 0) {
+            }
+        } else if (watch < 0) {
+            struct timespec pause = {0, 50000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (watch >= 0)
+        close(watch);
+    if (!up)
+        say("wine-run: Wine's desktop for " + run.prefix + " was not up " + std::to_string(kDesktopSeconds) +
+            " s after its keeper started; end the prefix's server (WINEPREFIX=" + run.prefix +
+            " wineserver -k) and run again");
+    return up;
+}
+
+bool carryOut(Run& run, const StartPlan& plan) {
+    PrefixFacts facts = currentFacts(run);
+    if (plan.stopServer && facts.server.pid != 0) {
+        if (plan.onceIdle) {
+            // Every running job holds the jobs file shared: the exclusive
+            // lock is had once none does.
+            if (!lockWithin(run.jobsFd, true, kIdleSeconds)) {
+                say(std::string("wine-run: the Wine server of ") + run.prefix + " keeps " + plan.why +
+                    " and jobs still run on it; waited " + std::to_string(kIdleSeconds) +
+                    " s for them to end; run this program once they are done, or give it a prefix of its own "
+                    "(HUE_WINE_PREFIX)");
+                return false;
+            }
+        }
+        if (!stopServerNow(run, facts.server))
+            return false;
+        facts = currentFacts(run);
+    }
+    if (plan.endOrphans || facts.keeperAlive) {
+        // Before the server that runs now, if any: its own processes stay.
+        const unsigned long long before = facts.server.pid != 0 ? startOf(facts.server.pid) : ticksSinceBoot();
+        if (facts.keeperAlive && !(facts.keeperServer == facts.server && facts.server.pid != 0))
+            endOrphans(run.prefix, before != 0 ? before : ticksSinceBoot());
+    }
+    if (plan.makePrefix && !hasEntry(run.prefixFd, kMadeNote) && !makePrefix(run))
+        return false;
+    if (plan.startServer && probeServer(run.serverFolder).pid == 0 && !startServer(run))
+        return false;
+    if (plan.startKeeper && !startKeeper(run))
+        return false;
+    return true;
+}
+
+} // namespace wine_run
