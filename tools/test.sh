@@ -63,35 +63,30 @@ Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB_PID=$!
 export DISPLAY=":$DISPLAY_NUMBER"
 
-# Wine's desktop process would end soon after its last window does, and the
-# next program with a window would start it again with that program's
-# descriptors (so CTest would wait on the test's output until the desktop
-# ended) while others that start at the same moment race it. wine-run keeps
-# one desktop up beside each server it starts, with no descriptors of the
-# tests' (see tools/wine_desktop_keeper.c).
-# Make the tree's prefix and its server once, before tests run in parallel.
-run "$ROOT/build/win32/wine-run" cmd /c exit >/dev/null 2>&1 || true
-desktop_up() {
-  for pid in $(pgrep -f 'explorer.exe /desktop'); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
-  done
-  return 1
-}
-for _ in $(seq 150); do
-  desktop_up && break
-  sleep 0.2
-done
-desktop_up || echo "test.sh: Wine's desktop is not up after 30 s; tests with windows will race to start it" >&2
+# The tree's prefix, its server and its desktop (on this display), made
+# once before tests run in parallel; wine-run waits for the desktop and says
+# so in one line if it is not up.
+run "$ROOT/build/win32/wine-run" cmd /c exit >/dev/null || true
+# Every test run again because its Wine server went away under it (wine-run
+# and tests/support/rerun_on_lost_server.sh write a line each), shown after
+# the Wine tests; more than two fail the suite.
+RERUNS="$ROOT/build/win32/reruns.txt"
+rm -f "$RERUNS"
+export HUE_WINE_RERUN_LOG="$RERUNS"
 
 JOBS=$(nproc)
 status=0
 echo "== native tests"
 run ctest --test-dir "$ROOT/build/native" -j "$JOBS" --output-on-failure || status=1
 echo "== 32-bit module under Wine"
-# A case whose Wine server crashes under it is ended and run again by
-# wine-run. A test that hangs for any other reason reaches its timeout and
-# is run once more; a test that fails is not.
-run ctest --test-dir "$ROOT/build/win32" -j "$JOBS" --output-on-failure --repeat after-timeout:2 || status=1
+# A case whose Wine server goes away under it is ended and run again by
+# wine-run, and counted; nothing else runs twice.
+run ctest --test-dir "$ROOT/build/win32" -j "$JOBS" --output-on-failure || status=1
+reruns=0
+[ ! -s "$RERUNS" ] || reruns=$(wc -l <"$RERUNS")
+echo "== reruns: $reruns (a test whose Wine server went away under it)"
+[ "$reruns" = 0 ] || cat "$RERUNS"
+[ "$reruns" -le 2 ] || { echo "test.sh: $reruns reruns, more than two: the suite fails" >&2; status=1; }
 echo "== fuzz targets, a bounded run of each"
 run "$ROOT/tools/fuzz.sh" || status=1
 exit $status

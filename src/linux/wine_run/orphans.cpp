@@ -15,8 +15,8 @@
 namespace wine_run {
 
 bool isOrphan(const ProcessFacts& process, unsigned long long before) {
-    return process.wineLoader && process.ofPrefix && process.sameRoot && process.ours && !process.underWineRun &&
-           process.startedAt != 0 && process.startedAt < before;
+    return process.wineLoader && process.ofPrefix && process.sameRoot && process.ours && process.startedAt != 0 &&
+           process.startedAt < before;
 }
 
 unsigned long long ticksSinceBoot() {
@@ -125,9 +125,6 @@ int endOrphans(const std::string& prefix, unsigned long long before) {
             }
             const std::string fields = statFieldsAfterName(int(pid));
             facts.startedAt = std::strtoull(statField(fields, 22).c_str(), nullptr, 10);
-            const std::string parent = statField(fields, 4);
-            const std::string parentName = readAll("/proc/" + parent + "/comm");
-            facts.underWineRun = parentName == "wine-run\n";
         }
         if (isOrphan(facts, before) && signalProcess(endFd, SIGKILL))
             ++ended;

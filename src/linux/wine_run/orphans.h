@@ -4,7 +4,8 @@
 // the processes of this machine: Wine loaders of this prefix (by their
 // environment), in this root (roots side by side share one process table
 // and may have prefixes of the same path), of this user, started before
-// `before` and not the program of another wine-run (which that run ends).
+// `before` (the programs of other runs among them: their server is gone
+// too, and their runs say so).
 #pragma once
 #include <string>
 
@@ -15,7 +16,6 @@ struct ProcessFacts {
     bool ofPrefix = false;   // WINEPREFIX is the prefix, exactly
     bool sameRoot = false;
     bool ours = false;                // the user's
-    bool underWineRun = false;        // its parent is a wine-run
     unsigned long long startedAt = 0; // clock ticks since the boot
 };
 bool isOrphan(const ProcessFacts& process, unsigned long long before);

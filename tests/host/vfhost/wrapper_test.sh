@@ -9,6 +9,9 @@ set -u
 ROOT=$1 BUILD=$2 NATIVE=$3
 WORK=$(mktemp -d)
 export HUE_WINE_PREFIX=$WORK/prefix VFHOST_BUILD=$BUILD
+# The servers killed here on purpose are not the suite's reruns: this test
+# counts its own.
+export HUE_WINE_RERUN_LOG=$WORK/reruns.txt
 VFHOST=$ROOT/tools/vfhost
 MODULE=$BUILD/bin/hue.vft
 . "$(dirname "$0")/../../support/checks.sh"
@@ -124,6 +127,8 @@ for rerun in 0 1; do
   err=$(grep -v '^Killed$' "$WORK/pause.err")
   if [ "$rerun" = 1 ]; then
     check "crash, rerun=1: the second run ends well (status $status)" '[ "$status" = 0 ]'
+    check "crash, rerun=1 is counted: $(cat "$WORK/reruns.txt" 2>/dev/null)" '[ "$(cat "$WORK/reruns.txt" 2>/dev/null)" = \
+      "wine-run: cmd ran again: its Wine server stopped under it (in $HUE_WINE_PREFIX)" ]'
     check "crash, rerun=1 says so: $err" '[ "$err" = \
       "wine-run: the Wine server stopped under cmd (it was killed or it crashed); running cmd again on a new server" ]'
   else

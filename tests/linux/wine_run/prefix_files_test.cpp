@@ -240,9 +240,6 @@ TEST(Orphans, OnlyWineProcessesOfThisPrefixRootAndUserStartedBeforeTheBound) {
         other.*fact = false;
         EXPECT_FALSE(wine_run::isOrphan(other, 101));
     }
-    wine_run::ProcessFacts program = orphan;
-    program.underWineRun = true;
-    EXPECT_FALSE(wine_run::isOrphan(program, 101)) << "another run's program is that run's to end";
     wine_run::ProcessFacts unknown = orphan;
     unknown.startedAt = 0;
     EXPECT_FALSE(wine_run::isOrphan(unknown, 101));

@@ -369,8 +369,17 @@ private:
             PackedHandle packed;
             if (ring_ != nullptr) {
                 uint32_t slot = 0;
-                if (!filter_.receiveSlot(slot))
+                if (!filter_.receiveSlot(slot)) {
+                    // The host program's results have ended. Had it ended
+                    // early (its Wine server gone), frames waiting for a
+                    // slot it gives back would wait for ever, with nothing
+                    // written to fail: the sending side stops (after a
+                    // whole job there is nothing left on it).
+                    toPack_.stop();
+                    toSend_.stop();
+                    sendFrames_.stop();
                     break;
+                }
                 ring_->removeName(); // the host program has the ring mapped
                 std::lock_guard<std::mutex> hold(inHostLock_);
                 if (slot < inHost_.size())
