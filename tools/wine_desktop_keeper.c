@@ -10,19 +10,27 @@
  * about it, whose lock says, for as long as this program lives, that the
  * desktop is up and on which display.
  *
+ * A new server's first program boots its services, which keep that
+ * program's standard error for as long as they live: wine-run lets this
+ * program boot them, and starts a job's program once STARTED_FILE says it
+ * runs.
+ *
  * It ends once no job has started or ended for WARM_SECONDS (wine-run
  * touches JOBS_FILE at both, and every while during a long job); the
  * desktop and then the server, the last program of which it is, end a
  * moment later. No Wine process of ours runs for ever.
- *   wine_desktop_keeper READY_FILE JOBS_FILE WARM_SECONDS
- *   READY_FILE is made once the desktop is up.
+ *   wine_desktop_keeper STARTED_FILE READY_FILE JOBS_FILE WARM_SECONDS
+ *   STARTED_FILE is made once this program runs (the services are up),
+ *   READY_FILE once the desktop is.
  */
 #include <windows.h>
 
 #include <shellapi.h>
 #include <stdlib.h>
 
-static ULONGLONG ticksOf(const FILETIME* time) { return ((ULONGLONG)time->dwHighDateTime << 32) | time->dwLowDateTime; }
+static ULONGLONG ticksOf(const FILETIME* time) {
+    return ((ULONGLONG)time->dwHighDateTime << 32) | time->dwLowDateTime;
+}
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show) {
     (void)instance;
@@ -31,19 +39,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
     (void)show;
     int count = 0;
     LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (words == NULL || count != 4)
+    if (words == NULL || count != 5)
         return 2;
+    HANDLE started = CreateFileW(words[1], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (started != INVALID_HANDLE_VALUE)
+        CloseHandle(started);
     /* Starts the desktop process if none runs, and waits until it is up;
      * from here on this process is one of the desktop's users. */
     GetDesktopWindow();
-    HANDLE ready = CreateFileW(words[1], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE ready = CreateFileW(words[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (ready != INVALID_HANDLE_VALUE)
         CloseHandle(ready);
     /* File times count 100 ns. */
-    const ULONGLONG warm = (ULONGLONG)_wtoi(words[3]) * 10000000ull;
+    const ULONGLONG warm = (ULONGLONG)_wtoi(words[4]) * 10000000ull;
     for (;;) {
         WIN32_FILE_ATTRIBUTE_DATA jobs;
-        if (!GetFileAttributesExW(words[2], GetFileExInfoStandard, &jobs))
+        if (!GetFileAttributesExW(words[3], GetFileExInfoStandard, &jobs))
             return 0; /* the prefix is gone */
         FILETIME now;
         GetSystemTimeAsFileTime(&now);

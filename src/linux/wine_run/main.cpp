@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -106,9 +107,9 @@ bool prepare(Run& run) {
     StartPlan plan = planStart(currentFacts(run), run.need);
     if (runsAtOnce(plan))
         return true;
-    const bool onlyDesktop =
+    const bool onlyWaits =
         !plan.endOrphans && !plan.stopServer && !plan.makePrefix && !plan.startServer && !plan.startKeeper;
-    if (!onlyDesktop) {
+    if (!onlyWaits) {
         // The set-up is one run's at a time; a restart waits for the jobs,
         // so this one's own share is let go while it waits.
         unlock(run.jobsFd);
@@ -128,7 +129,7 @@ bool prepare(Run& run) {
         if (!done)
             return false;
     }
-    return !plan.waitForDesktop || waitForDesktop(run);
+    return (!plan.waitForKeeper || waitForKeeper(run)) && (!plan.waitForDesktop || waitForDesktop(run));
 }
 
 } // namespace
@@ -187,15 +188,17 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> command(argv + 1, argv + argc);
     const std::string name = programName(command[0]);
+    run.programName = name;
     // A test case (HUE_WINE_RERUN_ON_CRASH=1) starts from nothing and says
-    // all it does in its status, so one whose server went away under it
-    // runs again on a new server, up to twice more; any other program may
-    // have read or written part of its streams, and ends.
+    // all it does in its status, so one whose server crashed under it (its
+    // core dump shows it) runs again on a new server, up to twice more; any
+    // other program may have read or written part of its streams, and ends.
     const bool rerunAllowed = std::getenv("HUE_WINE_RERUN_ON_CRASH") != nullptr &&
                               std::strcmp(std::getenv("HUE_WINE_RERUN_ON_CRASH"), "1") == 0;
     for (int attempt = 1;; ++attempt) {
         if (!prepare(run))
             return 125;
+        const long long startedAt = (long long)time(nullptr);
         const ProgramOutcome outcome = runProgram(run, command, currentFacts(run).server);
         unlock(run.jobsFd);
         if (!outcome.serverLost)
@@ -205,14 +208,17 @@ int main(int argc, char** argv) {
                 " runs on a new server");
             continue;
         }
-        if (rerunAllowed && attempt < kRunsOnLostServer) {
-            say("wine-run: the Wine server stopped under " + name + " (it was killed or it crashed); running " + name +
+        // A crash is shown by the core dump the server left (where the
+        // caller has them written); a server killed from outside leaves none.
+        const std::string dump = crashDumpOf(run, startedAt);
+        const std::string how = dump.empty() ? "it was killed or it crashed" : "it crashed: its core dump is " + dump;
+        if (rerunAllowed && !dump.empty() && attempt < kRunsOnLostServer) {
+            say("wine-run: the Wine server stopped under " + name + " (" + how + "); running " + name +
                 " again on a new server");
-            noteRerun("wine-run: " + name + " ran again: its Wine server stopped under it (in " + run.prefix + ")");
+            noteRerun("wine-run: " + name + " ran again: its Wine server crashed under it (" + dump + ")");
             continue;
         }
-        say("wine-run: the Wine server stopped under " + name + " (it was killed or it crashed); " + name +
-            " was ended");
+        say("wine-run: the Wine server stopped under " + name + " (" + how + "); " + name + " was ended");
         return 1;
     }
 }

@@ -122,6 +122,7 @@ PrefixFacts readPrefixFacts(int prefix, const std::string& serverFolder) {
         }
         close(note);
     }
+    facts.keeperRuns = facts.keeperAlive && hasEntry(prefix, kKeeperStarted);
     facts.desktopUp = facts.keeperAlive && hasEntry(prefix, kDesktopReady);
     return facts;
 }

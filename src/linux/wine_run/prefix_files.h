@@ -14,7 +14,8 @@ inline constexpr const char* kMadeNote = ".ready";
 inline constexpr const char* kSetupLock = ".wine-run-lock";   // held while a run sets the prefix up
 inline constexpr const char* kJobsFile = ".wine-run-jobs";    // shared by every running job; its time is the last job's
 inline constexpr const char* kKeeperNote = ".desktop-keeper"; // locked by the keeper while it lives
-inline constexpr const char* kDesktopReady = ".desktop-ready"; // made by the keeper once the desktop is up
+inline constexpr const char* kKeeperStarted = ".desktop-started"; // made by the keeper once it runs
+inline constexpr const char* kDesktopReady = ".desktop-ready";    // made by the keeper once the desktop is up
 
 // The folder the prefix's server works in: Wine names it from the prefix's
 // device and inode, under /tmp/.wine-UID or, in Debian's Wine, under the

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -106,8 +107,22 @@ bool makePrefix(Run& run) {
 }
 
 bool startServer(Run& run) {
+    // HUE_WINE_SERVER_CORES=1 (the test suite's): a server that crashes
+    // leaves its core dump in its folder, which shows the crash for what it
+    // is (and lets a test case run again).
+    struct rlimit cores, before;
+    const bool dumpCores = std::getenv("HUE_WINE_SERVER_CORES") != nullptr &&
+                           std::strcmp(std::getenv("HUE_WINE_SERVER_CORES"), "1") == 0 &&
+                           getrlimit(RLIMIT_CORE, &before) == 0;
+    if (dumpCores) {
+        cores = before;
+        cores.rlim_cur = cores.rlim_max;
+        setrlimit(RLIMIT_CORE, &cores);
+    }
     const int status = runQuietlyWithin({"wineserver", "-p" + std::to_string(serverLingerSeconds(run.warmSeconds))},
                                         kServerStartSeconds);
+    if (dumpCores)
+        setrlimit(RLIMIT_CORE, &before);
     run.serverFolder = serverFolderOf(run.prefixFd, kServerTmp);
     if (status < 0) {
         say("wine-run: the Wine server for " + run.prefix + " was not up " + std::to_string(kServerStartSeconds) +
@@ -129,6 +144,7 @@ bool startKeeper(Run& run) {
         return true;
     // A new note, so that no keeper of an earlier server holds its lock.
     unlinkat(run.prefixFd, kKeeperNote, 0);
+    unlinkat(run.prefixFd, kKeeperStarted, 0);
     unlinkat(run.prefixFd, kDesktopReady, 0);
     const int note = openInFolder(run.prefixFd, kKeeperNote, O_RDWR | O_CREAT | O_EXCL);
     struct flock lock = {};
@@ -149,7 +165,8 @@ bool startKeeper(Run& run) {
     }
     // The keeper holds the note (and so its lock) as its standard input for
     // as long as it lives, and nothing else of anyone's.
-    const pid_t keeper = startProcess({run.loader, run.keeper, windowsPath(run.prefix + "/" + kDesktopReady),
+    const pid_t keeper = startProcess({run.loader, run.keeper, windowsPath(run.prefix + "/" + kKeeperStarted),
+                                       windowsPath(run.prefix + "/" + kDesktopReady),
                                        windowsPath(run.prefix + "/" + kJobsFile), std::to_string(run.warmSeconds)},
                                       note, nullFd(), nullFd(), true);
     close(note);
@@ -161,6 +178,15 @@ bool startKeeper(Run& run) {
 }
 
 } // namespace
+
+std::string crashDumpOf(const Run& run, long long notBeforeSeconds) {
+    const std::string core = run.serverFolder + "/core";
+    struct stat dump;
+    if (run.serverFolder.empty() || lstat(core.c_str(), &dump) != 0 || !S_ISREG(dump.st_mode) ||
+        dump.st_mtime < notBeforeSeconds)
+        return "";
+    return core;
+}
 
 void say(const std::string& line) {
     const std::string text = line + "\n";
@@ -198,8 +224,12 @@ bool stopServerNow(Run& run, const ServerIdentity& server) {
     return ended;
 }
 
-bool waitForDesktop(const Run& run) {
-    if (run.keeper.empty() || hasEntry(run.prefixFd, kDesktopReady))
+namespace {
+
+// Waits up to `seconds` for the keeper's file `name` (an event in the
+// prefix wakes the wait; a second at most passes between looks).
+bool waitForKeeperFile(const Run& run, const char* name, int seconds) {
+    if (run.keeper.empty() || hasEntry(run.prefixFd, name))
         return true;
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch >= 0)
@@ -207,20 +237,18 @@ bool waitForDesktop(const Run& run) {
                           IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR);
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    bool up = false;
+    bool there = false;
     for (;;) {
-        if (hasEntry(run.prefixFd, kDesktopReady)) {
-            up = true;
+        if (hasEntry(run.prefixFd, name)) {
+            there = true;
             break;
         }
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long long spent = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (spent >= kDesktopSeconds * 1000LL)
+        if (spent >= seconds * 1000LL)
             break;
-        // An event in the prefix, or a second at most (a watch that could
-        // not be set misses none that way).
+        const long long left = seconds * 1000LL - spent;
         struct pollfd wait = {watch, POLLIN, 0};
-        const long long left = kDesktopSeconds * 1000LL - spent;
         if (watch >= 0 && poll(&wait, 1, int(left < 1000 ? left : 1000)) > 0) {
             char events[4096];
             while (read(watch, events, sizeof events) > 0) {
@@ -232,11 +260,27 @@ bool waitForDesktop(const Run& run) {
     }
     if (watch >= 0)
         close(watch);
-    if (!up)
-        say("wine-run: Wine's desktop for " + run.prefix + " was not up " + std::to_string(kDesktopSeconds) +
-            " s after its keeper started; end the prefix's server (WINEPREFIX=" + run.prefix +
-            " wineserver -k) and run again");
-    return up;
+    return there;
+}
+
+} // namespace
+
+bool waitForKeeper(const Run& run) {
+    if (waitForKeeperFile(run, kKeeperStarted, kDesktopSeconds))
+        return true;
+    say("wine-run: the desktop keeper of " + run.prefix + " was not running " + std::to_string(kDesktopSeconds) +
+        " s after it started (the Wine server's services did not come up); end the prefix's server (WINEPREFIX=" +
+        run.prefix + " wineserver -k) and run again");
+    return false;
+}
+
+bool waitForDesktop(const Run& run) {
+    if (waitForKeeperFile(run, kDesktopReady, kDesktopSeconds))
+        return true;
+    say("wine-run: Wine's desktop for " + run.prefix + " was not up " + std::to_string(kDesktopSeconds) +
+        " s after its keeper started; end the prefix's server (WINEPREFIX=" + run.prefix +
+        " wineserver -k) and run again");
+    return false;
 }
 
 bool carryOut(Run& run, const StartPlan& plan) {
@@ -257,11 +301,15 @@ bool carryOut(Run& run, const StartPlan& plan) {
             return false;
         facts = currentFacts(run);
     }
-    if (plan.endOrphans || facts.keeperAlive) {
+    if (facts.keeperAlive && !(facts.keeperServer == facts.server && facts.server.pid != 0)) {
         // Before the server that runs now, if any: its own processes stay.
-        const unsigned long long before = facts.server.pid != 0 ? startOf(facts.server.pid) : ticksSinceBoot();
-        if (facts.keeperAlive && !(facts.keeperServer == facts.server && facts.server.pid != 0))
-            endOrphans(run.prefix, before != 0 ? before : ticksSinceBoot());
+        const unsigned long long now = ticksSinceBoot();
+        const unsigned long long before = facts.server.pid != 0 ? startOf(facts.server.pid) : now;
+        const int ended = endOrphans(run.prefix, before != 0 ? before : now);
+        if (ended > 0)
+            say("wine-run: the Wine server of " + run.prefix +
+                " had gone away (it was killed or it crashed) and left " + std::to_string(ended) +
+                " of its programs waiting on it; they were ended, and " + run.programName + " runs on a new server");
     }
     if (plan.makePrefix && !hasEntry(run.prefixFd, kMadeNote) && !makePrefix(run))
         return false;

@@ -18,13 +18,16 @@ struct Run {
     std::string keeper;       // the desktop keeper's .exe (empty: none)
     int warmSeconds = kDefaultWarmSeconds;
     DesktopNeed need;
-    int jobsFd = -1; // the jobs file, shared-locked while the program runs
+    int jobsFd = -1;         // the jobs file, shared-locked while the program runs
+    std::string programName; // for messages
 };
 
 // Does what the plan asks; false with the line printed when a step failed.
 bool carryOut(Run& run, const StartPlan& plan);
 
-// Waits (bounded) for the keeper's desktop; false with the line printed.
+// Waits (bounded) for the keeper to run, or for its desktop; false with the
+// line printed.
+bool waitForKeeper(const Run& run);
 bool waitForDesktop(const Run& run);
 
 // Re-reads the prefix's facts (the server folder too, once there is one).
@@ -33,6 +36,10 @@ PrefixFacts currentFacts(Run& run);
 // Stops the prefix's server now (its programs end with it), and ends what it
 // leaves behind. Bounded; false with the line printed when it would not end.
 bool stopServerNow(Run& run, const ServerIdentity& server);
+
+// The core dump a crashed server left in its folder (written at or after
+// `notBeforeSeconds`, in seconds since the epoch), or empty.
+std::string crashDumpOf(const Run& run, long long notBeforeSeconds);
 
 // The line wine-run prints, with its name.
 void say(const std::string& line);

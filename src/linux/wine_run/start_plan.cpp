@@ -8,7 +8,7 @@ bool operator==(const ServerIdentity& a, const ServerIdentity& b) {
 
 bool runsAtOnce(const StartPlan& plan) {
     return !plan.endOrphans && !plan.stopServer && !plan.makePrefix && !plan.startServer && !plan.startKeeper &&
-           !plan.waitForDesktop;
+           !plan.waitForKeeper && !plan.waitForDesktop;
 }
 
 namespace {
@@ -18,6 +18,7 @@ namespace {
 StartPlan freshServer(StartPlan plan, const DesktopNeed& need) {
     plan.startServer = true;
     plan.startKeeper = true;
+    plan.waitForKeeper = true;
     plan.waitForDesktop = need.windows;
     return plan;
 }
@@ -50,6 +51,8 @@ StartPlan planStart(const PrefixFacts& facts, const DesktopNeed& need) {
         // A program without windows runs on any desktop; one with windows
         // only on a desktop of its own display.
         if (!need.windows || facts.keeperDisplay == need.display) {
+            // (A keeper whose desktop is up runs, whatever it said before.)
+            plan.waitForKeeper = !facts.keeperRuns && !facts.desktopUp;
             plan.waitForDesktop = need.windows && !facts.desktopUp;
             plan.why = "a warm server";
             return plan;

@@ -31,10 +31,12 @@ struct PrefixFacts {
     ServerIdentity server; // the server that runs now
     // The desktop keeper, from its note: alive while the note is locked
     // (the keeper holds it), started for `keeperServer` with a desktop on
-    // `keeperDisplay`; `desktopUp` once it said its desktop is up.
+    // `keeperDisplay`; `keeperRuns` once it said it runs, `desktopUp` once
+    // it said its desktop is up.
     bool keeperAlive = false;
     ServerIdentity keeperServer;
     std::string keeperDisplay;
+    bool keeperRuns = false; // it said it runs (so the services are up)
     bool desktopUp = false;
 };
 
@@ -45,6 +47,10 @@ struct StartPlan {
     bool makePrefix = false;  // wineboot, first
     bool startServer = false; // a server with the warm time
     bool startKeeper = false; // the keeper, which holds the desktop up
+    // A new server's first program boots its services, which keep that
+    // program's standard error: the keeper is that program, and the job's
+    // starts once the keeper runs.
+    bool waitForKeeper = false;
     bool waitForDesktop = false;
     const char* why = ""; // what was found, for the line a failure prints
 };

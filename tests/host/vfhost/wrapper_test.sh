@@ -99,8 +99,11 @@ check "the same key list from a file: the picture is the model's at 1,1" \
 
 # A server that crashes under a program: the program, left waiting on it, is
 # ended with one line, or runs once more with a new server where the caller
-# allows it (HUE_WINE_RERUN_ON_CRASH=1). The program is cmd's pause, which
-# waits for a line on its input, after a word that says the run started.
+# allows it (HUE_WINE_RERUN_ON_CRASH=1) and the crash is shown by the core
+# dump the server leaves (HUE_WINE_SERVER_CORES=1). The program is cmd's
+# pause, which waits for a line on its input, after a word that says the run
+# started. Without core dumps there is no rerun.
+export HUE_WINE_SERVER_CORES=1
 prefix_server() { # the prefix's server process
   for pid in $(pgrep '^wineserver'); do
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$HUE_WINE_PREFIX" && echo "$pid"
@@ -117,6 +120,8 @@ for rerun in 0 1; do
   exec 7>"$WORK/in.fifo"
   wait_for "crash, rerun=$rerun: the program to start" 30 '[ "$(runs)" -ge 1 ]'
   kill -SEGV "$(prefix_server)"
+  # (Wine's server works in a folder named in the prefix and by its inode.)
+  core=/tmp/$(cat "$HUE_WINE_PREFIX/wineserver")/server-$(printf '%x-%x' $(stat -c '%d %i' "$HUE_WINE_PREFIX"))/core
   if [ "$rerun" = 1 ]; then
     wait_for "crash, rerun=1: the program to run again" 30 '[ "$(runs)" -ge 2 ]'
     echo >&7
@@ -128,15 +133,36 @@ for rerun in 0 1; do
   if [ "$rerun" = 1 ]; then
     check "crash, rerun=1: the second run ends well (status $status)" '[ "$status" = 0 ]'
     check "crash, rerun=1 is counted: $(cat "$WORK/reruns.txt" 2>/dev/null)" '[ "$(cat "$WORK/reruns.txt" 2>/dev/null)" = \
-      "wine-run: cmd ran again: its Wine server stopped under it (in $HUE_WINE_PREFIX)" ]'
+      "wine-run: cmd ran again: its Wine server crashed under it ($core)" ]'
     check "crash, rerun=1 says so: $err" '[ "$err" = \
-      "wine-run: the Wine server stopped under cmd (it was killed or it crashed); running cmd again on a new server" ]'
+      "wine-run: the Wine server stopped under cmd (it crashed: its core dump is $core); running cmd again on a new server" ]'
   else
     # (124: ended by the timeout, not by wine-run)
     check "crash, rerun=0: the program is ended (status $status)" '[ "$status" != 0 ] && [ "$status" != 124 ]'
     check "crash, rerun=0 says so: $err" '[ "$err" = \
-      "wine-run: the Wine server stopped under cmd (it was killed or it crashed); cmd was ended" ]'
+      "wine-run: the Wine server stopped under cmd (it crashed: its core dump is $core); cmd was ended" ]'
   fi
+  rm -f "$core"
 done
+unset HUE_WINE_SERVER_CORES
+# Killed from outside (no core dump), the program ends even where a rerun
+# is allowed: nothing shows a cause but a kill.
+stop_server
+rm -f "$WORK/in.fifo" "$WORK/pause.out"
+mkfifo "$WORK/in.fifo"
+HUE_WINE_RERUN_ON_CRASH=1 timeout 120 "$BUILD/wine-run" cmd /c "echo started& pause" <"$WORK/in.fifo" \
+  >"$WORK/pause.out" 2>"$WORK/pause.err" &
+job=$!
+exec 7>"$WORK/in.fifo"
+wait_for "killed: the program to start" 30 '[ "$(runs)" -ge 1 ]'
+kill -KILL "$(prefix_server)"
+exec 7>&-
+wait $job
+status=$?
+err=$(grep -v '^Killed$' "$WORK/pause.err")
+check "killed, rerun allowed: the program is ended (status $status), once ($(runs) runs)" \
+  '[ "$status" = 1 ] && [ "$(runs)" = 1 ]'
+check "killed, rerun allowed, says so: $err" '[ "$err" = \
+  "wine-run: the Wine server stopped under cmd (it was killed or it crashed); cmd was ended" ]'
 
 checks_result hostapp.Wrapper

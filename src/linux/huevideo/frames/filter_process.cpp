@@ -15,6 +15,7 @@
 #include "linux/huevideo/job/host_limits.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
+#include "linux/huevideo/job/notes.h"
 
 extern char** environ;
 
@@ -89,17 +90,22 @@ struct Pipe {
 
 // What a host program is told besides its command line.
 constexpr char kProgressVariable[] = "VFHOST_PROGRESS";
+// A render opens no window: its host program starts without waiting for
+// Wine's desktop (wine-run).
+constexpr char kNoWindowVariable[] = "HUE_WINE_NO_WINDOW";
 
 } // namespace
 
 std::vector<std::string> hostEnvironment(char* const* environment) {
-    const std::string quiet = std::string(kProgressVariable) + "=";
+    const std::string quiet = std::string(kProgressVariable) + "=", noWindow = std::string(kNoWindowVariable) + "=";
     std::vector<std::string> words;
     for (char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, quiet.c_str(), quiet.size()) != 0)
+        if (std::strncmp(*entry, quiet.c_str(), quiet.size()) != 0 &&
+            std::strncmp(*entry, noWindow.c_str(), noWindow.size()) != 0)
             words.emplace_back(*entry);
     // The progress line is ours; the host program keeps quiet.
     words.push_back(quiet + "0");
+    words.push_back(noWindow + "1");
     return words;
 }
 
@@ -484,4 +490,15 @@ void FilterProcess::wait() {
     throwIfInterrupted();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         failAt(Stage::Filter, subject_, lastWords("the host program failed (" + statusText(status) + ")"));
+    // What wine-run told of the job's Wine (a server that had gone away and
+    // a new one started) is the user's to know, also when the job went well.
+    for (size_t at = 0; at < errors_.size();) {
+        size_t end = errors_.find('\n', at);
+        if (end == std::string::npos)
+            end = errors_.size();
+        const std::string line = errors_.substr(at, end - at);
+        if (line.rfind("wine-run: ", 0) == 0)
+            warn(line);
+        at = end + 1;
+    }
 }
