@@ -262,16 +262,16 @@ case_host_cannot_start() {
       # (root may write anywhere: a user of the case's own)
       need_root
       make_user user
-      chmod 777 .
+      chmod 1777 . # (sticky, as /tmp: wine-run refuses a prefix whose folder anyone may replace)
       runner=(runuser -u "$user" -- env "TMPDIR=$WORK/readonly" "HUE_WINE_PREFIX=$HUE_WINE_PREFIX")
       begin="huevideo: TMPDIR=$WORK/readonly"
       ;;
     TMPDIR=*) runner=(env "$how") begin="huevideo: " ;;
     prefix\ of\ another\ user)
-      # The tree's prefix is root's: another user's job is refused by Wine.
+      # The tree's prefix is root's: another user's job is refused by wine-run.
       need_root
       make_user user
-      chmod 777 .
+      chmod 1777 . # (sticky, as /tmp: wine-run refuses a prefix whose folder anyone may replace)
       runner=(runuser -u "$user" -- env HOME="$WORK" TMPDIR="$WORK" HUE_WINE_PREFIX="$HUE_WINE_PREFIX")
       warm=no
       ;;

@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
         say(failure);
         return 125;
     }
+    forgetForeignServerFolder(run.prefixFd, "/tmp");
     run.jobsFd = openInFolder(run.prefixFd, kJobsFile, O_RDWR | O_CREAT);
     if (run.jobsFd < 0) {
         say("wine-run: " + run.prefix + "/" + kJobsFile + " cannot be opened (" + std::strerror(errno) + ")");

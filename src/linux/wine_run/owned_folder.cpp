@@ -111,10 +111,13 @@ int openOwnFolder(const std::string& path, std::string& failure) {
     const int openError = errno;
     struct stat folder;
     if (fd < 0) {
-        // A link (ELOOP) or a file (ENOTDIR) where the folder should be.
-        if (fstatat(parentFd, name.c_str(), &folder, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (openError == ELOOP || openError == ENOTDIR))
+        // A link (ELOOP) or a file (ENOTDIR) where the folder should be, or
+        // another user's folder this one may not even open.
+        const bool seen = fstatat(parentFd, name.c_str(), &folder, AT_SYMLINK_NOFOLLOW) == 0;
+        if (seen && (openError == ELOOP || openError == ENOTDIR))
             failure = refusalLine(path, folder, FolderVerdict::NotAFolder, user);
+        else if (seen && S_ISDIR(folder.st_mode) && folder.st_uid != user)
+            failure = refusalLine(path, folder, FolderVerdict::OthersOwn, user);
         else
             failure = "wine-run: " + path + " cannot be made or opened (" + std::strerror(openError) + ")";
         close(parentFd);

@@ -51,6 +51,16 @@ std::string serverFolderOf(int prefix, const std::string& tmp) {
     return tmp + "/.wine-" + std::to_string(geteuid()) + "/" + name;
 }
 
+bool forgetForeignServerFolder(int prefix, const std::string& tmp) {
+    std::string name = readSmallFile(prefix, "wineserver");
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0'))
+        name.pop_back();
+    struct stat folder;
+    if (!plainName(name) || lstat((tmp + "/" + name).c_str(), &folder) != 0 || folder.st_uid == geteuid())
+        return false;
+    return unlinkat(prefix, "wineserver", 0) == 0;
+}
+
 ServerIdentity probeServer(const std::string& serverFolder) {
     ServerIdentity server;
     if (serverFolder.empty())

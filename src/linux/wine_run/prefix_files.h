@@ -23,6 +23,12 @@ inline constexpr const char* kDesktopReady = ".desktop-ready";    // made by the
 // prefix has no server folder yet.
 std::string serverFolderOf(int prefix, const std::string& tmp);
 
+// A prefix copied from another user's keeps the name of that user's /tmp
+// folder for its server (Debian's Wine), where this user's server cannot
+// work: the name is let go (removed from the prefix), and Wine picks a new
+// one of this user's. True when it was.
+bool forgetForeignServerFolder(int prefix, const std::string& tmp);
+
 // The server that runs in `serverFolder` (pid 0: none).
 ServerIdentity probeServer(const std::string& serverFolder);
 

@@ -145,7 +145,9 @@ ProgramOutcome runProgram(const Run& run, const std::vector<std::string>& comman
     outcome.status = shellStatus(waitStatus);
     // A program whose server went away as it ended may have taken an error
     // for the end of its input and ended well with its work cut short.
-    if (!outcome.serverLost && serverEnd >= 0 && endsWithin(serverEnd, 0))
+    // (A killed server closes its programs' connections a moment before it
+    // has ended: a program that failed waits that moment for it.)
+    if (!outcome.serverLost && serverEnd >= 0 && endsWithin(serverEnd, outcome.status != 0 ? 50 : 0))
         outcome.serverLost = true;
     if (outcome.serverLost)
         endOrphans(run.prefix, ticksSinceBoot());

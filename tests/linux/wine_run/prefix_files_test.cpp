@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -84,6 +85,31 @@ TEST(ServerProbe, ANewSocketIsANewServerWhateverItsProcessId) {
     end(server);
     EXPECT_EQ(first.pid, second.pid);
     EXPECT_NE(first, second);
+}
+
+TEST(ServerFolder, NamedFromThePrefixAndAnotherUsersNameLetGo) {
+    ScratchFolder prefix, tmp;
+    const int fd = open(prefix.path.c_str(), O_RDONLY | O_DIRECTORY);
+    struct stat folder;
+    ASSERT_EQ(fstat(fd, &folder), 0);
+    char name[64];
+    std::snprintf(name, sizeof name, "server-%llx-%llx", (unsigned long long)folder.st_dev,
+                  (unsigned long long)folder.st_ino);
+    EXPECT_EQ(wine_run::serverFolderOf(fd, tmp.path), tmp.path + "/.wine-" + std::to_string(geteuid()) + "/" + name)
+        << "Wine's own place";
+    const int note = open((prefix.path + "/wineserver").c_str(), O_WRONLY | O_CREAT, 0400);
+    ASSERT_EQ(write(note, "wine-AbC123", 11), 11);
+    close(note);
+    EXPECT_EQ(wine_run::serverFolderOf(fd, tmp.path), tmp.path + "/wine-AbC123/" + name) << "Debian's";
+    mkdir((tmp.path + "/wine-AbC123").c_str(), 0700);
+    EXPECT_FALSE(wine_run::forgetForeignServerFolder(fd, tmp.path)) << "the user's own folder stays named";
+    if (geteuid() == 0) {
+        // (Only root can make a folder another user owns.)
+        ASSERT_EQ(chown((tmp.path + "/wine-AbC123").c_str(), 12345, 12345), 0);
+        EXPECT_TRUE(wine_run::forgetForeignServerFolder(fd, tmp.path));
+        EXPECT_FALSE(wine_run::hasEntry(fd, "wineserver"));
+    }
+    close(fd);
 }
 
 TEST(KeeperNote, ReadBackAsWrittenAndRefusedWhenTorn) {
