@@ -36,43 +36,23 @@ std::ostream& operator<<(std::ostream& out, const ProcessCounts& c) {
                << c.libraryBlocks << " library blocks";
 }
 
-// The handles of this process, from the system's list of every handle
-// (GetProcessHandleCount is not answered everywhere).
+// The handles of this process, each handle value asked after in turn (Wine
+// hands out the lowest free one, so they lie close together, and 1024 free
+// ones in a row end them). Neither the system's list of every handle, which
+// makes Wine's server walk the handle table of every process it serves
+// (Wine 8's crashes doing it while the other tests' processes come and go),
+// nor GetProcessHandleCount, which Wine answers with 0, will do.
 DWORD handlesOfThisProcess() {
-    struct HandleEntry {
-        USHORT processId;
-        USHORT creatorBackTraceIndex;
-        UCHAR objectType;
-        UCHAR attributes;
-        USHORT value;
-        void* object;
-        ACCESS_MASK access;
-    };
-    struct HandleList {
-        ULONG count;
-        HandleEntry entries[1];
-    };
-    typedef LONG(WINAPI * QuerySystemInformation)(ULONG kind, void* buffer, ULONG size, ULONG* needed);
-    constexpr ULONG kSystemHandleInformation = 16;
-    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
-    const auto query = reinterpret_cast<QuerySystemInformation>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr)
-        return 0;
-    std::vector<char> buffer(1 << 20);
-    LONG status;
-    ULONG needed = 0;
-    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
-           kLengthMismatch)
-        buffer.resize(buffer.size() * 2);
-    if (status != 0)
-        return 0;
-    const HandleList* list = reinterpret_cast<const HandleList*>(buffer.data());
-    const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
     DWORD handles = 0;
-    for (ULONG i = 0; i < list->count; ++i)
-        if (list->entries[i].processId == self)
+    for (ULONG_PTR value = 4, free = 0; free < 1024; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
             ++handles;
+            free = 0;
+        } else {
+            ++free;
+        }
+    }
     return handles;
 }
 
