@@ -302,23 +302,25 @@ case_host_cannot_start() {
   WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true
 }
 
-# BODY LINE: huevideo's host tree is a stand-in whose wine-run runs BODY
-# (sh); the job ends within 5 s with status 1 and the one line LINE, and
-# nothing is left.
+# BODY LINE [SECONDS]: huevideo's host tree is a stand-in whose wine-run
+# runs BODY (sh); the job ends within SECONDS (5) with status 1 and the one
+# line LINE, and nothing is left. A BODY that writes its own process id to
+# stand-in.pid is checked to be ended by the job.
 case_host_stand_in() {
-  local body=$1 want=$2
+  local body=$1 want=$2 seconds=${3:-5}
   mkdir -p stand-in/bin
   : >stand-in/bin/vfhost.exe
   printf '#!/bin/sh\n%s\n' "$body" >stand-in/wine-run
   chmod +x stand-in/wine-run
   local start status=0
   start=$(now_ms)
-  VFHOST_BUILD=$WORK/stand-in timeout -k 5 60 "$HUEVIDEO" -y in.mp4 out.mkv 2>job.err || status=$?
+  VFHOST_BUILD=$WORK/stand-in timeout -k 5 $((seconds + 60)) "$HUEVIDEO" -y in.mp4 out.mkv 2>job.err || status=$?
   local took=$(($(now_ms) - start))
-  check "ends within 5 s: $took ms" '[ "$took" -lt 5000 ]'
+  check "ends within $seconds s: $took ms" '[ "$took" -lt $((seconds * 1000)) ]'
   check "status 1: $status" '[ "$status" = 1 ]'
   check "one line: $(cat job.err)" '[ "$(cat job.err)" = "$want" ]'
   check "no output, nothing left: $(ls -A)" '[ ! -e out.mkv ] && [ -z "$(leftovers .)" ]'
+  [ ! -s stand-in.pid ] || check "the stand-in was ended" '! kill -0 "$(cat stand-in.pid)" 2>/dev/null'
   [ ! -s holder.pid ] || kill "$(cat holder.pid)" 2>/dev/null || true
 }
 
