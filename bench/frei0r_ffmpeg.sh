@@ -7,7 +7,7 @@
 # (reading the frames in), and the ratio.
 #   bench/frei0r_ffmpeg.sh [PLUGIN_FOLDER [FRAMES]]   (100 frames by default)
 # Without a folder it builds the plug-in in the unsanitized Release tree
-# build/bench (tools/bench-trees.sh) and times that one.
+# build/release (tools/bench-trees.sh) and times that one.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 if [ -n "${1:-}" ]; then
@@ -15,7 +15,7 @@ if [ -n "${1:-}" ]; then
 else
   . "$ROOT/tools/bench-trees.sh"
   bench_native_tree huesatkeys
-  FOLDER=$ROOT/build/bench/frei0r
+  FOLDER=$ROOT/build/release/frei0r
 fi
 FRAMES=${2:-100}
 SIZE=1920x1080
