@@ -31,6 +31,9 @@ SUITE=bookworm
 INCLUDE=git,ca-certificates,sudo
 PATH_IN_ROOT=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 USER_IN_ROOT=hue-user
+# The user's Wine warm time (HUE_WINE_WARM_SECONDS, as the README gives it):
+# short, so that the Wine processes' end after the last job can be awaited.
+USER_WARM=20
 
 say() { printf '%s\n' "fresh-root: $*" >&2; }
 die() { say "$*"; exit 1; }
@@ -197,7 +200,7 @@ in_root() {
   else
     home=/home/$who
     chroot "$dir" /usr/sbin/runuser -u "$who" -- /usr/bin/env -i HOME="$home" USER="$who" \
-      PATH="$PATH_IN_ROOT" TERM=dumb /bin/bash -c "$script"
+      PATH="$PATH_IN_ROOT" TERM=dumb HUE_WINE_WARM_SECONDS="$USER_WARM" /bin/bash -c "$script"
   fi
 }
 
@@ -372,12 +375,26 @@ user_procs() {
   done
   return 0
 }
-left=$(user_procs)
-if [ -n "$left" ]; then
-  say "second root: after the user's jobs, $USER_IN_ROOT's processes that still run:"
+# Warm, then gone: the prefix's server ends by itself once the warm time
+# after the last job is over, and nothing of the user's runs after it.
+no_user_procs() {
+  local left
+  left=$(user_procs)
+  [ -n "$left" ] || return 0
+  echo "processes of $USER_IN_ROOT's still run:"
   # shellcheck disable=SC2086
-  ps -o pid=,etime=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/    /' >&2
-fi
+  ps -o pid=,etime=,args= -p "$(echo $left | tr ' ' ,)"
+  return 1
+}
+gone_by_themselves() {
+  in_root "$B" "$USER_IN_ROOT" \
+    "timeout $((USER_WARM + 60)) env WINEPREFIX=\$HOME/.cache/hue/wineprefix wineserver -w" || {
+    echo "the server did not end within $((USER_WARM + 60)) s of the last job"
+    return 1
+  }
+  no_user_procs
+}
+step "second root: the user's Wine ends by itself (warm for $USER_WARM s)" "$B" gone_by_themselves || true
 # The README's removal: a line with sudo as root, the others as the user.
 # Then nothing of the user's runs, the prefix is gone and so is the package.
 mapfile -t REMOVAL < <(readme_block "**Removing.**")
@@ -389,14 +406,7 @@ for command in "${REMOVAL[@]}"; do
   esac
 done
 removed() {
-  local left
-  left=$(user_procs)
-  if [ -n "$left" ]; then
-    echo "processes of $USER_IN_ROOT's still run:"
-    # shellcheck disable=SC2086
-    ps -o pid=,etime=,args= -p "$(echo $left | tr ' ' ,)"
-    return 1
-  fi
+  no_user_procs || return 1
   [ ! -e "$PREFIX_IN_ROOT" ] || { echo "$PREFIX_IN_ROOT is still there"; return 1; }
   ! chroot "$B" dpkg-query -W -f='${Status}\n' hue-vft 2>/dev/null | grep -q 'install ok installed' ||
     { echo "hue-vft is still installed"; return 1; }
