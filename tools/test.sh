@@ -69,10 +69,11 @@ export DISPLAY=":$DISPLAY_NUMBER"
 run "$ROOT/build/win32/wine-run" cmd /c exit >/dev/null || true
 # Every test run again because its Wine server went away under it (wine-run
 # and tests/support/rerun_on_lost_server.sh write a line each), shown after
-# the Wine tests; more than two fail the suite.
+# the Wine tests; more than two fail the suite. A server that crashes leaves
+# its core dump in its folder, which shows the crash (and allows the rerun).
 RERUNS="$ROOT/build/win32/reruns.txt"
 rm -f "$RERUNS"
-export HUE_WINE_RERUN_LOG="$RERUNS"
+export HUE_WINE_RERUN_LOG="$RERUNS" HUE_WINE_SERVER_CORES=1
 
 JOBS=$(nproc)
 status=0

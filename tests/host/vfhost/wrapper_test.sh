@@ -26,7 +26,10 @@ ffmpeg -v error -f lavfi -i testsrc2=s=32x24 -frames:v 1 "$WORK/in.png" || exit 
 # The prefix is made, then its server stopped: each case below starts with
 # no server running.
 "$BUILD/wine-run" cmd /c exit >/dev/null 2>&1
-stop_server() { WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null; WINEPREFIX=$HUE_WINE_PREFIX wineserver -w; }
+stop_server() { # (bounded: a program left of a boot would keep the server up for ever)
+  WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null
+  WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -w || fail "the prefix's server did not end within 30 s of -k"
+}
 stop_server
 
 # The pipe ends with the program: cat sees its end of file.
