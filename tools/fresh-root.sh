@@ -305,6 +305,9 @@ mapfile -t COMMANDS < <(awk '/^```sh$/ { f = 1; next } f && /^```/ { exit } f' "
 # Each runs whatever the one before gave, as a user would go on.
 for command in "${COMMANDS[@]}"; do
   step "first root: $command" "$A" in_root "$A" root "cd /root/hue && $command" || true
+  # The suite's count of tests run again after their Wine server went away.
+  reruns=$(grep -h '^== reruns:' "${STEP_LOG[-1]}" | tail -n 1 || true)
+  [ -z "$reruns" ] || say "first root: $command: ${reruns#== }"
 done
 step "first root: tools/package.sh" "$A" in_root "$A" root "cd /root/hue && tools/package.sh" || exit 1
 say "first root: $(installed_mb "$A") MB installed beyond the base, the tree $(du -sm "$A/root/hue" | cut -f1) MB with its builds"
