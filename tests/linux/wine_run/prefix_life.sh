@@ -36,13 +36,12 @@ server() {
 }
 keeper_display() { sed -n 2p "$HUE_WINE_PREFIX/.desktop-keeper"; }
 
-# A display of the test's own.
-for number in $(seq 140 199); do
-  [ -e "/tmp/.X$number-lock" ] || break
-done
-Xvfb ":$number" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of the test's own (Xvfb picks a free number and writes it once
+# it is up).
+Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$WORK/display" >/dev/null 2>&1 &
 XVFB=$!
-wait_for "the test's display :$number" 20 '[ -e "/tmp/.X11-unix/X$number" ]'
+wait_for "the test's display" 30 '[ -s "$WORK/display" ]'
+number=$(tr -dc 0-9 <"$WORK/display")
 
 said=$(env -u DISPLAY "$WINE_RUN" cmd /c echo one 2>&1)
 check "a job without a display: $said" '[ "$(tr -d "\r" <<<"$said")" = one ]'
