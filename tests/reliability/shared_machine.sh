@@ -238,8 +238,9 @@ case_folder_moved() {
 }
 
 # HOW END: the job under that limit or environment ends within 30 s with
-# status 1 and one line; END is the line's end (for a TMPDIR, the words
-# after the subject), and nothing is left. The prefix's server is started
+# status 1 and one line; END is the line's end (for a TMPDIR or a refused
+# limit, the words after "huevideo: "), and nothing is left; or (END
+# "written") the job fits the limit and runs whole. The prefix's server is started
 # first, as by any earlier job (but for a prefix of another user's, where
 # this user can start none). huevideo's own part takes well under a
 # second once wine-run has ended; wine-run, under a limit its server or
@@ -248,7 +249,7 @@ case_folder_moved() {
 case_host_cannot_start() {
   local how=$1 end=$2 program=$HUEVIDEO runner=()
   local begin="huevideo: in.mp4: filter: the host program ended before it gave back its frames (status "
-  local bound=30000 warm=yes tolerated=no
+  local bound=30000 warm=yes
   # A prefix of the case's own, whose processes are this job's alone.
   export HUE_WINE_PREFIX="$WORK/prefix"
   cp -a "$WIN32/wineprefix" "$HUE_WINE_PREFIX"
@@ -256,7 +257,7 @@ case_host_cannot_start() {
   mkdir readonly
   chmod 555 readonly
   case $how in
-    ulimit\ -n\ 32) runner=(bash -c "$how && exec \"\$0\" \"\$@\"") tolerated=yes ;;
+    ulimit\ -n\ 16) runner=(bash -c "$how && exec \"\$0\" \"\$@\"") begin="huevideo: " ;;
     ulimit*) runner=(bash -c "$how && exec \"\$0\" \"\$@\"") ;;
     TMPDIR=readonly)
       # (root may write anywhere: a user of the case's own)
@@ -286,9 +287,9 @@ case_host_cannot_start() {
   timeout -k 5 60 "${runner[@]}" "$program" -y in.mp4 out.mkv 2>job.err || status=$?
   local took=$(($(now_ms) - start))
   check "ends within $((bound / 1000)) s: $took ms" '[ "$took" -lt "$bound" ]'
-  if [ "$tolerated" = yes ] && [ "$status" = 0 ]; then
-    # (32 open files are enough for Wine at times: then the job is whole)
-    check "the job ran whole under the limit: $(cat job.err)" '[ "$(frames_of out.mkv)" = 25 ]'
+  if [ "$end" = written ]; then
+    check "the job runs whole under the limit: status $status: $(cat job.err)" '[ "$status" = 0 ] && [ "$(frames_of out.mkv)" = 25 ]'
+    check "no Wine process of the job left: $(wine_processes)" '[ -z "$(wine_processes)" ]'
     return
   fi
   check "status 1: $status" '[ "$status" = 1 ]'

@@ -156,6 +156,10 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
     : subject_(subject), frameBytes_(size_t(request.width) * size_t(request.height) * size_t(request.bitsPerPixel / 8)),
       timed_(request.timed) {
     FilterRequest told = request;
+    // Fewer workers under a low limit of open files, so that Wine starts it.
+    const int workers = hostWorkersWithinLimits();
+    if (workers > 0 && (told.threads == 0 || told.threads > workers))
+        told.threads = workers;
     if (told.keysFile.empty() && told.keys.size() > kLongestKeysArgument) {
         keysFile_ = std::make_unique<KeyListFile>(told.keys, subject);
         told.keysFile = keysFile_->path();
@@ -362,13 +366,6 @@ std::string FilterProcess::lastWords(const std::string& what) const {
     return (said.empty() ? what : what + ": " + said) + (hint.empty() ? "" : "; " + hint);
 }
 
-void FilterProcess::failWithErrors(const std::string& what) {
-    closeFd(toHost_);
-    endProcess(kEndAfterFaultSeconds);
-    throwIfInterrupted();
-    failAt(Stage::Filter, subject_, lastWords(what));
-}
-
 void FilterProcess::failEnded() {
     closeFd(toHost_);
     const bool silent = silent_;
@@ -393,14 +390,16 @@ void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
         if (n < 0 && errno == EAGAIN) {
             if (!waitFor(toHost_, POLLOUT)) {
                 if (hostEnded())
-                    failWithErrors("the host program stopped taking frames");
+                    failEnded();
                 throwIfInterrupted();
                 failAt(Stage::Filter, subject_, "the job stopped before the host program took every frame");
             }
             continue;
         }
+        // The host program closed its input: it is ending, or has (one
+        // that could not start, most often), and its status tells the rest.
         if (n <= 0)
-            failWithErrors("the host program stopped taking frames");
+            failEnded();
         bytes += n;
         count -= size_t(n);
     }

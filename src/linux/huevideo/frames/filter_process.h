@@ -105,7 +105,6 @@ private:
     // Whether the host program's first answer is there to read; false once
     // the first-answer bound has passed (silent_) or the job is stopping.
     bool firstAnswerCame();
-    [[noreturn]] void failWithErrors(const std::string& what);
 
     std::string subject_;
     std::unique_ptr<KeyListFile> keysFile_; // a long key list, for as long as the process may read it

@@ -17,6 +17,14 @@ namespace {
 // (one worker under Wine takes 24, the default workers of a 15-processor
 // machine 80).
 constexpr rlim_t kWantedFiles = 4096, kComfortableFiles = 256;
+// Measured: the host program under Wine starts with 24 open files and one
+// worker, and takes about 4 more for each worker beyond it.
+constexpr rlim_t kFewestFiles = 24, kFilesBeforeWorkers = 20, kFilesPerWorker = 4;
+
+rlim_t openFilesLimit() {
+    rlimit files = {};
+    return getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : RLIM_INFINITY;
+}
 
 } // namespace
 
@@ -39,6 +47,19 @@ void prepareHostEnvironment() {
         files.rlim_cur = files.rlim_max == RLIM_INFINITY ? kWantedFiles : std::min(files.rlim_max, kWantedFiles);
         setrlimit(RLIMIT_NOFILE, &files);
     }
+    // Under fewer, Wine does not start it, and may hang while it tries.
+    const rlim_t limit = openFilesLimit();
+    if (limit < kFewestFiles)
+        failAt(Stage::Filter, "ulimit -n " + std::to_string(limit),
+               "fewer open files than the host program needs under Wine (" + std::to_string(kFewestFiles) +
+                   ", with one worker)");
+}
+
+int hostWorkersWithinLimits() {
+    const rlim_t limit = openFilesLimit();
+    if (limit >= kComfortableFiles)
+        return 0;
+    return int(std::max<rlim_t>(1, (limit - std::min(limit, kFilesBeforeWorkers)) / kFilesPerWorker));
 }
 
 std::string limitsHint() {
