@@ -349,6 +349,11 @@ case_memory_limit() {
       fi
       GROUPS_MADE+=("$group")
       echo "$bytes" >"$group/$limit_file"
+      # A prefix of the case's own: a server the job starts lives in the
+      # group, and is ended before the group is removed.
+      export HUE_WINE_PREFIX="$WORK/prefix"
+      cp -a "$WIN32/wineprefix" "$HUE_WINE_PREFIX"
+      rm -f "$HUE_WINE_PREFIX"/.desktop-* "$HUE_WINE_PREFIX"/.server-ready
       runner=(bash -c "echo \$\$ >$group/cgroup.procs && exec \"\$0\" \"\$@\"")
       ;;
   esac
@@ -398,11 +403,18 @@ WORK="$WIN32/e2e/shared/$CASE"
 GROUPS_MADE=()
 cleanup() {
   local group
-  for group in "${GROUPS_MADE[@]}"; do
-    # (its processes have ended; the kernel frees it a moment later)
-    for _ in $(seq 50); do rmdir "$group" 2>/dev/null && break; sleep 0.2; done
-  done
+  # (first the servers: one a job started in a group of the case's lives in it)
   [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true
+  [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX wineserver -w 2>/dev/null || true
+  for group in "${GROUPS_MADE[@]}"; do
+    # What the job started in the case's group and left (Wine's server and
+    # services, where wineserver -k did not reach them) is the case's own.
+    local pid
+    for pid in $(cat "$group/cgroup.procs" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
+    # (the kernel frees the group a moment after its last process ends)
+    for _ in $(seq 50); do rmdir "$group" 2>/dev/null && break; sleep 0.2; done
+    [ ! -d "$group" ] || echo "shared.$CASE: the cgroup $group could not be removed: $(cat "$group/cgroup.procs" | xargs)"
+  done
   [ -z "$XVFB" ] || kill "$XVFB" 2>/dev/null || true
   stop_servers
   remove_users
