@@ -23,6 +23,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../support/checks.sh"
+. "$HERE/../support/case_table.sh"
 . "$HERE/../support/prefix_copy.sh"
 CASE=$1
 ROOT=$(cd "$2" && pwd) WIN32=$(cd "$3" && pwd) NATIVE=$(cd "$4" && pwd) RELEASE=$(cd "$5" && pwd)
@@ -489,13 +490,6 @@ case_input_cut() {
 
 # ---- The runner
 
-# The fields of the table's row NAME, one a line, trimmed.
-row_fields() {
-  awk -F'|' -v name="$1" '
-    { key = $1; gsub(/^[ \t]+|[ \t]+$/, "", key) }
-    key == name && !/^#/ { for (i = 1; i <= NF; i++) { f = $i; gsub(/^[ \t]+|[ \t]+$/, "", f); print f }; found = 1; exit }
-    END { exit !found }' "$TABLE"
-}
 
 if [ "$CASE" = fixtures ]; then
   # The tree's prefix, which each case copies, made before they run.

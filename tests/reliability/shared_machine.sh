@@ -17,6 +17,7 @@ set -eEuo pipefail
 trap 'echo "shared_machine: stopped at line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../support/checks.sh"
+. "$HERE/../support/case_table.sh"
 CASE=$1
 WIN32=$(cd "$2" && pwd)
 NATIVE=$(cd "$3" && pwd)
@@ -379,10 +380,6 @@ case_memory_limit() {
 
 # ---- The runner
 
-row_fields() { # NAME: the row's fields, one a line, trimmed
-  awk -F'|' -v name="$1" '$0 !~ /^#/ { n = $1; gsub(/^[ \t]+|[ \t]+$/, "", n)
-    if (n == name) { for (i = 1; i <= NF; i++) { f = $i; gsub(/^[ \t]+|[ \t]+$/, "", f); print f }; exit } }' "$TABLE"
-}
 
 if [ "$CASE" = fixtures ]; then
   rm -rf "$FIXTURES"

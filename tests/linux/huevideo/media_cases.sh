@@ -31,6 +31,7 @@ set -eEuo pipefail
 trap 'echo "media_cases: stopped at line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../../support/checks.sh"
+. "$HERE/../../support/case_table.sh"
 . "$HERE/../../support/prefix_copy.sh"
 CASE=$1
 WIN32=$(cd "$2" && pwd)
@@ -1403,13 +1404,6 @@ case_ctrl_c() {
 
 # ---- The runner
 
-# The fields of the table's row NAME, one a line, trimmed.
-row_fields() {
-  awk -F'|' -v name="$1" '
-    { key = $1; gsub(/^[ \t]+|[ \t]+$/, "", key) }
-    key == name && !/^#/ { for (i = 1; i <= NF; i++) { f = $i; gsub(/^[ \t]+|[ \t]+$/, "", f); print f }; found = 1; exit }
-    END { exit !found }' "$TABLE"
-}
 
 if [ "$CASE" = fixtures ]; then
   rm -rf "$FIXTURES"
