@@ -68,6 +68,12 @@ make_user() {
   done
   id "$name" >/dev/null 2>&1 || { echo "shared.$CASE: no user could be made: $(cat useradd.err)"; exit 1; }
   USERS+=("$name")
+  # A tree in a folder only its owner may enter (root's home, as a clone in
+  # /root is) cannot be run by the users a case makes: nothing to try there.
+  if ! runuser -u "$name" -- sh -c 'test -x "$0" && test -r "$1"' "$HUEVIDEO" "$WIN32/bin/vfhost.exe"; then
+    echo "shared.$CASE: skipped: the user it makes cannot reach $HUEVIDEO (the tree is in a folder others may not enter; clone it where they may, as under /srv, to run this case)"
+    exit 77
+  fi
   printf -v "$1" '%s' "$name"
 }
 # as USER COMMAND...: run as that user, with a home and a Wine prefix of its
