@@ -7,10 +7,13 @@
 # the set-up, the build, both ctest runs and the fuzzers record that they
 # ran; the one named by the case blocks, with a child of its own, until it
 # is killed.
-#   test_sh_signals.sh SOURCE_ROOT [SIGNAL STEP]   (one case alone)
+#   test_sh_signals.sh SOURCE_ROOT WORK_PARENT [SIGNAL STEP]   (one case alone)
+# Its files are under WORK_PARENT (the build tree), away from the system's
+# temporary folder that other tests running beside it clean.
 set -uo pipefail
 SOURCE=$(cd "$1" && pwd)
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/test_sh_signals.XXXXXX")
+mkdir -p "$2"
+WORK=$(mktemp -d "$2/test_sh_signals.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 failures=0
 
@@ -35,7 +38,7 @@ stub "$TREE/tools/setup.sh" "exec $WORK/step setup"
 stub "$TREE/tools/build.sh" "exec $WORK/step build"
 stub "$TREE/tools/fuzz.sh" "exec $WORK/step fuzz"
 stub "$TREE/build/win32/wine-run" 'exit 0'
-stub "$WORK/bin/ctest" "case \"\$*\" in *build/native*) exec $WORK/step ctest-native ;; *) exec $WORK/step ctest-win32 ;; esac"
+stub "$WORK/bin/ctest" "case \"\$*\" in *$TREE/build/native*) exec $WORK/step ctest-native ;; *) exec $WORK/step ctest-win32 ;; esac"
 # The virtual display, Wine's server and the desktop it looks for: the
 # desktop is a process of the case's with the tree's prefix in its
 # environment.
@@ -110,8 +113,8 @@ one_case() {
 }
 
 number_of() { case $1 in HUP) echo 1 ;; INT) echo 2 ;; TERM) echo 15 ;; esac; }
-if [ $# -ge 3 ]; then
-  one_case "$2" "$(number_of "$2")" "$3"
+if [ $# -ge 4 ]; then
+  one_case "$3" "$(number_of "$3")" "$4"
 else
   for signal in TERM HUP INT; do
     for at in setup build ctest-native ctest-win32 fuzz; do
@@ -119,4 +122,4 @@ else
     done
   done
 fi
-[ "$failures" -eq 0 ] || { echo "test_sh_signals: $failures case(s) failed (rerun one: $0 $1 SIGNAL STEP)" >&2; exit 1; }
+[ "$failures" -eq 0 ] || { echo "test_sh_signals: $failures case(s) failed (rerun one: $0 $1 $2 SIGNAL STEP)" >&2; exit 1; }
