@@ -11,9 +11,12 @@ const FilterModule& hueModule() {
             std::fprintf(stderr, "cannot load hue.vft: error %lu\n", GetLastError());
             std::abort();
         }
-        m.vfExpress = reinterpret_cast<FilterModule::ExpressProc>(GetProcAddress(m.module, "vfExpress"));
-        m.vfAction = reinterpret_cast<FilterModule::ActionProc>(GetProcAddress(m.module, "vfAction"));
-        m.vfGetInfo = reinterpret_cast<FilterModule::InfoProc>(GetProcAddress(m.module, "vfGetInfo"));
+        m.vfExpress =
+            reinterpret_cast<FilterModule::ExpressProc>(reinterpret_cast<void*>(GetProcAddress(m.module, "vfExpress")));
+        m.vfAction =
+            reinterpret_cast<FilterModule::ActionProc>(reinterpret_cast<void*>(GetProcAddress(m.module, "vfAction")));
+        m.vfGetInfo =
+            reinterpret_cast<FilterModule::InfoProc>(reinterpret_cast<void*>(GetProcAddress(m.module, "vfGetInfo")));
         return m;
     }();
     return loaded;

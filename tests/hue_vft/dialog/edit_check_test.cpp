@@ -193,8 +193,9 @@ TEST(DialogEditCheck, LeavingIsCheckedAfterOkButNotAfterCancel) {
         EXPECT_TRUE(run.scriptRan);
         EXPECT_GE(killFocusCalls, 1u) << "the box lost the focus after " << c.id;
         EXPECT_EQ(messageLog().texts.size(), c.messages) << "after " << c.id;
-        if (c.messages != 0)
+        if (c.messages != 0) {
             EXPECT_EQ(messageLog().texts[0], hueRangeMessage());
+        }
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(host.key(0).option->hueShift, c.id == IDOK ? 33 : 10);
     }
