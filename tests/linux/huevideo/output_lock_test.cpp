@@ -8,30 +8,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include "folder_names.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/output/output_target.h"
 
 namespace {
 
 int plantedLockError = 0; // 0: every lock is the system's own
-
-std::set<std::string> namesIn(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 } // namespace
 

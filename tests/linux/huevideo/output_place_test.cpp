@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "folder_names.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/output/output_target.h"
 
@@ -43,17 +43,6 @@ std::string readText(const std::string& path) {
         std::fclose(f);
     }
     return text;
-}
-
-std::set<std::string> namesIn(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 // Writes `text` to `output` through an OutputTarget (with -y) and puts it in
