@@ -21,6 +21,9 @@ for tool in useradd userdel setpriv; do
 done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cache_folder_users.XXXXXX")
 chmod 755 "$WORK"
+# The users' programs start here: the folder the test was started in may be
+# one they cannot enter (a tree under /root), and Wine would say so.
+cd "$WORK" || exit 1
 mkdir -p "$WORK/lib/hue"
 cp "$RELEASE/bin/wine-run" "$WIN32/bin/wine_desktop_keeper.exe" "$WORK/lib/hue/" || exit 1
 WINE_RUN=$WORK/lib/hue/wine-run
@@ -55,6 +58,10 @@ as() { # USER COMMAND...: runs it as that user, with an environment of its own
   setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
     env -i HOME="$WORK/$user" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
+if ! as "$USER1" test -x "$WORK"; then
+  echo "cache_folder_users: skipped: the users it makes cannot enter $WORK (TMPDIR=${TMPDIR:-}: give it a folder others may enter, as /tmp)"
+  exit 77
+fi
 # The first user's files a planted link would reach.
 as "$USER1" sh -c 'echo precious >"$HOME/precious.txt"; mkdir -m 700 "$HOME/Documents"'
 untouched() {
