@@ -144,10 +144,14 @@ ProgramOutcome runProgram(const Run& run, const std::vector<std::string>& comman
     programRuns = 0;
     outcome.status = shellStatus(waitStatus);
     // A program whose server went away as it ended may have taken an error
-    // for the end of its input and ended well with its work cut short.
-    // (A killed server closes its programs' connections a moment before it
-    // has ended: a program that failed waits that moment for it.)
-    if (!outcome.serverLost && serverEnd >= 0 && endsWithin(serverEnd, outcome.status != 0 ? 50 : 0))
+    // for the end of its input and ended well with its work cut short (Wine
+    // ends a program whose server connection closes with status 0). A dying
+    // server has given up its lock by then: the kernel drops a process's
+    // locks as it closes its descriptors, and lets its sockets go only
+    // after. Its end can come a while later on a loaded machine, so the
+    // lock tells; a program that failed also waits a moment for the end.
+    if (!outcome.serverLost && serverEnd >= 0 &&
+        (probeServer(run.serverFolder) != server || endsWithin(serverEnd, outcome.status != 0 ? 50 : 0)))
         outcome.serverLost = true;
     if (outcome.serverLost)
         endOrphans(run.prefix, ticksSinceBoot());

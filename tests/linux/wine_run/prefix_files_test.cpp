@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +70,32 @@ TEST(ServerProbe, TheServerIsTheProcessHoldingTheLockAndNoneOnceItHasEnded) {
     // A server that crashed leaves its lock file and its socket: neither
     // makes it run.
     EXPECT_EQ(wine_run::probeServer(folder.path).pid, 0);
+}
+
+// Wine ends a program whose server connection closes with status 0, as if
+// it had ended well, and a loaded machine may show the server's own end a
+// while later: at the moment the connection closes, the lock must already
+// say that the server is gone. (The connection is opened before the lock,
+// as a lower descriptor, so that the order of closing cannot be what
+// gives it.)
+TEST(ServerProbe, AServersLockIsGoneWhenItsConnectionsClose) {
+    for (int round = 1; round <= 20; ++round) {
+        ScratchFolder folder;
+        int connection[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, connection), 0);
+        const pid_t server = holdLock(folder.path + "/lock");
+        close(connection[1]);
+        ASSERT_EQ(wine_run::probeServer(folder.path).pid, server) << "round " << round;
+        kill(server, round % 2 != 0 ? SIGKILL : SIGTERM);
+        struct pollfd closed = {connection[0], POLLIN, 0};
+        ASSERT_EQ(poll(&closed, 1, 10000), 1) << "round " << round << ": the connection did not close in 10 s";
+        char byte;
+        ASSERT_EQ(read(connection[0], &byte, 1), 0) << "round " << round;
+        EXPECT_EQ(wine_run::probeServer(folder.path).pid, 0)
+            << "round " << round << ": the server's lock outlived its connection";
+        close(connection[0]);
+        waitpid(server, nullptr, 0);
+    }
 }
 
 TEST(ServerProbe, ANewSocketIsANewServerWhateverItsProcessId) {
