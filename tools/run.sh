@@ -81,7 +81,9 @@ sample() {
   # Frame 45 before and after, side by side.
   STILLS=$(mktemp -d "$out/.stills.XXXXXX")
   ffmpeg -nostdin -v error -y -i "$out/sample.mp4" -vf 'select=eq(n\,45)' -frames:v 1 "$STILLS/before.png"
-  huevideo "$STILLS/before.png" "$STILLS/after.png" --keys "$SAMPLE_KEYS" --time 45
+  # Quiet: its "wrote" line would name the scratch file, not the still that
+  # lands (named below); what goes wrong is still said.
+  huevideo -q "$STILLS/before.png" "$STILLS/after.png" --keys "$SAMPLE_KEYS" --time 45
   ffmpeg -nostdin -v error -y -i "$STILLS/before.png" -i "$STILLS/after.png" \
     -filter_complex '[0][1]hstack=inputs=2' "$STILLS/before-after.png"
   mv -f "$STILLS/before-after.png" "$out/before-after.png"

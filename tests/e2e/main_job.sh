@@ -31,6 +31,12 @@ size=$(ffprobe -v error -show_entries stream=width,height -of csv=p=0 out/before
 [ "$size" = 640,240 ] || { echo "main_job: the before/after still is $size, not 640,240" >&2; exit 1; }
 left=$(ls -A out | sort | tr '\n' ' ')
 [ "$left" = "before-after.png sample-hue.mp4 sample.mp4 " ] || { echo "main_job: out/ holds $left" >&2; exit 1; }
+# What it says it wrote is what is there: no "wrote" line names a scratch
+# file moved or removed after it.
+wrote=$(sed -n 's/^huevideo: wrote //p' sample.log)
+[ "$wrote" = "$RUN_OUT/sample-hue.mp4" ] || { cat sample.log >&2; echo "main_job: its \"wrote\" lines name $wrote" >&2; exit 1; }
+grep -q "^before/after still: *$RUN_OUT/before-after.png " sample.log ||
+  { cat sample.log >&2; echo "main_job: the still's place is not named" >&2; exit 1; }
 # The pixels. Both clips went through x264 (the sample at crf 18, the
 # rendering at huevideo's own): each frame comes 2.9 from the model on
 # average at most here, and a key 10 degrees or a frame off comes 8.5.
