@@ -14,6 +14,12 @@ namespace wine_run {
 // environment. Returns the process id, or -1 (errno set).
 pid_t startProcess(const std::vector<std::string>& argv, int in, int out, int err, bool ownSession);
 
+// Starts the run's program as startProcess does, in a session of its own,
+// and has the kernel kill it (SIGKILL) when this process ends. A caller that
+// gives up on wine-run kills it (huevideo does, at its bounds); the program
+// then ends with it, instead of living on with nothing to wait for its end.
+pid_t startProgramEndingWithThisProcess(const std::vector<std::string>& argv, int in, int out, int err);
+
 // A descriptor that becomes readable when process `pid` ends (Linux pidfd),
 // or -1.
 int processEndFd(pid_t pid);

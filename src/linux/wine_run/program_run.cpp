@@ -83,7 +83,7 @@ ProgramOutcome runProgram(const Run& run, const std::vector<std::string>& comman
     argv.insert(argv.end(), command.begin(), command.end());
     markActivity(run);
     programRuns = 1;
-    const pid_t child = startProcess(argv, 0, 1, 2, true);
+    const pid_t child = startProgramEndingWithThisProcess(argv, 0, 1, 2);
     if (child < 0) {
         programRuns = 0;
         say("wine-run: " + run.loader + " could not be started (" + std::strerror(errno) + ")");
