@@ -77,17 +77,18 @@ rlim_t limitLeaving(int free) {
     return 1024;
 }
 
-// A host program that ends on SIGTERM but leaves behind a process holding
-// its standard input and output, which ignores SIGTERM, as a Wine process
-// may. Its number is written to the FIFO `holder` once it runs.
-std::string holdingScript(const std::string& dir) {
+// A host program that ends on SIGTERM (or, with `then` "exit N", ends by
+// itself) but leaves behind a process holding its standard input and
+// output, which ignores SIGTERM, as a Wine process may. Its number is
+// written to the FIFO `holder` once it runs.
+std::string holdingScript(const std::string& dir, const std::string& then = "exec sleep 60") {
     // (A shell gives a command in the background /dev/null for its input,
     // before its own redirections: the input goes by another number.)
     return "exec 3<&0\n"
            "( trap '' TERM; exec sleep 60 ) <&3 3<&- 2>/dev/null &\n"
            "exec 3<&-\n"
            "echo $! > '" +
-           dir + "/holder'\nexec sleep 60\n";
+           dir + "/holder'\n" + then + "\n";
 }
 
 // The holder's number, once the script has written it; -1 if it did not
@@ -202,6 +203,58 @@ TEST(FilterProcess, AStopEndsWaitsOnPipesThatAnotherProcessHolds) {
     EXPECT_TRUE(sendEnded) << "the wait to hand in a frame outlived the stop";
     EXPECT_FALSE(received.get()) << "a result was read from a host program that gave none";
     EXPECT_EQ(sent.get(), "clip.mkv: filter: the job stopped before the host program took every frame");
+}
+
+// The host program ends by itself while a frame is being handed in, a
+// process under it still holding its pipes, and the reading side fails the
+// job on that end (as the pipeline does) while the write may be under way:
+// both tell the host program's end, and no descriptor number the write may
+// be using is freed before the process object goes (a number freed under
+// it could go to a file the job opens next, which the write would reach).
+TEST(FilterProcess, AnEndSeenWhileAFrameIsHandedInFreesNoNumberTheWriteUses) {
+    FakeHost host("");
+    ASSERT_EQ(mkfifo((host.dir + "/holder").c_str(), 0600), 0);
+    host.write("wine-run", "#!/bin/sh\n" + holdingScript(host.dir, "exit 3"));
+    std::signal(SIGPIPE, SIG_IGN);
+    interruptEvent(); // the job's, made once and kept: not the process's
+    const std::set<int> before = openDescriptors();
+    const std::string ended = "clip.mkv: filter: the host program ended before it gave back its frames (status 3)";
+    std::string received = "(no failure)";
+    {
+        FilterProcess process(host.request(1024, 1024), "clip.mkv");
+        const pid_t holder = holderOf(host);
+        ASSERT_GT(holder, 0) << "the stand-in host program did not start";
+        std::set<int> its;
+        for (int fd : openDescriptors())
+            if (before.count(fd) == 0)
+                its.insert(fd);
+        std::vector<uint8_t> frame(process.frameBytes()), result(process.frameBytes());
+        auto sent = std::async(std::launch::async, [&] {
+            try {
+                process.send(0, frame.data());
+                return std::string("(sent)");
+            } catch (const JobFailure& failure) {
+                return std::string(failure.what());
+            }
+        });
+        EXPECT_FALSE(process.receive(result.data())) << "a result was read from a host program that gave none";
+        try {
+            process.failEnded();
+        } catch (const JobFailure& failure) {
+            received = failure.what();
+        }
+        std::set<int> stillTaken;
+        for (int fd : its)
+            if (fcntl(fd, F_GETFD) != -1)
+                stillTaken.insert(fd);
+        EXPECT_EQ(stillTaken, its) << "a number of the process's was freed while a write may use it";
+        const bool sendEnded = sent.wait_for(kBound) == std::future_status::ready;
+        kill(holder, SIGKILL); // lets a wait that the end did not end go too
+        EXPECT_TRUE(sendEnded) << "the wait to hand in a frame outlived the host program";
+        EXPECT_EQ(sent.get(), ended);
+    }
+    EXPECT_EQ(received, ended);
+    EXPECT_EQ(openDescriptors(), before) << "descriptors left open once the process object went";
 }
 
 // A stopping signal reaches the thread that takes it; a thread that blocks

@@ -235,6 +235,7 @@ FilterProcess::FilterProcess(const FilterRequest& request, const std::string& su
 
 FilterProcess::~FilterProcess() {
     stop();
+    closeFd(toHost_);
     closeFd(fromHost_);
     if (errorReader_.joinable())
         errorReader_.join();
@@ -244,6 +245,7 @@ FilterProcess::~FilterProcess() {
 }
 
 void FilterProcess::abandon() {
+    letGo_ = true;
     if (wake_ < 0)
         return; // none could be made: the host program's end ends the waits
     const uint64_t one = 1;
@@ -269,12 +271,31 @@ bool FilterProcess::waitFor(int fd, short events) {
 
 bool FilterProcess::hostEnded() const {
     // (ended on its own: not after the job let it go, whose stop is told)
-    pollfd ended[2] = {{exited_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    return exited_ >= 0 && poll(ended, 2, 0) > 0 && ended[0].revents != 0 && ended[1].revents == 0;
+    pollfd ended = {exited_, POLLIN, 0};
+    return !letGo_ && exited_ >= 0 && poll(&ended, 1, 0) > 0 && ended.revents != 0;
+}
+
+void FilterProcess::releaseInput() {
+    std::lock_guard<std::mutex> hold(inputLock_);
+    if (inputReleased_ || toHost_ < 0)
+        return;
+    inputReleased_ = true;
+    // /dev/null open for reading in its place: a write there fails at once
+    // and a wait to write ends at once, and the pipe's end is closed.
+    const int spent = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (spent >= 0) {
+        dup3(spent, toHost_, O_CLOEXEC);
+        close(spent);
+    } else {
+        // (no descriptor to spare: the results' end, which cannot be written,
+        // serves as well)
+        dup3(fromHost_, toHost_, O_CLOEXEC);
+    }
 }
 
 void FilterProcess::stop() {
-    closeFd(toHost_);
+    letGo_ = true;
+    releaseInput();
     if (pid_ > 0)
         kill(pid_, SIGTERM);
     // wine-run ends its program within a few seconds of a TERM.
@@ -282,6 +303,7 @@ void FilterProcess::stop() {
 }
 
 void FilterProcess::terminate() {
+    letGo_ = true;
     const pid_t pid = pid_;
     if (pid > 0)
         kill(pid, SIGTERM);
@@ -367,7 +389,7 @@ std::string FilterProcess::lastWords(const std::string& what) const {
 }
 
 void FilterProcess::failEnded() {
-    closeFd(toHost_);
+    releaseInput();
     const bool silent = silent_;
     if (silent)
         terminate();
@@ -381,6 +403,11 @@ void FilterProcess::failEnded() {
            lastWords("the host program ended before it gave back its frames (" + statusText(status) + ")"));
 }
 
+void FilterProcess::failStopped() {
+    throwIfInterrupted();
+    failAt(Stage::Filter, subject_, "the job stopped before the host program took every frame");
+}
+
 void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
     while (count > 0) {
         throwIfInterrupted();
@@ -391,15 +418,18 @@ void FilterProcess::writeAll(const uint8_t* bytes, size_t count) {
             if (!waitFor(toHost_, POLLOUT)) {
                 if (hostEnded())
                     failEnded();
-                throwIfInterrupted();
-                failAt(Stage::Filter, subject_, "the job stopped before the host program took every frame");
+                failStopped();
             }
             continue;
         }
-        // The host program closed its input: it is ending, or has (one
-        // that could not start, most often), and its status tells the rest.
-        if (n <= 0)
+        // The job let the process go while this write was under way; else
+        // the host program closed its input: it is ending, or has (one that
+        // could not start, most often), and its status tells the rest.
+        if (n <= 0) {
+            if (letGo_)
+                failStopped();
             failEnded();
+        }
         bytes += n;
         count -= size_t(n);
     }
@@ -420,7 +450,7 @@ void FilterProcess::sendSlot(uint32_t time, uint32_t slot) {
 
 void FilterProcess::finishInput() {
     inputFinished_ = true;
-    closeFd(toHost_);
+    releaseInput();
 }
 
 bool FilterProcess::firstAnswerCame() {

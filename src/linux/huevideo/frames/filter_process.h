@@ -92,6 +92,13 @@ private:
     // Whether the process has ended of itself, before the job let it go
     // (it may not have been waited for yet).
     bool hostEnded() const;
+    // Lets go of the host program's input (it reads its end) but keeps the
+    // descriptor's number until the object goes: another thread may be
+    // writing to it or waiting on it, and a number freed under it could be
+    // taken by a file the job opens next, which that write would then reach.
+    void releaseInput();
+    // A write the job's stop (or a stopping signal) cut short.
+    [[noreturn]] void failStopped();
     void writeAll(const uint8_t* bytes, size_t count);
     bool readAll(uint8_t* bytes, size_t count);
     void collectErrors();
@@ -113,6 +120,11 @@ private:
     std::atomic<pid_t> pid_{-1};
     int toHost_ = -1, fromHost_ = -1, hostErrors_ = -1;
     std::atomic<bool> inputFinished_{false}, silent_{false};
+    // Set before the job signals or abandons the process, so that a write
+    // it cuts short tells the job's stop, not the host program's end.
+    std::atomic<bool> letGo_{false};
+    std::mutex inputLock_;
+    bool inputReleased_ = false; // under inputLock_
     std::chrono::steady_clock::time_point started_;
     bool answered_ = false; // by the reading side only
     std::mutex endLock_;
