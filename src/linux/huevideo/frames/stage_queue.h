@@ -2,15 +2,14 @@
 // while it is full, the consumer while it is empty. Closing it lets the
 // consumer drain what is left; stopping it wakes every side at once (a stage
 // failed), and none takes or gives anything after. A signal that stops the
-// job (interrupt.h) counts as a stop: the waits look for it a few times a
-// second, since the handler cannot wake them.
+// job (interrupt.h) counts as a stop: the waits sleep until something
+// changes, the signal included (InterruptWake notifies them).
 //
 // Several workers of one stage may fill it in the stream's order instead
 // (pushAt): each item has its place (0, 1, 2, ...), and a push waits until
 // every earlier item is in, so the consumer takes them in order whichever
 // worker finished first. A queue is filled one way or the other, not both.
 #pragma once
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -70,13 +69,12 @@ public:
     }
 
 private:
-    // Waits until `ready` or a stop; true for `ready`, not stopped.
+    // Waits until `ready`, a stop or a stopping signal; true for `ready`, not
+    // stopped.
     template <typename Ready>
     bool waitFor(std::unique_lock<std::mutex>& hold, std::condition_variable& change, Ready ready) {
-        while (!change.wait_for(hold, kLook, [&] { return stopped_ || ready(); }))
-            if (interrupted())
-                return false;
-        return !stopped_;
+        change.wait(hold, [&] { return stopped_ || ready() || interrupted(); });
+        return !stopped_ && ready();
     }
     bool append(T& item) {
         items_.push_back(std::move(item));
@@ -85,11 +83,16 @@ private:
         return true;
     }
 
-    static constexpr std::chrono::milliseconds kLook{50};
     const size_t capacity_;
     std::mutex mutex_;
     std::condition_variable notEmpty_, room_;
     std::deque<T> items_;
     uint64_t next_ = 0;
     bool closed_ = false, stopped_ = false;
+    // Last: made after what it notifies, and gone before it.
+    const InterruptWake wake_{[this] {
+        std::lock_guard<std::mutex> hold(mutex_);
+        notEmpty_.notify_all();
+        room_.notify_all();
+    }};
 };

@@ -4,9 +4,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <mutex>
 #include <pthread.h>
+#include <semaphore.h>
+#include <set>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "linux/huevideo/job/job_failure.h"
 
@@ -18,6 +23,46 @@ volatile std::sig_atomic_t signalSeen = 0;
 std::atomic<int> signalEvent{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "read by the signal handler");
 
+// Posted by the handler at every signal (sem_post may be called there; a
+// condition variable may not), taken by the thread that runs the wakes.
+struct PostedSignals {
+    sem_t posted;
+    PostedSignals() { sem_init(&posted, 0, 0); }
+};
+PostedSignals signalsPosted;
+
+// The wakes that live, and the lock the waking thread holds while it runs
+// them; never destroyed, since that thread outlives main.
+std::mutex& wakesLock() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+std::set<const InterruptWake*>& wakes() {
+    static std::set<const InterruptWake*>* const live = new std::set<const InterruptWake*>;
+    return *live;
+}
+
+sigset_t stoppingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// Started with the signals blocked (they are the main thread's to take:
+// its blocking calls return on them) and never ends.
+void runWakesAtEverySignal() {
+    for (;;) {
+        if (sem_wait(&signalsPosted.posted) != 0)
+            continue; // EINTR: the signals it takes are not the job's
+        std::lock_guard<std::mutex> hold(wakesLock());
+        for (const InterruptWake* wake : wakes())
+            (*wake)();
+    }
+}
+
 void markEvent(int event) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(event, &one, sizeof one);
@@ -28,12 +73,12 @@ void markEvent(int event) {
 void noteSignal(int signal) {
     if (signalSeen == 0)
         signalSeen = signal;
+    const int saved = errno;
     const int event = signalEvent.load();
-    if (event >= 0) {
-        const int saved = errno;
+    if (event >= 0)
         markEvent(event);
-        errno = saved;
-    }
+    sem_post(&signalsPosted.posted);
+    errno = saved;
 }
 
 const char* signalName(int signal) {
@@ -90,15 +135,31 @@ void throwIfInterrupted() {
         failAt(Stage::Interrupted, signalName(signalSeen), "the job was stopped");
 }
 
+InterruptWake::InterruptWake(std::function<void()> wake) : wake_(std::move(wake)) {
+    std::lock_guard<std::mutex> hold(wakesLock());
+    // Started once a process: a child forked from one that had it has not.
+    static pid_t startedIn = 0;
+    if (startedIn != getpid()) {
+        const sigset_t stopping = stoppingSignals();
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &stopping, &before);
+        std::thread(runWakesAtEverySignal).detach();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        startedIn = getpid();
+    }
+    wakes().insert(this);
+}
+
+InterruptWake::~InterruptWake() {
+    std::lock_guard<std::mutex> hold(wakesLock());
+    wakes().erase(this);
+}
+
 AVIOInterruptCB interruptCallback() {
     return AVIOInterruptCB{avioInterrupted, nullptr};
 }
 
 void blockInterruptsOnThisThread() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    const sigset_t stopping = stoppingSignals();
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
 }

@@ -3,6 +3,7 @@
 // (FFmpeg's reads through interruptCallback, the pipes' waits through
 // interruptEvent), removes its half-written output and exits nonzero.
 #pragma once
+#include <functional>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -21,6 +22,25 @@ bool interrupted();
 // Made at the first call (-1 where no descriptor is to be had: the waits
 // then end only with the pipes).
 int interruptEvent();
+
+// Runs `wake` on a thread of its own (never in the handler) each time a
+// stopping signal comes, for as long as it lives: for the waits on a
+// condition variable, which a handler cannot notify. Since interrupted()
+// is true before anything is woken, a wait that looks at it under the lock
+// `wake` takes neither misses the signal nor wakes for anything else.
+// `wake` has returned, and is not called again, once the destructor has.
+class InterruptWake {
+public:
+    explicit InterruptWake(std::function<void()> wake);
+    ~InterruptWake();
+    InterruptWake(const InterruptWake&) = delete;
+    InterruptWake& operator=(const InterruptWake&) = delete;
+
+    void operator()() const { wake_(); }
+
+private:
+    const std::function<void()> wake_;
+};
 
 // A failure at the stage "interrupted" when a signal came.
 void throwIfInterrupted();
