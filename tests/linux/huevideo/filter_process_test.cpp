@@ -24,6 +24,7 @@
 #include "linux/huevideo/frames/filter_process.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
+#include "remove_tree.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ struct FakeHost {
         chmod((dir + "/wine-run").c_str(), 0755);
         write("vfhost.exe", "");
     }
-    ~FakeHost() { [[maybe_unused]] const int removed = std::system(("rm -rf '" + dir + "'").c_str()); }
+    ~FakeHost() { removeTree(dir); }
     void write(const std::string& name, const std::string& text) const { std::ofstream(dir + "/" + name) << text; }
     std::string read(const std::string& name) const {
         std::stringstream text;

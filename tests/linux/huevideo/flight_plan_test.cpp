@@ -48,7 +48,8 @@ TEST(FlightPlan, BoundByBytesNotByCount) {
         EXPECT_EQ(plan.unpackers, c.unpackers);
         EXPECT_EQ(plan.pooled, c.pooled);
         EXPECT_EQ(plan.bytes, c.bytes);
-        if (c.packers > 1 || c.unpackers > 1)
+        if (c.packers > 1 || c.unpackers > 1) {
             EXPECT_LE(plan.bytes, c.budget);
+        }
     }
 }

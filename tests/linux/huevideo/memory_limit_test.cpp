@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "linux/huevideo/job/memory_limit.h"
+#include "remove_tree.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void makeGroup(const std::string& folder, const std::string& limitFile, const st
 
 TEST(MemoryLimit, TheJobsOwnGroupAndTheLeastAboveIt) {
     const std::string root = ::testing::TempDir() + "memory_limit_groups";
-    std::system(("rm -rf '" + root + "'").c_str());
+    removeTree(root);
     const uint64_t mb = uint64_t(1) << 20;
 
     // The unified hierarchy: the job's group limits 512 MB, its parent 300.
@@ -64,7 +65,7 @@ TEST(MemoryLimit, TheJobsOwnGroupAndTheLeastAboveIt) {
     EXPECT_EQ(groupLimits("0::/job\n", root + "/free").group, 0u);
     makeGroup(root + "/other/job", "memory.max", std::to_string(64 * mb), "memory.current", "0", false);
     EXPECT_EQ(groupLimits("0::/job\n", root + "/other").group, 0u);
-    std::system(("rm -rf '" + root + "'").c_str());
+    removeTree(root);
 }
 
 TEST(MemoryLimit, BytesAsALineSaysThem) {

@@ -17,6 +17,7 @@
 #include "folder_names.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/output/output_target.h"
+#include "remove_tree.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ extern "C" int flock(int fd, int operation) {
 
 TEST(OutputLock, ATemporaryThatCannotBeLockedIsNotWritten) {
     const std::string dir = ::testing::TempDir() + "output_lock";
-    [[maybe_unused]] const int cleared = std::system(("rm -rf '" + dir + "'").c_str());
+    removeTree(dir);
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     const std::string output = dir + "/out.mp4";
     for (const bool exists : {false, true}) {

@@ -12,6 +12,7 @@
 #include "folder_names.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/output/output_target.h"
+#include "remove_tree.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr uid_t kOtherUser = 54321;
 
 std::string freshFolder(const std::string& name) {
     const std::string dir = ::testing::TempDir() + name;
-    std::system(("rm -rf '" + dir + "'").c_str());
+    removeTree(dir);
     EXPECT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
     return dir;
 }
@@ -138,7 +139,7 @@ TEST(OutputPlace, AnotherUsersLinkInASharedFolderIsNotFollowed) {
               first + ": output: " + second + " is a link made by uid 54321 in " + shared +
                   ", a folder every user may write; it is not followed (remove it or name another output)");
     EXPECT_EQ(readText(precious), "precious");
-    std::system(("rm -rf '" + dir + "'").c_str());
+    removeTree(dir);
 }
 
 TEST(OutputPlace, PathsThatNameNoFile) {
@@ -164,7 +165,7 @@ TEST(OutputPlace, PathsThatNameNoFile) {
     // Spellings with "." and ".." and a link to the folder reach the same file.
     EXPECT_EQ(writeThrough(dir + "/./self/../" + dir.substr(dir.find_last_of('/') + 1) + "/a.mp4", "one"), "");
     EXPECT_EQ(readText(dir + "/a.mp4"), "one");
-    std::system(("rm -rf '" + dir + "'").c_str());
+    removeTree(dir);
 }
 
 TEST(OutputPlace, AFolderMovedMidJobTakesTheJobsFilesWithIt) {
@@ -172,7 +173,8 @@ TEST(OutputPlace, AFolderMovedMidJobTakesTheJobsFilesWithIt) {
     const std::string d = dir + "/d", old = dir + "/d.old";
     for (const bool commits : {true, false}) {
         SCOPED_TRACE(commits ? "the job ends well" : "the job fails");
-        std::system(("rm -rf '" + d + "' '" + old + "'").c_str());
+        removeTree(d);
+        removeTree(old);
         ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
         {
             OutputTarget target(d + "/out.mp4", "/nonexistent-input", false);
@@ -190,5 +192,5 @@ TEST(OutputPlace, AFolderMovedMidJobTakesTheJobsFilesWithIt) {
             EXPECT_EQ(namesIn(old), std::set<std::string>{}) << "the temporary removed from where it went";
         }
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
+    removeTree(dir);
 }

@@ -48,8 +48,9 @@ TEST(ProgressText, FitsEveryWidthLeavingTheLastColumn) {
     for (int columns = 1; columns <= 200; ++columns) {
         const std::string line = progressText(1234, 98765, 10.0, columns);
         EXPECT_LE(int(line.size()), std::max(columns - 1, 1)) << columns << ": " << line;
-        if (columns >= 6)
+        if (columns >= 6) {
             EXPECT_NE(line.find("1%"), std::string::npos) << columns << ": " << line;
+        }
     }
     const std::string wide = progressText(1234, 98765, 10.0, 200);
     EXPECT_NE(wide.find("frame  1234 of 98765"), std::string::npos) << wide; // as wide as 98765

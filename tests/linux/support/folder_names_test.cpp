@@ -8,19 +8,20 @@
 #include <sys/stat.h>
 
 #include "folder_names.h"
+#include "remove_tree.h"
 
 namespace {
 
 TEST(FolderNames, ListsHiddenNamesAndFailsOnAFolderThatIsGone) {
     const std::string dir = ::testing::TempDir() + "folder_names";
-    std::system(("rm -rf '" + dir + "'").c_str());
+    removeTree(dir);
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
     EXPECT_EQ(namesIn(dir), std::set<std::string>{});
     for (const char* name : {"out.mp4", ".out.mp4.x1Yz2W"})
         std::fclose(std::fopen((dir + "/" + name).c_str(), "w"));
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{".out.mp4.x1Yz2W", "out.mp4", "sub"}));
-    std::system(("rm -rf '" + dir + "'").c_str());
+    removeTree(dir);
     EXPECT_NONFATAL_FAILURE(namesIn(dir), "folder_names: the folder cannot be read (No such file or directory)");
 }
 

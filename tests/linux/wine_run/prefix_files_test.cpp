@@ -17,6 +17,7 @@
 #include "linux/wine_run/orphans.h"
 #include "linux/wine_run/owned_folder.h"
 #include "linux/wine_run/prefix_files.h"
+#include "remove_tree.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct ScratchFolder {
         char name[] = "/tmp/wine_run_test.XXXXXX";
         path = mkdtemp(name);
     }
-    ~ScratchFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~ScratchFolder() { removeTree(path); }
 };
 
 // A process that holds a POSIX write lock on `file` (as a Wine server holds
@@ -254,7 +255,7 @@ TEST(OwnFolder, ALinkAFileOrAFolderOthersCanWriteIsRefusedInOneLineNamingIt) {
     };
     for (const Case& c : cases) {
         const std::string path = folder.path + "/planted";
-        std::system(("rm -rf '" + path + "'").c_str());
+        removeTree(path);
         c.plant(path, victim);
         std::string failure;
         EXPECT_EQ(wine_run::openOwnFolder(path, failure), -1) << c.name;
