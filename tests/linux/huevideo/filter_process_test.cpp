@@ -24,6 +24,7 @@
 #include "linux/huevideo/frames/filter_process.h"
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
+#include "own_process.h"
 #include "remove_tree.h"
 
 namespace {
@@ -266,46 +267,32 @@ TEST(FilterProcess, AStoppingSignalEndsAWaitOnAThreadThatBlocksIt) {
     FakeHost host("");
     ASSERT_EQ(mkfifo((host.dir + "/holder").c_str(), 0600), 0);
     host.write("wine-run", "#!/bin/sh\n" + holdingScript(host.dir));
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        installInterruptHandlers();
-        char outcome = 'x';
-        pid_t holder = -1;
-        {
-            FilterProcess process(host.request(4, 4), "clip.mkv");
-            holder = holderOf(host);
-            std::vector<uint8_t> result(process.frameBytes());
-            auto received = std::async(std::launch::async, [&] {
-                blockInterruptsOnThisThread();
-                return process.receive(result.data());
-            });
-            kill(getpid(), SIGINT); // taken by this thread, the only one that does not block it
-            if (holder <= 0)
-                outcome = 's'; // the stand-in did not start
-            else if (received.wait_for(kBound) != std::future_status::ready)
-                outcome = 'w'; // still waiting
-            else
-                outcome = received.get() ? 'r' : 'e'; // e: the end of the results, as it should be
-            if (holder > 0)
-                kill(holder, SIGKILL);
-        }
-        [[maybe_unused]] const ssize_t written = write(report[1], &outcome, 1);
-        _exit(0);
-    }
-    close(report[1]);
-    char outcome = '?';
-    pollfd wait = {report[0], POLLIN, 0};
-    if (poll(&wait, 1, int(std::chrono::milliseconds(3 * kBound).count())) == 1) [[maybe_unused]]
-        const ssize_t got = read(report[0], &outcome, 1);
-    close(report[0]);
-    if (outcome == '?')
-        kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(outcome, 'e') << "s: the stand-in did not start; w: the wait outlived the signal; r: a result came; "
-                               "?: the test's process did not report";
+    const std::string told = toldByOwnProcess(
+        [&host] {
+            installInterruptHandlers();
+            char outcome = 'x';
+            pid_t holder = -1;
+            {
+                FilterProcess process(host.request(4, 4), "clip.mkv");
+                holder = holderOf(host);
+                std::vector<uint8_t> result(process.frameBytes());
+                auto received = std::async(std::launch::async, [&] {
+                    blockInterruptsOnThisThread();
+                    return process.receive(result.data());
+                });
+                kill(getpid(), SIGINT); // taken by this thread, the only one that does not block it
+                if (holder <= 0)
+                    outcome = 's'; // the stand-in did not start
+                else if (received.wait_for(kBound) != std::future_status::ready)
+                    outcome = 'w'; // still waiting
+                else
+                    outcome = received.get() ? 'r' : 'e'; // e: the end of the results, as it should be
+                if (holder > 0)
+                    kill(holder, SIGKILL);
+            }
+            return std::string(1, outcome);
+        },
+        3 * kBound);
+    EXPECT_EQ(told, "e") << "s: the stand-in did not start; w: the wait outlived the signal; r: a result came; "
+                            "?: the test's process did not report";
 }

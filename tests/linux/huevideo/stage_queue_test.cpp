@@ -4,8 +4,6 @@
 // comes.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 
 #include "linux/huevideo/frames/stage_queue.h"
 #include "linux/huevideo/job/interrupt.h"
+#include "own_process.h"
 
 namespace {
 
@@ -134,63 +133,44 @@ long voluntarySwitches(pid_t tid) {
 // second). In a process of its own, since a signal taken stays noted.
 TEST(StageQueueSignal, AStoppingSignalEndsWaitsThatSleepUntilItComes) {
     constexpr auto kBound = std::chrono::seconds(10);
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        installInterruptHandlers();
-        StageQueue<int> empty(1), full(1);
-        int first = 0;
-        full.push(first);
-        std::atomic<pid_t> tids[2] = {};
-        auto popped = std::async(std::launch::async, [&] {
-            blockInterruptsOnThisThread();
-            tids[0] = gettid();
-            int item = 0;
-            return empty.pop(item);
-        });
-        auto pushed = std::async(std::launch::async, [&] {
-            blockInterruptsOnThisThread();
-            tids[1] = gettid();
-            int item = 1;
-            return full.push(item);
-        });
-        char outcome = 's';
-        long woke = 0;
-        if (untilBothAsleep(tids)) {
+    const std::string told = toldByOwnProcess(
+        [kBound] {
+            installInterruptHandlers();
+            StageQueue<int> empty(1), full(1);
+            int first = 0;
+            full.push(first);
+            std::atomic<pid_t> tids[2] = {};
+            auto popped = std::async(std::launch::async, [&] {
+                blockInterruptsOnThisThread();
+                tids[0] = gettid();
+                int item = 0;
+                return empty.pop(item);
+            });
+            auto pushed = std::async(std::launch::async, [&] {
+                blockInterruptsOnThisThread();
+                tids[1] = gettid();
+                int item = 1;
+                return full.push(item);
+            });
+            if (!untilBothAsleep(tids))
+                return std::string("s");
             const long before[2] = {voluntarySwitches(tids[0]), voluntarySwitches(tids[1])};
             // Not a wait for anything: the span in which nothing changes.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            woke = std::max(voluntarySwitches(tids[0]) - before[0], voluntarySwitches(tids[1]) - before[1]);
+            const long woke = std::max(voluntarySwitches(tids[0]) - before[0], voluntarySwitches(tids[1]) - before[1]);
             kill(getpid(), SIGINT); // taken by this thread, the only one that does not block it
             if (popped.wait_for(kBound) != std::future_status::ready ||
                 pushed.wait_for(kBound) != std::future_status::ready)
-                outcome = 'w';
-            else if (popped.get() || pushed.get())
-                outcome = 't';
-            else
-                outcome = woke > 1 ? 'p' : 'e'; // one for a thread seen asleep on its way into the wait
-        }
-        const char said[2] = {outcome, char('0' + std::min(woke, 9L))};
-        [[maybe_unused]] const ssize_t written = write(report[1], said, 2);
-        _exit(0); // a wait still under way ends with the process
-    }
-    close(report[1]);
-    char said[2] = {'?', '?'};
-    pollfd wait = {report[0], POLLIN, 0};
-    if (poll(&wait, 1, int(std::chrono::milliseconds(3 * kBound).count())) == 1) [[maybe_unused]]
-        const ssize_t got = read(report[0], said, 2);
-    close(report[0]);
-    if (said[0] == '?')
-        kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(said[0], 'e')
+                return std::string("w");
+            if (popped.get() || pushed.get())
+                return std::string("t");
+            // One for a thread seen asleep on its way into the wait.
+            return woke > 1 ? "p: the waits woke " + std::to_string(woke) + " times in 0.3 s" : std::string("e");
+        },
+        3 * kBound);
+    EXPECT_EQ(told, "e")
         << "s: the threads were not seen waiting in 10 s; w: a wait outlived the signal; t: an item "
-           "was taken or given; p: the waits woke "
-        << said[1] << " times in 0.3 s with nothing to wake for; ?: the test's process did not report";
+           "was taken or given; p: woken with nothing to wake for; ?: the test's process did not report";
 }
 
 } // namespace
