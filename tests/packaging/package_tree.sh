@@ -12,6 +12,10 @@
 # give the version CMake set.
 #   package_tree.sh SOURCE_ROOT WIN32_BUILD NATIVE_BUILD RELEASE_BUILD WIN64_BUILD
 set -euo pipefail
+if [ $# -lt 5 ] || [ -z "$5" ]; then
+  echo "package_tree: no win64 tree given (HUE_WIN64_BUILD_DIR): the .zip holds its plug-in; run tools/build.sh" >&2
+  exit 1
+fi
 ROOT=$(cd "$1" && pwd)
 WIN32=$(cd "$2" && pwd)
 CHECK=$(cd "$3" && pwd)/bin/e2e_native_reference
