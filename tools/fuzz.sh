@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets in build/fuzz (native, clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer) and runs each one for a bounded time from its
 # seed corpus in fuzz/corpus/<target>. FUZZ_SECONDS sets the time per target
-# (60 by default), FUZZ_JOBS how many targets run at once (2 by default).
+# (60 by default), FUZZ_JOBS how many targets run at once (2 by default),
+# HUE_JOBS how many compile jobs the builds take (every processor by default).
 # Exits non-zero when any target finds a crash, an overrun, undefined
 # behaviour or a leak; the input that did it is kept in build/fuzz/findings.
 # Then fuzz_picture, the target that runs the picture decoders, is built again
@@ -14,9 +15,11 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build/fuzz"
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${FUZZ_JOBS:-2}
+# The builds' jobs, as tools/build.sh takes them.
+BUILD_JOBS=${HUE_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 cd "$ROOT"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "$BUILD_JOBS"
 
 TARGETS=$(cd "$ROOT/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
 mkdir -p "$BUILD/findings" "$BUILD/logs"
@@ -59,6 +62,6 @@ for pid in $pids; do wait "$pid" || status=1; done
 
 MEMORY="$ROOT/build/fuzz-memory"
 cmake --preset fuzz-memory >/dev/null
-cmake --build --preset fuzz-memory -j "$(nproc)" --target fuzz_picture
+cmake --build --preset fuzz-memory -j "$BUILD_JOBS" --target fuzz_picture
 run_one fuzz_picture "$MEMORY/bin/fuzz_picture" fuzz_picture-memory || status=1
 exit $status

@@ -55,7 +55,7 @@ prepare() {
     mkdir -p "$ROOT/build"
     say "run.sh: building (log in build/run-build.log)"
     if ! { HUE_WIN32_ONLY=1 "$ROOT/tools/build.sh" &&
-      (cd "$ROOT" && cmake --preset release && cmake --build --preset release --target huevideo -j "$(nproc)"); } >"$ROOT/build/run-build.log" 2>&1; then
+      (cd "$ROOT" && cmake --preset release && cmake --build --preset release --target huevideo -j "${HUE_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"); } >"$ROOT/build/run-build.log" 2>&1; then
       tail -n 30 "$ROOT/build/run-build.log" >&2
       die "the build failed"
     fi
