@@ -37,6 +37,9 @@ USER_WARM=20
 
 say() { printf '%s\n' "fresh-root: $*" >&2; }
 die() { say "$*"; exit 1; }
+# The machine's load as a step ends (1, 5 and 15 minutes): the roots share
+# the machine with whatever else runs, which a step's time depends on.
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 [ "$(id -u)" -eq 0 ] || die "run it as root (it mounts and enters chroots)"
 git -C "$ROOT" rev-parse --verify -q HEAD >/dev/null || die "$ROOT has no commit to clone"
@@ -46,6 +49,7 @@ fi
 HEAD_COMMIT=$(git -C "$ROOT" rev-parse HEAD)
 
 STARTED=$(date +%s)
+say "started $(date '+%F %T %Z'), load $(load)"
 RUN=$(mktemp -d "$WORKDIR/hue-fresh-root.XXXXXX")
 LOGS=$RUN/logs
 mkdir -p "$LOGS"
@@ -179,9 +183,9 @@ step() {
   elapsed=$(($(date +%s) - start))
   got=$(($(fetched "$dir") - before))
   if [ "$status" -eq 0 ]; then
-    say "$name: ok in $(minsec "$elapsed"), $(mb "$got") of packages fetched"
+    say "$name: ok in $(minsec "$elapsed"), $(mb "$got") of packages fetched, load $(load)"
   else
-    say "$name: FAILED (status $status) in $(minsec "$elapsed"), $(mb "$got") of packages fetched; the log's end:"
+    say "$name: FAILED (status $status) in $(minsec "$elapsed"), $(mb "$got") of packages fetched, load $(load); the log's end:"
     tail -n 40 "$log" | sed 's/^/    /' >&2
     FAILED+=("$name")
   fi
@@ -418,10 +422,10 @@ step "second root: nothing left of the package or the user's jobs" "$B" removed 
 
 TOOK=$(minsec $(($(date +%s) - STARTED)))
 if [ ${#FAILED[@]} -gt 0 ]; then
-  say "FAILED in $TOOK (the tree at ${HEAD_COMMIT:0:12}): ${#FAILED[@]} step(s):"
+  say "FAILED in $TOOK (the tree at ${HEAD_COMMIT:0:12}), ended $(date '+%T'), load $(load): ${#FAILED[@]} step(s):"
   printf '    %s\n' "${FAILED[@]}" >&2
   exit 1
 fi
-say "passed in $TOOK (the tree at ${HEAD_COMMIT:0:12})"
+say "passed in $TOOK (the tree at ${HEAD_COMMIT:0:12}), ended $(date '+%T'), load $(load)"
 exit 0
 }
