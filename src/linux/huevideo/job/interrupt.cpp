@@ -9,7 +9,7 @@
 #include <semaphore.h>
 #include <set>
 #include <sys/eventfd.h>
-#include <thread>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -53,7 +53,7 @@ sigset_t stoppingSignals() {
 
 // Started with the signals blocked (they are the main thread's to take:
 // its blocking calls return on them) and never ends.
-void runWakesAtEverySignal() {
+void* runWakesAtEverySignal(void*) {
     for (;;) {
         if (sem_wait(&signalsPosted.posted) != 0)
             continue; // EINTR: the signals it takes are not the job's
@@ -140,11 +140,21 @@ InterruptWake::InterruptWake(std::function<void()> wake) : wake_(std::move(wake)
     // Started once a process: a child forked from one that had it has not.
     static pid_t startedIn = 0;
     if (startedIn != getpid()) {
+        // A small stack: it only runs the wakes, and a job under `ulimit -v`
+        // has its address space counted.
+        pthread_attr_t small;
+        pthread_attr_init(&small);
+        pthread_attr_setstacksize(&small, 256 * 1024);
+        pthread_attr_setdetachstate(&small, PTHREAD_CREATE_DETACHED);
         const sigset_t stopping = stoppingSignals();
         sigset_t before;
         pthread_sigmask(SIG_BLOCK, &stopping, &before);
-        std::thread(runWakesAtEverySignal).detach();
+        pthread_t waker;
+        const int failed = pthread_create(&waker, &small, runWakesAtEverySignal, nullptr);
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        pthread_attr_destroy(&small);
+        if (failed != 0)
+            throw std::system_error(failed, std::generic_category(), "a thread to wake the waits at a signal");
         startedIn = getpid();
     }
     wakes().insert(this);
