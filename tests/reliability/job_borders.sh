@@ -62,7 +62,11 @@ no_host_program_left() { # waits up to 5 s for the prefix's vfhost.exe processes
   wait_for "the prefix's vfhost.exe processes to end" 5 '[ -z "$(wine_processes vfhost.exe)" ]' ||
     { echo "still running: $(wine_processes vfhost.exe)"; return 1; }
 }
-stop_server() { WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null; WINEPREFIX=$HUE_WINE_PREFIX wineserver -w; }
+stop_server() { # the prefix's server ended, waited for up to 30 s (a failure if it outlives that)
+  WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -k 2>/dev/null
+  WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -w ||
+    fail "the prefix's server did not end within 30 s of wineserver -k (status $?)"
+}
 # Anything a job leaves beside its output: huevideo's and vfhost's temporaries.
 leftovers() { ls -A "${1:-.}" | grep -E '\.part[0-9]|^\.vfhost-'; }
 nothing_left() { [ -z "$(leftovers "$@")" ]; }
@@ -264,7 +268,7 @@ case_lost_server() {
     server=$(server_of_prefix)
     if ! check "SIG$sig: the prefix's one server is found: \"$server\" (the job's $(wine_processes vfhost.exe))" \
       '[ -n "$server" ] && [ "$(wc -w <<<"$server")" = 1 ] && kill -"$sig" $server'; then
-      kill "$job"
+      signal_child TERM "$job"
       wait "$job"
       continue
     fi
@@ -372,7 +376,7 @@ case_killed_job_temporary() {
   "$HUEVIDEO" forty.mp4 out.mkv 2>/dev/null &
   job=$!
   wait_for "the job's temporary .out.mkv.part* begun" 30 'temporary_begun out.mkv'
-  kill -KILL "$job"
+  signal_child KILL "$job"
   wait "$job" 2>/dev/null
   no_host_program_left >/dev/null
   stale=$(leftovers | grep -m 1 '\.part[0-9]')
@@ -521,7 +525,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/job_borders.$CASE.XXXXXX")
 export HUE_WINE_PREFIX=$WORK/prefix
 mounted=""
 cleanup() {
-  WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null
+  WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -k 2>/dev/null
   [ -z "$mounted" ] || umount "$mounted" 2>/dev/null
   rm -rf "$WORK"
 }

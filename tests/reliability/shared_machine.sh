@@ -44,11 +44,21 @@ now_ms() { echo $((${EPOCHREALTIME/[.,]/} / 1000)); }
 
 # ---- Users of the case's own, removed when it ends.
 USERS=()
+# Each user's processes are ended through their own descriptors (never by
+# a number another process may have taken since) and waited for, so that
+# userdel, which refuses a user whose processes still run, removes the user
+# and its number is not given to another case's user while one of them
+# lives on.
 remove_users() {
-  local user
+  local user uid _
   for user in "${USERS[@]}"; do
-    pkill -KILL -u "$user" 2>/dev/null || true
-    userdel "$user" 2>/dev/null || true
+    uid=$(id -u "$user" 2>/dev/null) || continue
+    "$HERE/../support/signal_own.py" KILL "uid:$uid" --wait 10 >/dev/null || true
+    for _ in 1 2 3 4 5; do
+      userdel "$user" 2>/dev/null && break
+      sleep 0.2 # (another case may hold the account files' lock for a moment)
+    done
+    ! id "$user" >/dev/null 2>&1 || echo "shared.$CASE: the user $user (uid $uid) could not be removed"
   done
 }
 need_root() {
@@ -115,7 +125,7 @@ own_display() {
 stop_servers() {
   local user
   for user in "${USERS[@]}"; do
-    [ ! -d "$WORK/home-$user/prefix" ] || as "$user" wineserver -k 2>/dev/null || true
+    [ ! -d "$WORK/home-$user/prefix" ] || as "$user" timeout 30 wineserver -k 2>/dev/null || true
   done
 }
 
@@ -224,10 +234,10 @@ case_folder_moved() {
     mkdir d
     "$HUEVIDEO" -y long.mp4 d/out.mp4 2>job.err &
     local job=$! status=0
-    wait_for "try $try: the job's temporary in d" 60 '[ -n "$(leftovers d)" ]' || { kill "$job"; wait "$job" || true; continue; }
+    wait_for "try $try: the job's temporary in d" 60 '[ -n "$(leftovers d)" ]' || { signal_child TERM "$job"; wait "$job" || true; continue; }
     mv d d.old
     mkdir d
-    [ "$how" = ends ] || kill -TERM "$job"
+    [ "$how" = ends ] || signal_child TERM "$job"
     wait "$job" || status=$?
     if [ "$how" = ends ]; then
       check "try $try: the job ends well: status $status" '[ "$status" = 0 ]'
@@ -407,18 +417,18 @@ GROUPS_MADE=()
 cleanup() {
   local group
   # (first the servers: one a job started in a group of the case's lives in it)
-  [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true
-  [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX wineserver -w 2>/dev/null || true
+  [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -k 2>/dev/null || true
+  [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -w 2>/dev/null ||
+    echo "shared.$CASE: the prefix's server did not end within 30 s of wineserver -k"
   for group in "${GROUPS_MADE[@]}"; do
     # What the job started in the case's group and left (Wine's server and
     # services, where wineserver -k did not reach them) is the case's own.
-    local pid
-    for pid in $(cat "$group/cgroup.procs" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
+    "$HERE/../support/signal_own.py" KILL "cgroup:$group" --wait 10 >/dev/null || true
     # (the kernel frees the group a moment after its last process ends)
     for _ in $(seq 50); do rmdir "$group" 2>/dev/null && break; sleep 0.2; done
     [ ! -d "$group" ] || echo "shared.$CASE: the cgroup $group could not be removed: $(cat "$group/cgroup.procs" | xargs)"
   done
-  [ -z "$XVFB" ] || kill "$XVFB" 2>/dev/null || true
+  [ -z "$XVFB" ] || signal_child TERM "$XVFB" || true
   stop_servers
   remove_users
   cd /

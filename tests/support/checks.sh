@@ -10,6 +10,11 @@
 #                          waits until CONDITION holds, at most SECONDS; when
 #                          it runs out, a failure naming WHAT.
 #   checks_result NAME     one line with the counts; status 1 if any failed.
+#   signal_child SIGNAL PID
+#                          signals PID only while it is still this shell's
+#                          child: the shell reaps a child that ends at once,
+#                          and after a long enough wait its number may be
+#                          another process's. Status 1 if it was not.
 #
 # Every check says what it compared, passed or not, so that a case's log
 # shows what it looked at.
@@ -61,4 +66,9 @@ checks_result() {
   fi
   echo "$1: $checks_failed failed ($checks_passed passed by check)"
   return 1
+}
+
+signal_child() {
+  [ "$(ps -o ppid= -p "$2" 2>/dev/null | tr -d ' ')" = "$BASHPID" ] || return 1
+  kill -"$1" "$2" 2>/dev/null
 }

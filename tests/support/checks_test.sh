@@ -48,5 +48,11 @@ probe "checks_result fails with any failure" 1 1 "result 1" \
   "check yes true >/dev/null; check no false >/dev/null; checks_result x >/dev/null; echo \"result \$?\""
 probe "checks_result passes with none" 0 1 "result 0" \
   "check yes true >/dev/null; checks_result x >/dev/null; echo \"result \$?\""
+probe "signal_child signals a child of the shell" 0 1 "ok: the child ended by TERM" \
+  "sleep 60 & c=\$!; signal_child TERM \$c; wait \$c; check 'the child ended by TERM' \"[ \$? = 143 ]\""
+# (the grandchild, whose parent has gone, is no child of the probe's shell)
+probe "signal_child leaves a process that is not the shell's child" 0 1 "ok: refused, and it runs on" \
+  "g=\$( (sleep 60 >/dev/null 2>&1 & echo \$!) ); signal_child TERM \$g; s=\$?
+   check 'refused, and it runs on' \"[ \$s = 1 ] && kill -0 \$g\"; kill \$g"
 [ "$bad" = 0 ] && echo "checks: every probe as expected"
 exit $((bad > 0))

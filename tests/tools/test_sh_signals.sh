@@ -71,28 +71,36 @@ one_case() {
     kill "$desktop"
     return
   fi
-  read -r step child <"$CASE/step.pids"
   if [ "$signal" = INT ]; then
     kill -INT -- "-$pid"
   else
     kill "-$signal" "$pid"
   fi
   started=$(date +%s)
-  # Bounded: test.sh not gone in 20 s is killed, and that is the failure.
-  (sleep 20 && kill -KILL "$pid" 2>/dev/null) &
-  local watchdog=$!
+  # Bounded: test.sh not gone in 20 s is killed (its group, which lives
+  # while test.sh is this shell's child), and that is the failure.
+  local waited
+  for waited in $(seq 400); do
+    [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" = Z ] || [ ! -e "/proc/$pid" ] && break
+    sleep 0.05
+  done
+  [ "$waited" -lt 400 ] || { fail "test.sh did not end within 20 s of SIG$signal"; kill -KILL -- "-$pid" 2>/dev/null; }
   status=0
   wait "$pid" || status=$?
   ended=$(date +%s)
-  kill "$watchdog" 2>/dev/null
-  wait "$watchdog" 2>/dev/null
   [ "$status" -eq $((128 + number)) ] || fail "status $status, not $((128 + number)) ($(cat "$CASE/err"))"
   [ $((ended - started)) -le 12 ] || fail "test.sh took $((ended - started)) s to stop"
-  for p in "$step" "$child"; do
-    if kill -0 "$p" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$p/stat" 2>/dev/null)" != Z ]; then
-      fail "process $p of the step still runs"
-      kill -KILL "$p"
-    fi
+  # What test.sh left running: the processes that carry the case's folder
+  # in their environment (the step, its child, the display), each ended
+  # through its own descriptor, never by a number that another process
+  # may have taken since.
+  local left p role step="" child="" display=""
+  [ ! -s "$CASE/step.pids" ] || read -r step child <"$CASE/step.pids"
+  [ ! -s "$CASE/xvfb.pid" ] || display=$(cat "$CASE/xvfb.pid")
+  left=$(python3 "$SOURCE/tests/support/signal_own.py" KILL "env:CASE=$CASE" --wait 5 | awk '!/^still running/ { print $1 }')
+  for p in $left; do
+    case $p in "$step") role="the step" ;; "$child") role="the step's child" ;; "$display") role="the virtual display" ;; *) role="a process" ;; esac
+    fail "$role ($p) still ran after test.sh ended (ended now)"
   done
   # The steps in the order test.sh runs them; none after the stopped one.
   local expected="" s
@@ -103,10 +111,6 @@ one_case() {
   [ "$(xargs <"$CASE/ran")" = "${expected# }" ] || fail "the steps that ran: $(xargs <"$CASE/ran"), not ${expected# }"
   line=$(grep -v '^==' "$CASE/err" | tail -n 1)
   [ "$line" = "test.sh: stopped by SIG$signal" ] || fail "its last line is \"$line\""
-  if [ -f "$CASE/xvfb.pid" ] && kill -0 "$(cat "$CASE/xvfb.pid")" 2>/dev/null; then
-    fail "the virtual display still runs"
-    kill "$(cat "$CASE/xvfb.pid")"
-  fi
   kill "$desktop"
   wait "$desktop" 2>/dev/null
   [ "$failures" -ne "$failed_before" ] || echo "ok $name: status $status"

@@ -300,7 +300,7 @@ case_piped_keys() {
   feeder=$!
   status=0
   timeout 60 "$HUEVIDEO" piped.fifo piped-out.mkv --crf 0 --keys "$given" 2>piped.log || status=$?
-  kill $feeder 2>/dev/null || true
+  signal_child TERM "$feeder" || true
   wait $feeder 2>/dev/null || true
   if [ $status != 0 ]; then fail "piped $given: status $status: $(cat piped.log)"; return; fi
   [ "$(frames_of piped-out.mkv)" = 20 ] || fail "piped $given: $(frames_of piped-out.mkv) frames of 20"
@@ -316,7 +316,7 @@ case_piped_own_keys() {
   feeder=$!
   status=0
   timeout 60 "$HUEVIDEO" piped.fifo piped-out.mkv --crf 0 2>piped.log || status=$?
-  kill $feeder 2>/dev/null || true
+  signal_child TERM "$feeder" || true
   wait $feeder 2>/dev/null || true
   echo "compared: the status with 1 and the one line: $(cat piped.log)"
   [ $status = 1 ] && [ "$(cat piped.log)" = "huevideo: piped.fifo: demux: the filter's own keys are placed on its length, which takes a reading of its own first, and a pipe can be read only once: give a file" ] ||
@@ -1150,9 +1150,9 @@ case_appeared() {
   "$HUEVIDEO" $options one.mkv appeared.mp4 </dev/null 2>appeared.log &
   job=$!
   wait_for "the job's temporary .appeared.mp4.part*" 10 'compgen -G ".appeared.mp4.part*" >/dev/null' || true
-  kill -STOP $job
+  signal_child STOP "$job"
   echo theirs >appeared.mp4
-  kill -CONT $job
+  signal_child CONT "$job"
   got=0
   wait $job || got=$?
   echo "compared: the status $got, the output and the line \"$(cat appeared.log)\""
@@ -1393,7 +1393,7 @@ case_ctrl_c() {
   # as "not there yet".)
   wait_for "frames written to .long-out.mp4.part*" 20 \
     'for part in $(compgen -G ".long-out.mp4.part*"); do [ -s "$part" ] && break; done; [ -s "${part:-}" ]' || true
-  kill -INT $job
+  signal_child INT "$job"
   status=0
   wait $job || status=$?
   echo "compared: the status $status, the messages \"$(cat interrupted.log)\", the folder before and after"

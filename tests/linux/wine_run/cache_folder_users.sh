@@ -11,6 +11,7 @@
 #   cache_folder_users.sh WIN32_BUILD RELEASE_BUILD
 set -u
 . "$(dirname "$0")/../../support/checks.sh"
+SIGNAL_OWN=$(cd "$(dirname "$0")/../../support" && pwd)/signal_own.py
 WIN32=$(cd "$1" && pwd) RELEASE=$(cd "$2" && pwd)
 if [ "$(id -u)" != 0 ]; then
   echo "cache_folder_users: skipped: making the two users this test runs as needs root (CI runs it as root)"
@@ -33,13 +34,15 @@ cleanup() {
     id "$user" >/dev/null 2>&1 || continue
     local prefix=$WORK/shared-ok/hue/wineprefix
     if [ "$user" = "$USER1" ] && [ -d "$prefix" ]; then
-      as "$user" WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+      as "$user" WINEPREFIX="$prefix" timeout 30 wineserver -k 2>/dev/null
       # Wine's server folder, named in the prefix (Debian's Wine).
       [ ! -f "$prefix/wineserver" ] || rm -rf "/tmp/$(cat "$prefix/wineserver")"
     fi
-    # Whatever of theirs is left, by process id.
-    for pid in $(pgrep -u "$user"); do kill -KILL "$pid" 2>/dev/null; done
-    userdel "$user" 2>/dev/null
+    # Whatever of theirs is left, each through its own descriptor (not by a
+    # number another process may have taken since), and waited for: userdel
+    # refuses a user whose processes run.
+    "$SIGNAL_OWN" KILL "uid:$(id -u "$user")" --wait 10 >/dev/null
+    userdel "$user" 2>/dev/null || echo "cache_folder_users: the user $user could not be removed"
   done
   rm -rf "$WORK"
 }

@@ -49,6 +49,18 @@ try() {
     early=$((early + 1))
     return
   fi
+  # The server as it is now: the one found before the job may have gone
+  # since, and its number be another process's.
+  local now
+  now=$(server_of_prefix | xargs)
+  [ "$now" = "$server" ] || echo "$name: the server before the job ($server) is not the one now ($now): that one is killed"
+  if [ -z "$now" ] || [ "$(wc -w <<<"$now")" != 1 ]; then
+    fail "$name: no one server of the prefix to kill (\"$now\")"
+    wait_for "$name: the job to end" 60 '! kill -0 "$job" 2>/dev/null'
+    wait "$job"
+    return
+  fi
+  server=$now
   kill -"$sig" "$server"
   start=${EPOCHREALTIME/,/.}
   wait_for "$name: the job to end" 30 '! kill -0 "$job" 2>/dev/null'
