@@ -310,6 +310,12 @@ const Case kCases[] = {
     {"422 10-bit 709 limited left", AV_PIX_FMT_YUV422P10LE, 50, 20, AVCOL_SPC_BT709, false, AVCHROMA_LOC_LEFT, 0,
      false},
     {"444 10-bit 2020 full", AV_PIX_FMT_YUV444P10LE, 40, 12, AVCOL_SPC_BT2020_NCL, true, AVCHROMA_LOC_LEFT, 0, false},
+    // pictures large enough for their results to be streamed out around the
+    // cache, one with rows of an odd number of bytes (none 16-byte aligned)
+    {"420 709 limited left streamed", AV_PIX_FMT_YUV420P, 1280, 720, AVCOL_SPC_BT709, false, AVCHROMA_LOC_LEFT, 0,
+     false},
+    {"422 709 limited streamed odd misaligned", AV_PIX_FMT_YUV422P, 1031, 681, AVCOL_SPC_BT709, false,
+     AVCHROMA_LOC_LEFT, 0, true},
     // pictures smaller than the filter's reach: every sample is near an edge
     {"420 one pixel", AV_PIX_FMT_YUV420P, 1, 1, AVCOL_SPC_BT709, false, AVCHROMA_LOC_LEFT, 0, false},
     {"420 three by one", AV_PIX_FMT_YUV420P, 3, 1, AVCOL_SPC_BT709, false, AVCHROMA_LOC_CENTER, 0, false},

@@ -9,6 +9,8 @@
 
 #include <zimg.h>
 
+#include "linux/huevideo/frames/streamed_copy.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -25,6 +27,13 @@ namespace {
 // two blurs add up.
 constexpr zimg_resample_filter_e kChromaFilter = ZIMG_RESIZE_LANCZOS;
 constexpr double kChromaLobes = 3;
+
+// Pictures whose packed pixels take at least this many bytes have their
+// results streamed out around the cache (see streamed_copy.h). Measured in
+// jobs, the conversion threads' own processor time: 5-18 % less at 720p,
+// 1080p and 4K; at 480p (1.2 MB, still in the cache when the next stage
+// reads it) 10-40 % more, the window's copy costing more than it saves.
+constexpr uint64_t kStreamedBytes = uint64_t(2) << 20;
 
 // zimg's buffers start and advance in steps of this (its widest vectors).
 constexpr size_t kAlignment = 64;
@@ -217,8 +226,15 @@ struct ZimgConverter::Graph {
     AlignedBytes packedRows;
     size_t packedStride = 0;
     unsigned packedMask = 0;
+    // Whether the results go out around the cache (see streamed_copy.h):
+    // only for pictures too large to be still there when the next stage
+    // reads them. A packed row is then made here, in the cache, and
+    // streamed out; the frame's planes are written through the window.
+    bool streamed = false;
+    AlignedBytes packedLine;
     // The frame side, where its planes are not aligned for zimg or not of
-    // whole chroma samples: a few rows of each, copied in or out.
+    // whole chroma samples, and on the way back to them when streamed: a few
+    // rows of each, copied in or out.
     AlignedBytes frameRows;
     size_t frameStride = 0;
     unsigned frameMask = 0;
@@ -271,6 +287,8 @@ void copyFrameRows(const Pass& pass, unsigned i, unsigned left, unsigned right, 
                 const size_t offset = size_t(from) * size_t(fp.bytes), bytes = size_t(inside - from) * fp.bytes;
                 if (in)
                     std::memcpy(window + offset, frameRow + offset, bytes);
+                else if (g.streamed)
+                    copyStreamed(frameRow + offset, window + offset, bytes);
                 else
                     std::memcpy(frameRow + offset, window + offset, bytes);
             }
@@ -323,7 +341,9 @@ int interleaveRow(void* user, unsigned i, unsigned left, unsigned right) {
     const uint8_t* r = packedRow(g, 0, i);
     const uint8_t* gr = packedRow(g, 1, i);
     const uint8_t* b = packedRow(g, 2, i);
-    uint8_t* out = pass.packed + ptrdiff_t(i) * pass.packedStride;
+    const size_t bytes = g.packed == AV_PIX_FMT_BGRA ? 4 : 3;
+    uint8_t* const row = pass.packed + ptrdiff_t(i) * pass.packedStride;
+    uint8_t* const out = g.streamed ? g.packedLine.get() : row;
     if (g.packed == AV_PIX_FMT_BGRA) {
         const uint8_t* a = g.alphaPlane >= 0
                                ? pass.frame->data[g.alphaPlane] + ptrdiff_t(i) * pass.frame->stride[g.alphaPlane]
@@ -346,6 +366,8 @@ int interleaveRow(void* user, unsigned i, unsigned left, unsigned right) {
     } else {
         interleave3(r + left, gr + left, b + left, out + 3 * size_t(left), right > left ? right - left : 0);
     }
+    if (g.streamed && right > left)
+        copyStreamed(row + bytes * left, out + bytes * left, bytes * (right - left));
     return 0;
 }
 
@@ -492,6 +514,9 @@ ZimgConverter::Graph& ZimgConverter::graphFor(const PlaneFormat& frame, AVPixelF
     g->packedMask = maskFor(packedLines);
     g->packedStride = alignedStride(size_t(g->workWidth));
     g->packedRows = alignedBytes(g->packedStride * (size_t(g->packedMask) + 1) * size_t(g->packedPlanes));
+    g->streamed = uint64_t(g->workWidth) * uint64_t(g->workHeight) * 3 >= kStreamedBytes;
+    if (g->streamed)
+        g->packedLine = alignedBytes(size_t(g->workWidth) * 4);
     g->frameMask = maskFor(std::max(frameLines, unsigned(stepH)));
     size_t widest = 0;
     for (int p = 0; p < g->layout.count; ++p)
@@ -508,9 +533,11 @@ ZimgConverter::Graph& ZimgConverter::graphFor(const PlaneFormat& frame, AVPixelF
 
 namespace {
 
-// Whether zimg can read or write the frame's planes where they lie.
+// Whether zimg can read or write the frame's planes where they lie. (A
+// streamed conversion writes them through the window: zimg's own stores
+// would read every line of the frame in first.)
 bool frameDirect(const ZimgConverter::Graph& g, const PlaneView& planes) {
-    if (g.workWidth != g.frame.width || g.workHeight != g.frame.height)
+    if ((g.streamed && !g.toPacked) || g.workWidth != g.frame.width || g.workHeight != g.frame.height)
         return false;
     for (int p = 0; p < g.layout.count; ++p) {
         const int plane = g.layout.planes[p].plane;
@@ -579,6 +606,7 @@ void ZimgConverter::toPacked(const PlaneFormat& from, const PlaneView& planes, A
     if (zimg_filter_graph_process(g.graph, &source, &target, g.temporary.get(),
                                   pass.frameDirect ? nullptr : copyIntoFrameWindow, &pass, interleaveRow, &pass) != 0)
         refuse("zimg cannot convert the frame");
+    finishStreamedCopies();
 }
 
 void ZimgConverter::fromPacked(const uint8_t* in, ptrdiff_t inStride, AVPixelFormat packed, const PlaneFormat& to,
@@ -596,6 +624,7 @@ void ZimgConverter::fromPacked(const uint8_t* in, ptrdiff_t inStride, AVPixelFor
     if (zimg_filter_graph_process(g.graph, &source, &target, g.temporary.get(), deinterleaveRow, &pass,
                                   pass.frameDirect ? nullptr : copyOutOfFrameWindow, &pass) != 0)
         refuse("zimg cannot convert the frame");
+    finishStreamedCopies();
     if (g.layout.alpha && packed != AV_PIX_FMT_BGRA)
         fillOpaque(to, planes);
 }
