@@ -4,6 +4,10 @@
 // (bicubic, accurate rounding, full chroma both ways), at 480p, 1080p and
 // 4K, for 4:2:0, 4:2:2 and 4:4:4 at 8 bits and 4:2:0 at 10. Medians of
 // interleaved rounds; prints figures only.
+// The frames go round a ring of kRingFrames, as a job's do: each is
+// converted again only after the others, so that from 1080p on it comes
+// from memory, not from the cache, as it does in a job (one frame converted
+// again and again would stay in the cache and time a conversion no job has).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,9 @@ extern "C" {
 #include "linux/huevideo/frames/packed_convert.h"
 
 namespace {
+
+// As many frames as a job's ring holds (frame_ring.cpp).
+constexpr int kRingFrames = 12;
 
 FrameHandle patternFrame(AVPixelFormat format, int width, int height) {
     FrameHandle frame = newFrame();
@@ -70,28 +77,43 @@ int main(int argc, char** argv) {
                 "swscale back");
     for (const auto& size : sizes)
         for (AVPixelFormat format : formats) {
-            FrameHandle frame = patternFrame(format, size.width, size.height);
-            FrameHandle back = patternFrame(format, size.width, size.height);
-            std::vector<uint8_t> packed(size_t(size.width) * size.height * 3);
+            std::vector<FrameHandle> frames, backs;
+            std::vector<std::vector<uint8_t>> packeds;
+            for (int k = 0; k < kRingFrames; ++k) {
+                frames.push_back(patternFrame(format, size.width, size.height));
+                backs.push_back(patternFrame(format, size.width, size.height));
+                packeds.emplace_back(size_t(size.width) * size.height * 3);
+            }
             PackedConverter converter;
             SwsContext* to = swscaleFor(size.width, size.height, format, AV_PIX_FMT_BGR24);
             SwsContext* from = swscaleFor(size.width, size.height, AV_PIX_FMT_BGR24, format);
-            uint8_t* packedPlanes[4] = {packed.data(), nullptr, nullptr, nullptr};
             int packedStrides[4] = {size.width * 3, 0, 0, 0};
             std::vector<double> zimgTo, zimgBack, swsTo, swsBack;
-            for (int r = 0; r < rounds; ++r) {
+            // A ring's turn first, so that every round's frames have been used.
+            for (int r = -kRingFrames; r < rounds; ++r) {
+                const int k = (r + kRingFrames) % kRingFrames;
+                AVFrame& frame = *frames[size_t(k)];
+                AVFrame& back = *backs[size_t(k)];
+                std::vector<uint8_t>& packed = packeds[size_t(k)];
+                uint8_t* packedPlanes[4] = {packed.data(), nullptr, nullptr, nullptr};
                 auto start = std::chrono::steady_clock::now();
-                converter.toPacked(*frame, AV_PIX_FMT_BGR24, packed.data(), "bench");
-                zimgTo.push_back(milliseconds(start));
+                converter.toPacked(frame, AV_PIX_FMT_BGR24, packed.data(), "bench");
+                const double zimgToMs = milliseconds(start);
                 start = std::chrono::steady_clock::now();
-                converter.fromPacked(packed.data(), AV_PIX_FMT_BGR24, *back, "bench");
-                zimgBack.push_back(milliseconds(start));
+                converter.fromPacked(packed.data(), AV_PIX_FMT_BGR24, back, "bench");
+                const double zimgBackMs = milliseconds(start);
                 start = std::chrono::steady_clock::now();
-                sws_scale(to, frame->data, frame->linesize, 0, size.height, packedPlanes, packedStrides);
-                swsTo.push_back(milliseconds(start));
+                sws_scale(to, frame.data, frame.linesize, 0, size.height, packedPlanes, packedStrides);
+                const double swsToMs = milliseconds(start);
                 start = std::chrono::steady_clock::now();
-                sws_scale(from, packedPlanes, packedStrides, 0, size.height, back->data, back->linesize);
-                swsBack.push_back(milliseconds(start));
+                sws_scale(from, packedPlanes, packedStrides, 0, size.height, back.data, back.linesize);
+                const double swsBackMs = milliseconds(start);
+                if (r < 0)
+                    continue;
+                zimgTo.push_back(zimgToMs);
+                zimgBack.push_back(zimgBackMs);
+                swsTo.push_back(swsToMs);
+                swsBack.push_back(swsBackMs);
             }
             sws_freeContext(to);
             sws_freeContext(from);

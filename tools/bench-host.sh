@@ -29,6 +29,9 @@
 # (seconds: the median; cpu: the processor seconds of the process and what
 # it waited for, median), which tools/plot-performance.py reads.
 #   tools/bench-host.sh [FRAMES]   (default 300 frames a raw clip; 4K a quarter of it)
+# HUEVIDEO_BESIDE=PATH times another huevideo (an earlier build of it, say)
+# in the same rounds of the transcodes, its lines tool=huevideo-beside, so
+# that a change is measured side by side in one run.
 # The module and the host program come from the Release tree build/win32,
 # huevideo from the unsanitized Release tree build/release, built here.
 set -eu
@@ -53,9 +56,13 @@ bench_native_tree huevideo
 BUILD=$ROOT/build/win32
 MODULE="$BUILD/bin/hue.vft"
 HUEVIDEO=$ROOT/build/release/bin/huevideo
+HUEVIDEO_BESIDE=${HUEVIDEO_BESIDE:-}
+if [ -n "$HUEVIDEO_BESIDE" ] && [ ! -x "$HUEVIDEO_BESIDE" ]; then
+  echo "bench-host: HUEVIDEO_BESIDE: $HUEVIDEO_BESIDE is not a program" >&2
+  exit 2
+fi
 
 WORK=$(mktemp -d /dev/shm/bench-host.XXXXXX)
-HOLDER=""
 cleanup() {
   release_desktop
   rm -rf "$WORK"
@@ -217,9 +224,15 @@ transcode_ffmpeg() {
 transcode_huevideo() {
   "$HUEVIDEO" -y --host-build "$BUILD" "$WORK/movie-$1.mp4" "$WORK/out.mp4" --keys "$KEYS" --crf 18
 }
+transcode_beside() {
+  "$HUEVIDEO_BESIDE" -y --host-build "$BUILD" "$WORK/movie-$1.mp4" "$WORK/out.mp4" --keys "$KEYS" --crf 18
+}
+BESIDE=""
+[ -z "$HUEVIDEO_BESIDE" ] || BESIDE=beside
 # The same on two processors, as on a small machine, where the processor
 # time is the wall time.
 two_cores() { (taskset -p -c 0,1 $BASHPID >/dev/null && "$@"); }
+tool_name() { if [ "$1" = beside ]; then echo huevideo-beside; else echo "$1"; fi; }
 transcode_line() { # label tool size frames cores
   echo "transcode tool=$2 size=$3 frames=$4 cores=$5 seconds=$(seconds_of "$1") cpu=$(cpu_of "$1")" \
     "user=$(user_of "$1") sys=$(sys_of "$1")"
@@ -229,14 +242,18 @@ for size in $TRANSCODE_SIZES; do
     -f lavfi -i "sine=frequency=440:duration=$DURATION" -c:v libx264 -crf 18 -pix_fmt yuv420p -c:a aac \
     -shortest -y "$WORK/movie-$size.mp4"
   n=$((DURATION * 25))
-  rounds "$ROUNDS" "transcode_bare $size" "transcode_ffmpeg $size" "transcode_huevideo $size"
-  for tool in bare ffmpeg huevideo; do
-    transcode_line "transcode_$tool $size" $tool "$size" $n all
+  labels=("transcode_bare $size" "transcode_ffmpeg $size" "transcode_huevideo $size")
+  [ -z "$BESIDE" ] || labels+=("transcode_beside $size")
+  rounds "$ROUNDS" "${labels[@]}"
+  for tool in bare ffmpeg huevideo $BESIDE; do
+    transcode_line "transcode_$tool $size" "$(tool_name $tool)" "$size" $n all
   done
   if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then
-    rounds "$ROUNDS" "two_cores transcode_bare $size" "two_cores transcode_huevideo $size"
-    for tool in bare huevideo; do
-      transcode_line "two_cores transcode_$tool $size" $tool "$size" $n 2
+    labels=("two_cores transcode_bare $size" "two_cores transcode_huevideo $size")
+    [ -z "$BESIDE" ] || labels+=("two_cores transcode_beside $size")
+    rounds "$ROUNDS" "${labels[@]}"
+    for tool in bare huevideo $BESIDE; do
+      transcode_line "two_cores transcode_$tool $size" "$(tool_name $tool)" "$size" $n 2
     done
   fi
   rm -f "$WORK/movie-$size.mp4" "$WORK/out.mp4"
