@@ -42,6 +42,11 @@ FlightPlan planFlight(const FrameSizes& sizes, size_t wantedPackers, size_t want
     return plan;
 }
 
+int hostProgramWorkers(int width, int height) {
+    const uint64_t area = uint64_t(std::max(width, 1)) * uint64_t(std::max(height, 1));
+    return area > uint64_t(1920) * 1080 ? 4 : 2;
+}
+
 uint64_t flightBudget() {
     const uint64_t limit = memoryLimitBytes();
     return limit == 0 ? kBudget : std::min(kBudget, limit / 8);

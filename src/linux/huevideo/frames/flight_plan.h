@@ -36,6 +36,15 @@ FlightPlan planFlight(const FrameSizes& sizes, size_t wantedPackers, size_t want
 // limit (an eighth of what ulimit -v or the job's cgroup allows).
 uint64_t flightBudget();
 
+// The host program's workers for a video job's frames of `width` x
+// `height`, each filtering whole frames in its own rendering run. The
+// module takes about 2 ms a 1080p frame on one thread, so that two keep far
+// ahead of the encoder up to 1080p, four above; each more costs the host
+// program a thread and a run under Wine (at 480p eight workers took 0.035 s
+// more processor time a 250-frame job than two, 1.3 % of the job) and
+// frees no frame any sooner.
+int hostProgramWorkers(int width, int height);
+
 struct MemoryNeed;
 
 // A video job's least need for frames of `width` x `height` in the format

@@ -75,6 +75,7 @@ FilterRequest filterRequestFor(const JobOptions& options, const ClipKeys& keys, 
     request.clipFrames = keys.clipFrames;
     request.width = video.width;
     request.height = video.height;
+    request.threads = hostProgramWorkers(video.width, video.height);
     request.timed = true;
     return request;
 }
