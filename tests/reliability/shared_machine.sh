@@ -136,6 +136,8 @@ fixture_clips() {
   make -f lavfi -i testsrc2=size=64x48 -frames:v 1 in.png
   # Long enough that a folder is moved well before the job ends.
   make -f lavfi -i testsrc2=size=1280x720:rate=25 -t 4 -c:v libx264 -preset ultrafast -pix_fmt yuv420p long.mp4
+  # A 4K clip whose encoder, not the host program, needs the most.
+  make -f lavfi -i testsrc2=size=3840x2160:rate=25 -frames:v 3 -c:v libx264 -preset ultrafast -pix_fmt yuv420p big.mp4
 }
 
 # ---- The cases
@@ -342,6 +344,30 @@ case_host_stand_in() {
   [ ! -s holder.pid ] || kill "$(cat holder.pid)" 2>/dev/null || true
 }
 
+# memory_group BYTES: a memory cgroup of the case's own (as root) that
+# allows BYTES, named in MEMORY_GROUP, and a Wine prefix of the case's own:
+# a server the job starts lives in the group, and is ended before the group
+# is removed.
+memory_group() {
+  need_root
+  local name="hueb-$CASE-$$" limit_file
+  MEMORY_GROUP=""
+  if [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw memory /sys/fs/cgroup/cgroup.subtree_control 2>/dev/null; then
+    MEMORY_GROUP=/sys/fs/cgroup/$name limit_file=memory.max
+  elif [ -d /sys/fs/cgroup/memory ]; then
+    MEMORY_GROUP=/sys/fs/cgroup/memory/$name limit_file=memory.limit_in_bytes
+  fi
+  if [ -z "$MEMORY_GROUP" ] || ! mkdir "$MEMORY_GROUP" 2>/dev/null; then
+    echo "shared.$CASE: skipped: no memory cgroup can be made here"
+    exit 77
+  fi
+  GROUPS_MADE+=("$MEMORY_GROUP")
+  echo "$1" >"$MEMORY_GROUP/$limit_file"
+  export HUE_WINE_PREFIX="$WORK/prefix"
+  cp -a "$WIN32/wineprefix" "$HUE_WINE_PREFIX"
+  rm -f "$HUE_WINE_PREFIX"/.desktop-* "$HUE_WINE_PREFIX"/.server-ready
+}
+
 # HOW WANT: a job under a memory limit (HOW: "ulimit -v KB" or "cgroup
 # MB", a cgroup of the case's own, as root) is refused before any work with
 # the line WANT (for a cgroup, the line's start: what it has left varies),
@@ -353,24 +379,8 @@ case_memory_limit() {
   case $how in
     ulimit\ -v*) runner=(bash -c "$how && exec \"\$0\" \"\$@\"") ;;
     cgroup*)
-      need_root
-      local bytes=$((${how#cgroup } << 20)) name="hueb-$CASE-$$"
-      if [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw memory /sys/fs/cgroup/cgroup.subtree_control 2>/dev/null; then
-        group=/sys/fs/cgroup/$name limit_file=memory.max
-      elif [ -d /sys/fs/cgroup/memory ]; then
-        group=/sys/fs/cgroup/memory/$name limit_file=memory.limit_in_bytes
-      fi
-      if [ -z "$group" ] || ! mkdir "$group" 2>/dev/null; then
-        echo "shared.$CASE: skipped: no memory cgroup can be made here"
-        exit 77
-      fi
-      GROUPS_MADE+=("$group")
-      echo "$bytes" >"$group/$limit_file"
-      # A prefix of the case's own: a server the job starts lives in the
-      # group, and is ended before the group is removed.
-      export HUE_WINE_PREFIX="$WORK/prefix"
-      cp -a "$WIN32/wineprefix" "$HUE_WINE_PREFIX"
-      rm -f "$HUE_WINE_PREFIX"/.desktop-* "$HUE_WINE_PREFIX"/.server-ready
+      memory_group $((${how#cgroup } << 20))
+      group=$MEMORY_GROUP
       runner=(bash -c "echo \$\$ >$group/cgroup.procs && exec \"\$0\" \"\$@\"")
       ;;
   esac
@@ -386,10 +396,72 @@ case_memory_limit() {
   check "refused: status $status" '[ "$status" = 1 ]'
   check "at once, before any work: $took ms" '[ "$took" -lt 3000 ]'
   if [ -n "$group" ]; then
-    local end=" left of the ${how#cgroup } MB it allows"
-    check "one line: $line" '[ "$(lines_of job.err)" = 1 ] && [ "${line:0:${#want}}" = "$want" ] && [ "${line: -${#end}}" = "$end" ]'
+    local limit=" left of the ${how#cgroup } MB it allows"
+    check "one line: $line" '[ "$(lines_of job.err)" = 1 ] && [ "${line:0:${#want}}" = "$want" ] && [[ "$line" == *"$limit"* ]]'
   else
     check "one line: $line" '[ "$line" = "$want" ]'
+  fi
+  check "no output, nothing left: $(ls -A)" '[ ! -e "$output" ] && [ -z "$(leftovers .)" ]'
+}
+
+# HOW INPUT OUTPUT SIDE: a job under a limit (HOW: "cgroup", a memory
+# cgroup of the case's own, or "ulimit -v") set just under (SIDE "under")
+# or just over ("over") what huevideo estimates the job needs, its encoder
+# (chosen by OUTPUT's name) counted. The estimate is the note a first run
+# writes with --loglevel info before a ulimit -v too small for Wine refuses
+# it. Under it, the job is refused before any work in one line naming the
+# need and the limit; over it, the job runs and writes its output.
+case_memory_estimate() {
+  local how=$1 input=$2 output=$3 side=$4 status=0 note
+  (ulimit -v 1048576 && exec "$HUEVIDEO_PLAIN" --loglevel info -y "$input" "$output") 2>probe.err || status=$?
+  note=$(grep -a ': the job needs about ' probe.err || true)
+  check "the estimate is told before the refusal: $note" '[ -n "$note" ] && [ "$status" = 1 ] && [ ! -e "$output" ]'
+  [ -n "$note" ] || return
+  # "N MB" (or "N.N GB") of memory, of huevideo's address space, of the
+  # host program's, in MB.
+  local figures memory space host
+  figures=$(sed -E 's/.* about ([0-9.]+ [MG]B) of memory and ([0-9.]+ [MG]B) of address space.* the host program ([0-9.]+ [MG]B) of .*/\1 \2 \3/' <<<"$note" |
+    awk '{ for (k = 1; k < NF; k += 2) printf "%.0f ", $k * ($(k + 1) == "GB" ? 1024 : 1) }')
+  read -r memory space host <<<"$figures"
+  check "the note's figures: $memory $space $host" '[ -n "$host" ] && [ "$memory" -gt 0 ] && [ "$space" -gt 0 ]'
+  [ -n "$host" ] || return
+  local runner=() limit want start
+  case $how in
+    cgroup)
+      # (what others hold in the group is its use less huevideo's own: a
+      # little room over the need for the group's own pages)
+      limit=$([ "$side" = under ] && echo $((memory - 16)) || echo $((memory + 48)))
+      memory_group $((limit << 20))
+      runner=(bash -c "echo \$\$ >$MEMORY_GROUP/cgroup.procs && exec \"\$0\" \"\$@\"")
+      want="huevideo: $input: filter: the job needs about $memory MB of memory ("
+      ;;
+    ulimit\ -v)
+      # Each process under it: the host program's need or huevideo's,
+      # whichever is more, binds.
+      local binding=$((space > host ? space : host))
+      limit=$([ "$side" = under ] && echo $((binding - 32)) || echo $((binding + 32)))
+      runner=(bash -c "ulimit -v $((limit << 10)) && exec \"\$0\" \"\$@\"")
+      want="huevideo: $input: filter: the job needs about $space MB of address space ("
+      [ "$space" -gt "$host" ] || want="huevideo: $input: filter: the host program needs at least $host MB of address space under Wine"
+      ;;
+  esac
+  echo "shared.$CASE: estimate $memory MB of memory, $space MB of address space (the host program $host MB); $how at $limit MB"
+  status=0
+  start=$(now_ms)
+  timeout -k 5 120 "${runner[@]}" "$HUEVIDEO_PLAIN" -y "$input" "$output" 2>job.err || status=$?
+  local took=$(($(now_ms) - start)) line
+  line=$(cat job.err)
+  if [ "$side" = over ]; then
+    check "the job fits and runs: status $status: $line" '[ "$status" = 0 ] && [ -s "$output" ]'
+    return
+  fi
+  check "refused: status $status" '[ "$status" = 1 ]'
+  check "at once, before any work: $took ms" '[ "$took" -lt 3000 ]'
+  check "one line, the need first: $line" '[ "$(lines_of job.err)" = 1 ] && [ "${line:0:${#want}}" = "$want" ]'
+  if [ "$how" = cgroup ]; then
+    check "it names the limit: $line" '[[ "$line" == *" left of the $limit MB it allows; allow more, or give the job "* ]]'
+  else
+    check "it names the limit: $line" '[[ "$line" == *", and ulimit -v allows each process $limit MB"* ]]'
   fi
   check "no output, nothing left: $(ls -A)" '[ ! -e "$output" ] && [ -z "$(leftovers .)" ]'
 }
@@ -440,7 +512,7 @@ mkdir -p "$WORK" "$WORK.tmp"
 chmod 755 "$WORK" "$WORK.tmp"
 export TMPDIR="$WORK.tmp"
 cd "$WORK"
-for clip in in.mp4 in.png long.mp4; do
+for clip in in.mp4 in.png long.mp4 big.mp4; do
   [ -f "$FIXTURES/$clip" ] || { echo "shared.$CASE: the fixture $clip is missing: run shared.fixtures first" >&2; exit 1; }
   cp "$FIXTURES/$clip" .
 done

@@ -16,6 +16,7 @@ extern "C" {
 #include "linux/huevideo/job/interrupt.h"
 #include "linux/huevideo/job/job_failure.h"
 #include "linux/huevideo/job/job_options.h"
+#include "linux/huevideo/job/memory_limit.h"
 #include "linux/huevideo/job/notes.h"
 #include "linux/huevideo/job/picture_job.h"
 #include "linux/huevideo/job/standard_streams.h"
@@ -67,6 +68,7 @@ int run(JobOptions& options, std::unique_ptr<StandardStreams>& streams) {
 } // namespace
 
 int main(int argc, char** argv) {
+    boundArenasUnderAddressLimit();
     installInterruptHandlers();
     // Our own line says what failed; the libraries' running commentary would
     // bury it (-v brings it back).

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "linux/huevideo/job/job_failure.h"
+#include "linux/huevideo/job/notes.h"
 
 namespace {
 
@@ -139,30 +145,96 @@ namespace {
 // huevideo's process 69 MB of it).
 constexpr uint64_t kResidentFloor = uint64_t(96) << 20;
 
+// A number of this process's /proc/self/status ("VmSize:"), in bytes.
+uint64_t statusBytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;) {
+        if (word == key) {
+            uint64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes << 10;
+        }
+    }
+    return 0;
+}
+
+// The stack each thread maps: the soft stack limit, as glibc makes them.
+uint64_t threadStackBytes() {
+    rlimit stack = {};
+    if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY)
+        return uint64_t(8) << 20;
+    return uint64_t(stack.rlim_cur);
+}
+
+// "(libx264 on 22 threads holds 2.9 GB of it)", or nothing.
+std::string encoderPart(const MemoryNeed& need) {
+    if (need.encoderName.empty())
+        return "";
+    std::string part = " (" + need.encoderName;
+    if (need.encoderThreads > 1)
+        part += " on " + std::to_string(need.encoderThreads) + " threads";
+    return part + " holds " + bytesText(withMargin(need.encoder)) + " of it)";
+}
+
+// How the job could fit: the encoder's threads follow the processors it
+// may run on.
+std::string remedy(const MemoryNeed& need) {
+    if (need.encoderName.empty())
+        return "";
+    return std::string("; allow more, or give the job ") +
+           (need.encoderThreads > 1 ? "fewer processors (taskset -c 0-1), " : "") +
+           "a smaller frame or another kind of output";
+}
+
 } // namespace
+
+void boundArenasUnderAddressLimit() {
+    rlimit space = {};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        mallopt(M_ARENA_MAX, kArenasUnderLimit);
+}
+
+uint64_t withMargin(uint64_t bytes) {
+    return bytes + bytes / 10;
+}
 
 void refuseWhatCannotFit(const std::string& subject, const MemoryNeed& need) {
     const MemoryLimits limits = memoryLimits();
+    const bool estimated = !need.encoderName.empty();
+    const std::string least = estimated ? "about " : "at least ";
+    // (what this process maps now, its libraries among them, and what it
+    // will map: its frames, the ring, its threads' stacks and malloc's
+    // arenas, 64 MB each)
+    const uint64_t ownSpace = statusBytes("VmSize:") + withMargin(need.own + need.shared) +
+                              need.threads * threadStackBytes() + uint64_t(kArenasUnderLimit) * (uint64_t(64) << 20);
+    const uint64_t hostSpace = kWineAddressSpace + need.shared + need.host;
+    const uint64_t frames = need.own + need.shared + need.host;
+    const uint64_t all = kResidentFloor + (estimated ? withMargin(frames) : frames);
+    if (estimated && av_log_get_level() >= AV_LOG_INFO)
+        note(subject + ": the job needs about " + bytesText(all) + " of memory and " + bytesText(ownSpace) +
+             " of address space" + encoderPart(need) + "; the host program " + bytesText(hostSpace) +
+             " of address space under Wine");
     if (limits.addressSpace != 0) {
-        const uint64_t host = kWineAddressSpace + need.shared + need.host;
-        if (limits.addressSpace < host)
+        if (limits.addressSpace < hostSpace)
             failAt(Stage::Filter, subject,
-                   "the host program needs at least " + bytesText(host) +
+                   "the host program needs at least " + bytesText(hostSpace) +
                        " of address space under Wine, and ulimit -v allows each process " +
                        bytesText(limits.addressSpace));
-        const uint64_t own = kResidentFloor + need.own + need.shared;
+        const uint64_t own = estimated ? ownSpace : kResidentFloor + need.own + need.shared;
         if (limits.addressSpace < own)
             failAt(Stage::Filter, subject,
-                   "the job needs at least " + bytesText(own) +
-                       " of address space for its frames, and ulimit -v allows each process " +
-                       bytesText(limits.addressSpace));
+                   "the job needs " + least + bytesText(own) + " of address space" + encoderPart(need) +
+                       ", and ulimit -v allows each process " + bytesText(limits.addressSpace) + remedy(need));
     }
     if (limits.group != 0) {
-        const uint64_t all = kResidentFloor + need.own + need.shared + need.host;
-        const uint64_t left = limits.group > limits.groupUsed ? limits.group - limits.groupUsed : 0;
+        // What others in the group hold: its use less this process's own.
+        const uint64_t resident = statusBytes("VmRSS:");
+        const uint64_t others = limits.groupUsed > resident ? limits.groupUsed - resident : 0;
+        const uint64_t left = limits.group > others ? limits.group - others : 0;
         if (left < all)
             failAt(Stage::Filter, subject,
-                   "the job needs at least " + bytesText(all) + " of memory, and its cgroup has " + bytesText(left) +
-                       " left of the " + bytesText(limits.group) + " it allows");
+                   "the job needs " + least + bytesText(all) + " of memory" + encoderPart(need) +
+                       ", and its cgroup has " + bytesText(left) + " left of the " + bytesText(limits.group) +
+                       " it allows" + remedy(need));
     }
 }

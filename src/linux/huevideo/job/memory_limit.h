@@ -3,6 +3,7 @@
 // together (memory.max, or memory.limit_in_bytes under the first version
 // of cgroups), read where the job runs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,22 +27,37 @@ uint64_t memoryLimitBytes();
 // Bytes as a line says them: "3027 MB", "12.5 GB".
 std::string bytesText(uint64_t bytes);
 
-// What a job needs at the least, from the sizes of its frames: `own`, in
-// huevideo's process (its frames in flight at their fewest, the encoder's
-// fewest); `shared`, the frames both processes map (the ring); `host`, the
-// host program's own beyond Wine's start.
+// What a job needs: `own`, in huevideo's process (its frames in flight,
+// the decoder's and the encoder's); `shared`, the frames both processes map
+// (the ring); `host`, the host program's own beyond Wine's start. Where the
+// encoder is known, its part of `own` is named with its threads (a line
+// says how to make it fit); `threads`: huevideo's, each with its stack.
 struct MemoryNeed {
     uint64_t own = 0, shared = 0, host = 0;
+    uint64_t encoder = 0;
+    std::string encoderName; // empty: the least the stages need, no encoder counted
+    int encoderThreads = 0;
+    size_t threads = 0;
 };
 
 // The address space Wine reserves for the 32-bit host program as it
-// starts: measured, it cannot start under a ulimit -v of 3100000 KB, and
-// starts under 3200000 KB (the lower figure, so that nothing that would
-// run is refused).
-constexpr uint64_t kWineAddressSpace = uint64_t(3100000) << 10;
+// starts: measured, it cannot start under a ulimit -v of 3180000 KB (and
+// then never answers), and starts under 3185000 KB; its peak is 3110 MB.
+constexpr uint64_t kWineAddressSpace = uint64_t(3185000) << 10;
 
 // A failure at the stage "filter", naming `subject`, before any work, for a
-// job that cannot fit the limits it runs under even at its least: the host
-// program's address space under ulimit -v, or all of it under what the
-// cgroup has left.
+// job that cannot fit the limits it runs under: the host program's address
+// space or huevideo's under ulimit -v, or both processes' memory under what
+// the cgroup has left, each with a tenth more than the estimate for its
+// error. With FFmpeg's log at "info" or more (-v), a note tells the need.
 void refuseWhatCannotFit(const std::string& subject, const MemoryNeed& need);
+
+// Under ulimit -v, this process's malloc keeps to kArenasUnderLimit arenas:
+// glibc reserves 64 MB of address space for every thread's own (an x264
+// job at 4K has some 45 threads), and under the limit those reservations
+// leave x264's frames no room. Called first thing in main.
+constexpr int kArenasUnderLimit = 4;
+void boundArenasUnderAddressLimit();
+
+// The estimate with its margin for error: a tenth more.
+uint64_t withMargin(uint64_t bytes);

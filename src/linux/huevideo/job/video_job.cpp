@@ -20,6 +20,7 @@
 #include "linux/huevideo/job/memory_limit.h"
 #include "linux/huevideo/job/notes.h"
 #include "linux/huevideo/job/progress_bar.h"
+#include "linux/huevideo/job/video_need.h"
 #include "linux/huevideo/output/kept_metadata.h"
 #include "linux/huevideo/output/media_output.h"
 #include "linux/huevideo/output/output_target.h"
@@ -108,6 +109,26 @@ EncoderPlan planEncoder(const JobOptions& options, MediaOutput& output, const AV
         plan.bitsPerPixel = 32;
     }
     return plan;
+}
+
+// The encoder planEncoder will choose, from the output's name alone, before
+// any work: for the memory it needs. Where the input's format may carry
+// alpha, the one that keeps it (the frames read ahead may yet show none).
+// An empty choice where none fits: that is told later, at its own stage.
+VideoEncoderChoice expectedEncoder(const JobOptions& options, const AVCodecParameters& input, bool alpha) {
+    AVFormatContext* trial = nullptr;
+    if (avformat_alloc_output_context2(&trial, nullptr, writesSequence(options) ? "image2" : nullptr,
+                                       options.output.c_str()) < 0 ||
+        trial == nullptr)
+        return {};
+    VideoEncoderChoice choice;
+    try {
+        choice = chooseVideoEncoder(*trial->oformat, input, alpha, options.quality, options.output);
+    } catch (const JobFailure&) {
+        choice = {};
+    }
+    avformat_free_context(trial);
+    return choice;
 }
 
 // What the first frame shows that the output keeps otherwise or not at all,
@@ -246,8 +267,9 @@ std::string runVideoJob(const JobOptions& options) {
     const AVRational frameRate = av_guess_frame_rate(media.get(), const_cast<AVStream*>(&video), nullptr);
     // A job that cannot fit the memory it may take is refused before any
     // work (the keys below may read the whole clip).
-    refuseWhatCannotFit(subject, leastVideoNeed(video.codecpar->width, video.codecpar->height, video.codecpar->format,
-                                                formatCarriesAlpha(AVPixelFormat(video.codecpar->format)) ? 4 : 3));
+    const bool mayCarryAlpha = formatCarriesAlpha(AVPixelFormat(video.codecpar->format));
+    refuseWhatCannotFit(subject, videoJobNeed(*video.codecpar, mayCarryAlpha ? 4 : 3,
+                                              expectedEncoder(options, *video.codecpar, mayCarryAlpha)));
     const ClipKeys keys = placeKeysOnClip(options, videoIndex);
 
     // The host program starts while the first frames are read ahead and the
