@@ -73,7 +73,12 @@ void setWineEnvironment(const std::string& prefix) {
     setenv("LC_MESSAGES", locale.messages.c_str(), 1);
     setenv("WINEPREFIX", prefix.c_str(), 1);
     setenv("WINEDEBUG", envOr("WINEDEBUG", "-all"), 1);
-    setenv("WINEDLLOVERRIDES", envOr("WINEDLLOVERRIDES", "mscoree,mshtml="), 1);
+    // No .NET or HTML engine to install. And no winemenubuilder, which the
+    // boot of every new server runs: it writes menu entries and file
+    // associations for the prefix's programs into the user's home (folders
+    // under ~/.config and ~/.local/share, though none of ours belongs in a
+    // menu), and its run is about a tenth of a second of a lone job's wait.
+    setenv("WINEDLLOVERRIDES", envOr("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"), 1);
     // One place for the server's folder whatever the caller's TMPDIR
     // (Debian's Wine puts it there), so that a prefix never has two servers.
     setenv("TMPDIR", "/tmp", 1);

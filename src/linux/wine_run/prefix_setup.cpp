@@ -77,6 +77,16 @@ bool makePrefix(Run& run) {
     runQuietlyWithin({run.loader, "reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t",
                       "REG_DWORD", "/d", "0", "/f"},
                      kRegistrySeconds);
+    // The boot of every new server starts the services set to start with
+    // it, one after another, before any program runs: the event log, the
+    // network drivers and plug and play serve nothing of ours (no program
+    // here logs events, uses the network or waits for devices), and start
+    // only when asked for. The drive manager stays: Wine's drives are its.
+    for (const char* service : {"Eventlog", "NDIS", "nsiproxy", "PlugPlay"})
+        runQuietlyWithin({run.loader, "reg", "add",
+                          std::string("HKLM\\System\\CurrentControlSet\\Services\\") + service, "/v", "Start", "/t",
+                          "REG_DWORD", "/d", "3", "/f"},
+                         kRegistrySeconds);
     unsetenv("WINEARCH");
     // The registry is written when the boot's server ends, a moment after
     // its last program: the prefix is made once it has. A program of the
