@@ -22,7 +22,11 @@ trap cleanup EXIT
 cp -a "$WIN32/wineprefix" "$HUE_WINE_PREFIX" || exit 1
 rm -f "$HUE_WINE_PREFIX"/.desktop-*
 cd "$WORK" || exit 1
-ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=640x360:r=25 -t 20 -pix_fmt yuv420p in.mp4 || exit 1
+# Long enough that the last moment (1.5 s) falls well inside the job's
+# host program: 500 frames took 1.0 s here, and a TERM after the program
+# has ended ends a server the job no longer needs.
+FRAMES=1500
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=640x360:r=25 -frames:v $FRAMES -pix_fmt yuv420p in.mp4 || exit 1
 
 server_of_prefix() {
   local pid
@@ -43,8 +47,9 @@ try() {
   "$HUEVIDEO" in.mp4 out.mkv 2>job.err &
   local job=$!
   sleep "$at" # the moment of the kill, which is what this test varies
-  if ! kill -0 "$job" 2>/dev/null; then
-    # (A job faster than the moment: no try.)
+  # (huevideo's wine-run lives from the job's start to its host program's end)
+  if ! kill -0 "$job" 2>/dev/null || ! pgrep -P "$job" -x wine-run >/dev/null; then
+    # (A job or its host program faster than the moment: no try.)
     wait "$job"
     early=$((early + 1))
     return
@@ -72,7 +77,7 @@ try() {
     check "$name: a job that carried on says so: $(cat job.err)" \
       'grep -q "^huevideo: wine-run: .* runs on a new server$" job.err'
     check "$name: ... and wrote its whole output" \
-      '[ "$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 out.mkv)" = 500 ]'
+      '[ "$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 out.mkv)" = $FRAMES ]'
   else
     ended=$((ended + 1))
     check "$name: ended within 2 s of the kill ($took s)" 'within "$took" 2'
@@ -85,5 +90,5 @@ try() {
 }
 for _ in $(seq 20); do try KILL 0.3; done
 for at in 0.3 0.3 0.3 0.6 1 1.5; do try TERM "$at"; done
-echo "killed_server: 26 tries: $ended ended at once with one line (the slowest $slowest s after its kill), $carried carried on on a new server, $early jobs ended before their kill"
+echo "killed_server: 26 tries: $ended ended at once with one line (the slowest $slowest s after its kill), $carried carried on on a new server, $early jobs (or their host programs) ended before their kill"
 checks_result killed_server
