@@ -2,7 +2,9 @@
 # A lone 1920x1080 picture through huevideo, as a user's first job of the
 # day runs it (Wine's server stopped: the job's wine-run starts it, its
 # services and the desktop keeper) and as a job of a batch (the server
-# warm), beside ImageMagick's `convert -modulate` on the same picture.
+# warm), beside ImageMagick's `convert -modulate` and ffmpeg's plain PNG to
+# PNG on the same picture; and Wine's own floor, a Windows program that does
+# nothing, lone and warm, through wine-run and under plain wine.
 # Interleaved rounds (each round runs each once, in the same order); each
 # figure is the median of ROUNDS rounds (default 7): wall seconds and the
 # processor seconds (user + system) of the command and everything it waited
@@ -35,12 +37,20 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1920x1080 -frames:v 1 -pix_fm
 # Hue +37 degrees, saturation -25 %; ImageMagick's hue is 100 + degrees * 100 / 180.
 job_huevideo() { "$HUEVIDEO" -y --keys 0:37,-25 "$WORK/picture.png" "$WORK/out-hue.png"; }
 job_convert() { convert "$WORK/picture.png" -modulate 100,75,120.56 "$WORK/out-im.png"; }
+job_ffmpeg() { ffmpeg -nostdin -v error -y -i "$WORK/picture.png" "$WORK/out-ff.png"; } # the same PNG work, no filter
+# Wine's own floor: a Windows program that does nothing, through wine-run
+# and under plain wine (which the boot of a stopped server costs alike).
+job_empty() { "$BUILD/wine-run" "$BUILD/bin/empty_process.exe"; }
+job_empty_plain() {
+  WINEPREFIX=$HUE_WINE_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+    LC_ALL=zh_TW.UTF-8 wine "$BUILD/bin/empty_process.exe"
+}
 
 declare -A WALL CPU
 measure() { # LABEL FUNCTION: one timed run, its figures appended to LABEL's
   local wall user sys
-  /usr/bin/time -o "$WORK/time.txt" -f "%e %U %S" bash -c "$(declare -f "$2"); HUEVIDEO=$HUEVIDEO WORK=$WORK; $2" \
-    >/dev/null 2>&1
+  /usr/bin/time -o "$WORK/time.txt" -f "%e %U %S" \
+    bash -c "$(declare -f "$2"); HUEVIDEO=$HUEVIDEO WORK=$WORK BUILD=$BUILD; $2" >/dev/null 2>&1
   read -r wall user sys <"$WORK/time.txt"
   WALL[$1]+="$wall "
   CPU[$1]+="$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }') "
@@ -61,9 +71,16 @@ for ((r = 0; r < ROUNDS; r++)); do
   SERVICES+="$(server_seconds) "
   measure warm job_huevideo
   measure convert job_convert
+  measure ffmpeg job_ffmpeg
+  stop_wine
+  measure empty-lone job_empty
+  measure empty-warm job_empty
+  stop_wine
+  measure empty-plain-wine-lone job_empty_plain
+  measure empty-plain-wine-warm job_empty_plain
 done
 echo "processors: $(nproc) ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')); load now: $(cut -d' ' -f1-3 /proc/loadavg)"
-for label in lone warm convert; do
+for label in lone warm convert ffmpeg empty-lone empty-warm empty-plain-wine-lone empty-plain-wine-warm; do
   echo "picture job=$label size=1920x1080 wall=$(median <<<"${WALL[$label]}") cpu=$(median <<<"${CPU[$label]}")"
 done
 echo "picture job=lone wine-server-and-services cpu=$(median <<<"$SERVICES") (apart from the job's own)"
