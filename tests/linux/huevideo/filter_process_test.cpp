@@ -116,6 +116,19 @@ pid_t holderOf(const FakeHost& host) {
     return text.find('\n') == std::string::npos ? -1 : pid_t(std::atoi(text.c_str()));
 }
 
+// `frame` handed in as the job's first, on a thread of its own: the line of
+// the failure that ended it, or "(sent)".
+std::future<std::string> handingIn(FilterProcess& process, const std::vector<uint8_t>& frame) {
+    return std::async(std::launch::async, [&process, &frame] {
+        try {
+            process.send(0, frame.data());
+            return std::string("(sent)");
+        } catch (const JobFailure& failure) {
+            return std::string(failure.what());
+        }
+    });
+}
+
 } // namespace
 
 // The job's own environment is read by its threads and never changed; the
@@ -188,14 +201,7 @@ TEST(FilterProcess, AStopEndsWaitsOnPipesThatAnotherProcessHolds) {
     ASSERT_GT(holder, 0) << "the stand-in host program did not start";
     std::vector<uint8_t> frame(process.frameBytes()), result(process.frameBytes());
     auto received = std::async(std::launch::async, [&] { return process.receive(result.data()); });
-    auto sent = std::async(std::launch::async, [&] {
-        try {
-            process.send(0, frame.data());
-            return std::string("(sent)");
-        } catch (const JobFailure& failure) {
-            return std::string(failure.what());
-        }
-    });
+    auto sent = handingIn(process, frame);
     process.terminate();
     process.abandon();
     const bool receiveEnded = received.wait_for(kBound) == std::future_status::ready;
@@ -231,14 +237,7 @@ TEST(FilterProcess, AnEndSeenWhileAFrameIsHandedInFreesNoNumberTheWriteUses) {
             if (before.count(fd) == 0)
                 its.insert(fd);
         std::vector<uint8_t> frame(process.frameBytes()), result(process.frameBytes());
-        auto sent = std::async(std::launch::async, [&] {
-            try {
-                process.send(0, frame.data());
-                return std::string("(sent)");
-            } catch (const JobFailure& failure) {
-                return std::string(failure.what());
-            }
-        });
+        auto sent = handingIn(process, frame);
         EXPECT_FALSE(process.receive(result.data())) << "a result was read from a host program that gave none";
         try {
             process.failEnded();
