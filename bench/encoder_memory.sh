@@ -129,7 +129,11 @@ for size in $SIZES; do
     clip=$(make_clip "$(clip_of "$encoder")" "$size" "$frames")
     output=$(output_of "$encoder")
     rm -f "$output"
-    read -r status hwm peak host_hwm host_peak group < <(measure "$HUEVIDEO" -y --loglevel info "$clip" "$output")
+    # (under a ulimit -v far over its need, as a job under a limit runs:
+    # malloc's arenas are then bounded, and its address space is the one
+    # that a tighter limit must allow)
+    read -r status hwm peak host_hwm host_peak group < <(measure bash -c 'ulimit -v 67108864 && exec "$0" "$@"' \
+      "$HUEVIDEO" -y --loglevel info "$clip" "$output")
     estimate=$(estimate_of run.err)
     WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true
     [ "$status" = 0 ] || echo "encoder_memory: huevideo $clip $output: status $status: $(tail -1 run.err)" >&2

@@ -1,8 +1,9 @@
 // The encoders' memory as the estimate counts it, against what x264 itself
 // says of its threads and against peaks measured on this kind of machine
 // (ffmpeg's encode of 60 frames of testsrc2 with the encoder alone, less
-// ffmpeg's decoding of the same clip alone; bench/encoder_memory.sh shows
-// the whole jobs): never short of a peak, and not far over it.
+// ffmpeg's decoding of the same clip alone on as many processors;
+// bench/encoder_memory.sh shows the whole jobs): never short of a peak, and
+// not far over it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,23 +20,30 @@ struct Measured {
     int peakMB;  // the encoder's own, measured
 };
 
-// x264 at medium on 2 and 15 processors; libvpx's VP9 on one thread, as
-// huevideo opens it; ProRes 4444 of yuva444p10le frames.
+// x264 at medium on 2, 4, 8 and 15 processors (the decoding alone measured
+// on as many); libvpx's VP9 on one thread, as huevideo opens it; ProRes
+// 4444 of yuva444p10le frames.
 const Measured kMeasured[] = {
-    {"libx264", AV_PIX_FMT_YUV420P, 854, 480, 2, 3, 62},
-    {"libx264", AV_PIX_FMT_YUV420P, 1280, 720, 2, 3, 157},
-    {"libx264", AV_PIX_FMT_YUV420P, 1920, 1080, 2, 3, 329},
-    {"libx264", AV_PIX_FMT_YUV420P, 3840, 2160, 2, 3, 1194},
+    {"libx264", AV_PIX_FMT_YUV420P, 1280, 720, 2, 3, 205},
+    {"libx264", AV_PIX_FMT_YUV420P, 1920, 1080, 2, 3, 422},
+    {"libx264", AV_PIX_FMT_YUV420P, 3840, 2160, 2, 3, 1531},
+    {"libx264", AV_PIX_FMT_YUV420P, 7680, 4320, 2, 3, 6020},
+    {"libx264", AV_PIX_FMT_YUV420P, 1280, 720, 4, 6, 241},
+    {"libx264", AV_PIX_FMT_YUV420P, 1920, 1080, 4, 6, 495},
+    {"libx264", AV_PIX_FMT_YUV420P, 3840, 2160, 4, 6, 1747},
+    {"libx264", AV_PIX_FMT_YUV420P, 1280, 720, 8, 12, 310},
+    {"libx264", AV_PIX_FMT_YUV420P, 1920, 1080, 8, 12, 640},
+    {"libx264", AV_PIX_FMT_YUV420P, 3840, 2160, 8, 12, 2043},
     {"libx264", AV_PIX_FMT_YUV420P, 854, 480, 15, 15, 148},
-    {"libx264", AV_PIX_FMT_YUV420P, 1280, 720, 15, 22, 398},
-    {"libx264", AV_PIX_FMT_YUV420P, 1920, 1080, 15, 22, 832},
-    {"libx264", AV_PIX_FMT_YUV420P, 3840, 2160, 15, 22, 2826},
+    {"libx264", AV_PIX_FMT_YUV420P, 1280, 720, 15, 22, 400},
+    {"libx264", AV_PIX_FMT_YUV420P, 1920, 1080, 15, 22, 826},
+    {"libx264", AV_PIX_FMT_YUV420P, 3840, 2160, 15, 22, 2808},
     {"libvpx-vp9", AV_PIX_FMT_YUV420P, 854, 480, 15, 1, 78},
     {"libvpx-vp9", AV_PIX_FMT_YUV420P, 1280, 720, 15, 1, 143},
-    {"libvpx-vp9", AV_PIX_FMT_YUV420P, 1920, 1080, 15, 1, 276},
+    {"libvpx-vp9", AV_PIX_FMT_YUV420P, 1920, 1080, 15, 1, 277},
     {"libvpx-vp9", AV_PIX_FMT_YUV420P, 3840, 2160, 15, 1, 961},
-    {"prores_ks", AV_PIX_FMT_YUVA444P10LE, 1920, 1080, 15, 1, 31},
-    {"prores_ks", AV_PIX_FMT_YUVA444P10LE, 3840, 2160, 15, 1, 138},
+    {"prores_ks", AV_PIX_FMT_YUVA444P10LE, 1920, 1080, 15, 1, 32},
+    {"prores_ks", AV_PIX_FMT_YUVA444P10LE, 3840, 2160, 15, 1, 139},
 };
 
 } // namespace

@@ -39,12 +39,13 @@ EncoderMemory encoderMemory(const AVCodec& codec, AVPixelFormat format, int widt
     const char* name = codec.name;
     if (std::strcmp(name, "libx264") == 0 || std::strcmp(name, "libx264rgb") == 0) {
         // Every frame it holds is padded by 32 pixels on each side. Measured
-        // at medium, in a padded frame's bytes: 80 whatever the threads (the
-        // look-ahead's 40 frames, the references) and 8 to 9 more for each
-        // thread (8 at 4K, 8.5 at 720p and 1080p).
+        // at medium on 3 to 22 threads, 720p to 8K, in a padded frame's
+        // bytes: 107 to 116 whatever the threads (the look-ahead's 40
+        // frames, the references) and 5.4 to 6.8 more for each thread; 118
+        // and 7.5 cover every size measured.
         memory.threads = x264Threads(height, processors);
         const uint64_t padded = frameBytes(format, width + 64, height + 64);
-        memory.resident = padded * uint64_t(160 + 17 * memory.threads) / 2 + 8 * kMB;
+        memory.resident = padded * uint64_t(236 + 15 * memory.threads) / 2 + 8 * kMB;
         // (and a look-ahead thread for every six)
         memory.allThreads = memory.threads + std::max(1, memory.threads / 6);
     } else if (std::strcmp(name, "libvpx-vp9") == 0 || std::strcmp(name, "libvpx") == 0) {

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "linux/huevideo/job/interrupt.h"
+#include "linux/huevideo/job/memory_limit.h"
 
 const char* stageName(Stage stage) {
     switch (stage) {
@@ -46,5 +47,5 @@ int checkAv(int code, Stage stage, const std::string& subject, const std::string
         return code;
     // A call cut short by Ctrl-C is the interruption, not a fault of the file.
     throwIfInterrupted();
-    failAt(stage, subject, what + " (" + avErrorText(code) + ")");
+    failAt(stage, subject, what + " (" + avErrorText(code) + ")" + refusedMemoryText(code));
 }

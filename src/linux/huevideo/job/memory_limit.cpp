@@ -1,6 +1,7 @@
 #include "linux/huevideo/job/memory_limit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
@@ -51,29 +53,9 @@ bool holdsThisProcess(const std::string& folder) {
     return false;
 }
 
-// The folder of this process's cgroup under `mount`, given the path
-// /proc/self/cgroup names (which, in a container, may begin above the
-// mount's root): the longest tail of it that is there and holds this
-// process. Empty where none is.
-std::string groupFolder(const std::string& mount, const std::string& path) {
-    std::vector<std::string> names;
-    std::stringstream parts(path);
-    for (std::string name; std::getline(parts, name, '/');)
-        if (!name.empty())
-            names.push_back(name);
-    for (size_t from = 0; from <= names.size(); ++from) {
-        std::string folder = mount;
-        for (size_t k = from; k < names.size(); ++k)
-            folder += "/" + names[k];
-        if (isFolder(folder) && holdsThisProcess(folder))
-            return folder;
-    }
-    return "";
-}
-
 void readGroup(const std::string& mount, const std::string& path, const char* limitFile, const char* usedFile,
                MemoryLimits& limits) {
-    std::string folder = groupFolder(mount, path);
+    std::string folder = cgroupFolder(mount, path);
     if (folder.empty())
         return;
     uint64_t used = 0;
@@ -91,6 +73,22 @@ void readGroup(const std::string& mount, const std::string& path, const char* li
 }
 
 } // namespace
+
+std::string cgroupFolder(const std::string& mount, const std::string& path) {
+    std::vector<std::string> names;
+    std::stringstream parts(path);
+    for (std::string name; std::getline(parts, name, '/');)
+        if (!name.empty())
+            names.push_back(name);
+    for (size_t from = 0; from <= names.size(); ++from) {
+        std::string folder = mount;
+        for (size_t k = from; k < names.size(); ++k)
+            folder += "/" + names[k];
+        if (isFolder(folder) && holdsThisProcess(folder))
+            return folder;
+    }
+    return "";
+}
 
 MemoryLimits memoryLimits() {
     std::ifstream file("/proc/self/cgroup");
@@ -192,6 +190,15 @@ void boundArenasUnderAddressLimit() {
     rlimit space = {};
     if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
         mallopt(M_ARENA_MAX, kArenasUnderLimit);
+}
+
+std::string refusedMemoryText(int code) {
+    if (code != AVERROR(ENOMEM) && code != AVERROR_EXTERNAL)
+        return "";
+    rlimit space = {};
+    if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+        return "";
+    return "; it runs under ulimit -v of " + bytesText(uint64_t(space.rlim_cur)) + ", which may have refused it memory";
 }
 
 uint64_t withMargin(uint64_t bytes) {

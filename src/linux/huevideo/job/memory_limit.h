@@ -21,6 +21,12 @@ MemoryLimits memoryLimits();
 // longest tail of the path named that is there and lists this process.
 MemoryLimits groupLimits(const std::string& cgroupText, const std::string& mounts);
 
+// The folder of this process's group under `mount`, given the path
+// /proc/self/cgroup names for it (in a container it may begin above the
+// mount's root): the longest tail of the path that is there and lists this
+// process in its cgroup.procs. Empty where none is.
+std::string cgroupFolder(const std::string& mount, const std::string& path);
+
 // The least of the two limits, 0 where neither is set.
 uint64_t memoryLimitBytes();
 
@@ -58,6 +64,12 @@ void refuseWhatCannotFit(const std::string& subject, const MemoryNeed& need);
 // leave x264's frames no room. Called first thing in main.
 constexpr int kArenasUnderLimit = 4;
 void boundArenasUnderAddressLimit();
+
+// For a library's failure `code` (FFmpeg's) under ulimit -v, the words that
+// say the limit may have refused it memory ("; it runs under ulimit -v of
+// 4917 MB, which may have refused it memory"); else nothing. x264 tells a
+// failed allocation only as an external library's error.
+std::string refusedMemoryText(int code);
 
 // The estimate with its margin for error: a tenth more.
 uint64_t withMargin(uint64_t bytes);
