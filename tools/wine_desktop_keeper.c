@@ -25,8 +25,9 @@
  */
 #include <windows.h>
 
-#include <shellapi.h>
 #include <stdlib.h>
+
+typedef HWND(WINAPI* DesktopWindowProc)(void);
 
 static ULONGLONG ticksOf(const FILETIME* time) {
     return ((ULONGLONG)time->dwHighDateTime << 32) | time->dwLowDateTime;
@@ -37,8 +38,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
     (void)previous;
     (void)commandLine;
     (void)show;
-    int count = 0;
-    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    /* The C runtime's words of the command line, and user32 only once
+     * STARTED_FILE is written: the job that waits for that file waits for
+     * this process's start, where shell32 (for CommandLineToArgvW) and
+     * user32 as imports would load first, with all they import. */
+    const int count = __argc;
+    wchar_t** words = __wargv;
     if (words == NULL || count != 5)
         return 2;
     HANDLE started = CreateFileW(words[1], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -46,7 +51,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
         CloseHandle(started);
     /* Starts the desktop process if none runs, and waits until it is up;
      * from here on this process is one of the desktop's users. */
-    GetDesktopWindow();
+    HMODULE user32 = LoadLibraryW(L"user32.dll");
+    DesktopWindowProc desktopWindow =
+        user32 != NULL ? (DesktopWindowProc)(void (*)(void))GetProcAddress(user32, "GetDesktopWindow") : NULL;
+    if (desktopWindow == NULL)
+        return 3;
+    desktopWindow();
     HANDLE ready = CreateFileW(words[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (ready != INVALID_HANDLE_VALUE)
         CloseHandle(ready);
