@@ -49,7 +49,7 @@ kb_mb() { echo $((($1 + 512) >> 10)); }
 # What each encoder is given: the clip huevideo reads, the output's name
 # (huevideo chooses the encoder by it), ffmpeg's encoder options, and how
 # many frames bring the encoder to its peak (x264's look-ahead holds 40,
-# libvpx's 25; the intra-only codecs peak at once).
+# libvpx's 25; the intra-only codecs once the stages' queues are full).
 clip_of() { case $1 in ffv1 | prores) echo alpha ;; *) echo plain ;; esac; }
 output_of() { case $1 in x264) echo out.mkv ;; vp9) echo out.webm ;; ffv1) echo out.mkv ;; prores) echo out.mov ;; esac; }
 ffmpeg_codec() {
@@ -60,7 +60,7 @@ ffmpeg_codec() {
     prores) echo "-c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le" ;;
   esac
 }
-frames_of() { case $1 in x264) echo 60 ;; vp9) echo 36 ;; *) echo 8 ;; esac; }
+frames_of() { case $1 in x264) echo 60 ;; vp9) echo 36 ;; *) echo 40 ;; esac; }
 
 make_clip() { # KIND SIZE FRAMES
   local name=$1-$2-$3.mkv

@@ -21,8 +21,8 @@ struct Measured {
 };
 
 // x264 at medium on 2, 4, 8 and 15 processors (the decoding alone measured
-// on as many); libvpx's VP9 on one thread, as huevideo opens it; ProRes
-// 4444 of yuva444p10le frames.
+// on as many); libvpx's VP9 on one thread, as huevideo opens it; FFV1 of
+// bgra frames and ProRes 4444 of yuva444p10le ones (40 frames, no muxer).
 const Measured kMeasured[] = {
     {"libx264", AV_PIX_FMT_YUV420P, 1280, 720, 2, 3, 205},
     {"libx264", AV_PIX_FMT_YUV420P, 1920, 1080, 2, 3, 422},
@@ -42,6 +42,8 @@ const Measured kMeasured[] = {
     {"libvpx-vp9", AV_PIX_FMT_YUV420P, 1280, 720, 15, 1, 143},
     {"libvpx-vp9", AV_PIX_FMT_YUV420P, 1920, 1080, 15, 1, 277},
     {"libvpx-vp9", AV_PIX_FMT_YUV420P, 3840, 2160, 15, 1, 961},
+    {"ffv1", AV_PIX_FMT_BGRA, 1920, 1080, 15, 1, 308},
+    {"ffv1", AV_PIX_FMT_BGRA, 3840, 2160, 15, 1, 1241},
     {"prores_ks", AV_PIX_FMT_YUVA444P10LE, 1920, 1080, 15, 1, 32},
     {"prores_ks", AV_PIX_FMT_YUVA444P10LE, 3840, 2160, 15, 1, 139},
 };

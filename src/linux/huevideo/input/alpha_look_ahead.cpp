@@ -7,12 +7,6 @@
 
 namespace {
 
-// How many frames read ahead may show whether the clip uses alpha before
-// the encoder is chosen: a short clip all of it (ten seconds at 25 frames a
-// second, which most GIFs are within), a long one its start.
-constexpr size_t kAlphaLookAheadFrames = 250;
-constexpr size_t kAlphaLookAheadBytes = size_t(256) << 20;
-
 AlphaUse alphaUseOf(const VideoReader& reader) {
     AlphaUse use;
     use.possible = formatCarriesAlpha(AVPixelFormat(reader.held().front()->format));

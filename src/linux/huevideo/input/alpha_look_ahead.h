@@ -1,6 +1,7 @@
 // The first frames of a video job, read ahead before the encoder is chosen,
 // and what they show of the clip's alpha.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "linux/huevideo/input/video_reader.h"
@@ -12,6 +13,12 @@
 struct AlphaUse {
     bool seen = false, known = true, possible = false;
 };
+
+// How many frames read ahead may show whether the clip uses alpha before
+// the encoder is chosen: a short clip all of it (ten seconds at 25 frames a
+// second, which most GIFs are within), a long one its start.
+constexpr size_t kAlphaLookAheadFrames = 250;
+constexpr size_t kAlphaLookAheadBytes = size_t(256) << 20;
 
 // Reads ahead one frame, or where its format carries alpha as many as may
 // show whether the clip uses it; a failure at "decode" naming `subject`

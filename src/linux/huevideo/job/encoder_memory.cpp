@@ -54,9 +54,8 @@ EncoderMemory encoderMemory(const AVCodec& codec, AVPixelFormat format, int widt
         memory.resident = frameBytes(format, width, height) * 79 + 52 * kMB;
     } else if (std::strcmp(name, "ffv1") == 0) {
         // Its slices' sample rows and a packet as large as the frame could
-        // code to: 20 of a frame's bytes, and a little (in huevideo; ffmpeg's
-        // own encode holds twice that, with its queues).
-        memory.resident = frameBytes(format, width, height) * 20 + 4 * kMB;
+        // code to: 39 of a frame's bytes at 1080p and 4K, 41 said.
+        memory.resident = frameBytes(format, width, height) * 41 + 4 * kMB;
     } else if (std::strcmp(name, "prores_ks") == 0) {
         memory.resident = frameBytes(format, width, height) * 3 + 8 * kMB;
     } else {

@@ -268,8 +268,9 @@ std::string runVideoJob(const JobOptions& options) {
     // A job that cannot fit the memory it may take is refused before any
     // work (the keys below may read the whole clip).
     const bool mayCarryAlpha = formatCarriesAlpha(AVPixelFormat(video.codecpar->format));
-    refuseWhatCannotFit(subject, videoJobNeed(*video.codecpar, mayCarryAlpha ? 4 : 3,
-                                              expectedEncoder(options, *video.codecpar, mayCarryAlpha)));
+    refuseWhatCannotFit(subject,
+                        videoJobNeed(*video.codecpar, statedFrames(*media, videoIndex, frameRate),
+                                     mayCarryAlpha ? 4 : 3, expectedEncoder(options, *video.codecpar, mayCarryAlpha)));
     const ClipKeys keys = placeKeysOnClip(options, videoIndex);
 
     // The host program starts while the first frames are read ahead and the

@@ -9,6 +9,7 @@ extern "C" {
 
 #include "linux/huevideo/frames/flight_plan.h"
 #include "linux/huevideo/frames/packed_convert.h"
+#include "linux/huevideo/input/alpha_look_ahead.h"
 #include "linux/huevideo/job/encoder_memory.h"
 
 namespace {
@@ -27,7 +28,8 @@ uint64_t ringFrames(uint64_t packed) {
 
 } // namespace
 
-MemoryNeed videoJobNeed(const AVCodecParameters& input, int packedBytesPerPixel, const VideoEncoderChoice& encoder) {
+MemoryNeed videoJobNeed(const AVCodecParameters& input, uint64_t clipFrames, int packedBytesPerPixel,
+                        const VideoEncoderChoice& encoder) {
     const int width = std::max(input.width, 1), height = std::max(input.height, 1);
     if (encoder.codec == nullptr)
         return leastVideoNeed(width, height, input.format, packedBytesPerPixel);
@@ -43,15 +45,32 @@ MemoryNeed videoJobNeed(const AVCodecParameters& input, int packedBytesPerPixel,
         planFlight(sizes, ring != 0 ? std::max<size_t>(1, std::min<size_t>(packers, ring - 2)) : packers, unpackers,
                    ring != 0, flightBudget());
     // A frame-threaded decoder holds two frames a thread and its references
-    // (H.264's up to 16, within a level's 70 MB or so: 96 MB said); its
-    // threads as openDecoder gives them.
+    // (H.264's up to 16, within a level's 70 MB or so: 96 MB said); one of
+    // pictures alone (FFV1, ProRes, PNG) a frame a thread. Its threads as
+    // openDecoder gives them.
     const int decoderThreads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    const AVCodecDescriptor* kind = avcodec_descriptor_get(input.codec_id);
+    const bool intraOnly = kind != nullptr && (kind->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
     const uint64_t decoder =
-        sizes.decoded * uint64_t(2 * decoderThreads) + std::min(16 * sizes.decoded, uint64_t(96) << 20);
+        intraOnly ? sizes.decoded * uint64_t(decoderThreads + 1)
+                  : sizes.decoded * uint64_t(2 * decoderThreads) + std::min(16 * sizes.decoded, uint64_t(96) << 20);
     const EncoderMemory coding = encoderMemory(*encoder.codec, encoder.pixelFormat, width, height, processorsToRunOn());
 
+    // Where the format may carry alpha, the frames read ahead to see
+    // whether it does (the whole clip where it is short); measured, each
+    // then holds its result beside it while the pipeline takes them in (a
+    // 40-frame 1080p clip read ahead whole peaks 580 MB over a 10-frame one).
+    uint64_t readAhead = 0;
+    if (packedBytesPerPixel == 4) {
+        uint64_t frames =
+            std::min<uint64_t>(kAlphaLookAheadFrames, std::max<uint64_t>(1, kAlphaLookAheadBytes / sizes.decoded));
+        if (clipFrames != 0)
+            frames = std::min(frames, clipFrames);
+        readAhead = frames * (sizes.decoded + sizes.result);
+    }
+
     MemoryNeed need;
-    need.own = plan.bytes + decoder + coding.resident;
+    need.own = plan.bytes + decoder + readAhead + coding.resident;
     need.shared = ring * sizes.packed;
     // The host program holds a frame in and out and its module's rows
     // beside the ring (measured: under four frames at 4K).
