@@ -258,6 +258,37 @@ TEST(FilterProcess, AnEndSeenWhileAFrameIsHandedInFreesNoNumberTheWriteUses) {
     EXPECT_EQ(openDescriptors(), before) << "descriptors left open once the process object went";
 }
 
+// A host program that ends while a process it left goes on writing to its
+// standard error without a pause (as a Wine process stuck on one message
+// may): its last words are taken for a moment only, and the job's failure
+// comes within its bound.
+TEST(FilterProcess, LastWordsTakeAMomentWhileALeftProcessWritesOn) {
+    FakeHost host("( trap '' TERM; exec yes noise ) >&2 &\n"
+                  "echo $! > \"$(dirname \"$0\")/talker\"\n"
+                  "exit 3\n");
+    std::string said = "(no failure)";
+    auto failed = std::async(std::launch::async, [&] {
+        FilterProcess process(host.request(2, 2), "clip.mkv");
+        std::vector<uint8_t> result(process.frameBytes());
+        if (process.receive(result.data()))
+            return std::string("(a result)");
+        try {
+            process.failEnded();
+        } catch (const JobFailure& failure) {
+            return std::string(failure.what());
+        }
+        return std::string("(no failure)");
+    });
+    const bool ended = failed.wait_for(kBound) == std::future_status::ready;
+    const pid_t talker = pid_t(std::atoi(host.read("talker").c_str()));
+    if (talker > 0)
+        kill(talker, SIGKILL); // lets a wait that did not end go too
+    EXPECT_TRUE(ended) << "the wait for the host program's last words outlived its bound";
+    said = failed.get();
+    EXPECT_EQ(said.rfind("clip.mkv: filter: the host program ended before it gave back its frames (status 3)", 0), 0u)
+        << said;
+}
+
 // A stopping signal reaches the thread that takes it; a thread that blocks
 // it (as every stage of the pipeline does), waiting for the host program's
 // result, still sees it and gives the end of the results. In a process of

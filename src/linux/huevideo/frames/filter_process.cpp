@@ -311,15 +311,19 @@ void FilterProcess::terminate() {
 
 void FilterProcess::collectErrors() {
     char buffer[4096];
+    // Looked at after every read too: a process the host program left may
+    // write to the pipe without end, and the reader would never be idle.
+    const auto pastStop = [this] {
+        const auto stopAt = stopReadingAt_.load();
+        return stopAt != 0 && std::chrono::steady_clock::now().time_since_epoch().count() > stopAt;
+    };
     for (;;) {
+        if (pastStop())
+            return;
         pollfd ready = {hostErrors_, POLLIN, 0};
         const int polled = poll(&ready, 1, 50);
-        if (polled == 0) {
-            const auto stopAt = stopReadingAt_.load();
-            if (stopAt != 0 && std::chrono::steady_clock::now().time_since_epoch().count() > stopAt)
-                return;
+        if (polled == 0)
             continue;
-        }
         if (polled < 0) {
             if (errno == EINTR)
                 continue;
