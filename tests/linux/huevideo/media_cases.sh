@@ -90,7 +90,15 @@ own_temporaries() {
   export TMPDIR HUE_WINE_PREFIX="$WORK.prefix"
   rm -rf "$HUE_WINE_PREFIX"
   copy_prefix "$WIN32/wineprefix" "$HUE_WINE_PREFIX" || { fail "the prefix could not be copied"; return 1; }
-  trap 'WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null || true; rm -rf "$TMPDIR" "$HUE_WINE_PREFIX"' EXIT
+  # The prefix goes once nothing of it runs: after the server's end, a
+  # Wine process of the job's still starting (the desktop keeper, which
+  # would start a server of its own and write its files in the prefix) is
+  # ended too, through signal_own.py, and the server waited for.
+  trap 'WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -k 2>/dev/null || true
+    "$HERE/../../support/signal_own.py" KILL "env:WINEPREFIX=$HUE_WINE_PREFIX" --wait 10 >/dev/null || true
+    WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -w 2>/dev/null || echo "the prefix'"'"'s server did not end within 30 s"
+    rm -rf "$TMPDIR" "$HUE_WINE_PREFIX" ||
+      { echo "left in the prefix as it was removed: $(find "$HUE_WINE_PREFIX" 2>/dev/null | head -5 | xargs)"; false; }' EXIT
 }
 temporaries_left() { # WHAT: what would be left
   local left
