@@ -473,19 +473,28 @@ case_huge_bad_frei0r_keys() {
 # had been read on a fast machine, and the case showed nothing.)
 written() { stat -c %s .vfhost-* 2>/dev/null | awk '{ n += $1 } END { print n + 0 }'; } # what the job's temporaries hold
 case_input_cut() {
-  local percent=$1
-  ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=1280x720 -frames:v 240 -f rawvideo -pix_fmt bgr24 shrinking.bgr
-  local whole
-  whole=$(stat -c %s shrinking.bgr)
-  "$VFHOST" render "$MODULE" --threads 2 --raw 1280x720 shrinking.bgr cut.bgr 2>cut.err &
-  job=$!
-  wait_for "the output's temporary to hold $percent% of the frames, while the job runs" 60 \
-    '! kill -0 "$job" 2>/dev/null || { [ -n "$(leftovers)" ] && [ "$(written)" -ge $((whole * percent / 100)) ]; }'
-  truncate -s 5000000 shrinking.bgr
-  wait "$job"
-  status=$?
+  local percent=$1 whole try early=0 status
+  # A job whose reading runs ahead of its writing may have read the whole
+  # input by the time PERCENT of its output is written (more often on a
+  # loaded machine): it ends well with the whole output, which is right,
+  # and the cut is tried again, up to five times.
+  for try in 1 2 3 4 5; do
+    rm -f shrinking.bgr cut.bgr cut.err
+    ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=1280x720 -frames:v 240 -f rawvideo -pix_fmt bgr24 shrinking.bgr
+    whole=$(stat -c %s shrinking.bgr)
+    "$VFHOST" render "$MODULE" --threads 2 --raw 1280x720 shrinking.bgr cut.bgr 2>cut.err &
+    job=$!
+    wait_for "the output's temporary to hold $percent% of the frames, while the job runs" 60 \
+      '! kill -0 "$job" 2>/dev/null || { [ -n "$(leftovers)" ] && [ "$(written)" -ge $((whole * percent / 100)) ]; }'
+    truncate -s 5000000 shrinking.bgr
+    wait "$job"
+    status=$?
+    [ "$status" = 0 ] && [ "$(stat -c %s cut.bgr 2>/dev/null)" = "$whole" ] || break
+    early=$((early + 1))
+  done
+  echo "input cut at $percent%: $early tries whose job had read the whole input before the cut"
   local name="an input cut with $percent% written"
-  check "$name: refused, status $status (a job that ended well read the whole before the cut)" '[ "$status" != 0 ]'
+  check "$name: refused, status $status (in 5 tries every job read the whole before the cut)" '[ "$status" != 0 ]'
   check "$name: one line: $(head -c 400 cut.err)" '[ "$(lines_of cut.err)" = 1 ]'
   check "$name: no crash report" '! grep -qi "fault\|unhandled\|backtrace" cut.err'
   check "$name: nothing left: $(leftovers)" nothing_left

@@ -22,11 +22,11 @@ trap cleanup EXIT
 cp -a "$WIN32/wineprefix" "$HUE_WINE_PREFIX" || exit 1
 rm -f "$HUE_WINE_PREFIX"/.desktop-*
 cd "$WORK" || exit 1
-# Long enough that the last moment (1.5 s) falls well inside the job's
-# host program: 500 frames took 1.0 s here, and a TERM after the program
-# has ended ends a server the job no longer needs.
-FRAMES=1500
-ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=640x360:r=25 -frames:v $FRAMES -pix_fmt yuv420p in.mp4 || exit 1
+# The clip of a moment from 1 s is long enough that the moment falls well
+# inside the job's host program: 500 frames took 1.0 s here, and a TERM
+# after the program has ended ends a server the job no longer needs.
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=640x360:r=25 -frames:v 500 -pix_fmt yuv420p 500.mp4 || exit 1
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=640x360:r=25 -frames:v 1500 -pix_fmt yuv420p 1500.mp4 || exit 1
 
 server_of_prefix() {
   local pid
@@ -40,11 +40,12 @@ within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 ended=0 carried=0 early=0 slowest=0
 # try SIGNAL AT: the job, its server killed AT seconds in.
 try() {
-  local sig=$1 at=$2 name="SIG$1 at $2 s" server start took status
+  local sig=$1 at=$2 name="SIG$1 at $2 s" server start took status frames=500
+  within 1 "$at" && frames=1500
   rm -f out.mkv job.err
   "$WIN32/wine-run" cmd /c exit >/dev/null 2>&1 # a warm server, as a batch has
   server=$(server_of_prefix)
-  "$HUEVIDEO" in.mp4 out.mkv 2>job.err &
+  "$HUEVIDEO" $frames.mp4 out.mkv 2>job.err &
   local job=$!
   sleep "$at" # the moment of the kill, which is what this test varies
   # (huevideo's wine-run lives from the job's start to its host program's end)
@@ -77,7 +78,7 @@ try() {
     check "$name: a job that carried on says so: $(cat job.err)" \
       'grep -q "^huevideo: wine-run: .* runs on a new server$" job.err'
     check "$name: ... and wrote its whole output" \
-      '[ "$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 out.mkv)" = $FRAMES ]'
+      '[ "$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 out.mkv)" = $frames ]'
   else
     ended=$((ended + 1))
     check "$name: ended within 2 s of the kill ($took s)" 'within "$took" 2'
