@@ -210,10 +210,12 @@ void refuseWhatCannotFit(const std::string& subject, const MemoryNeed& need) {
     const bool estimated = !need.encoderName.empty();
     const std::string least = estimated ? "about " : "at least ";
     // (what this process maps now, its libraries among them, and what it
-    // will map: its frames, the ring, its threads' stacks and malloc's
-    // arenas, 64 MB each)
+    // will map: its frames, the ring, its threads' stacks and 6 MB more
+    // for each (measured under a limit: x264 on 27 threads maps 2 to 5 MB a
+    // thread beside its stack), and malloc's arenas, 64 MB each)
     const uint64_t ownSpace = statusBytes("VmSize:") + withMargin(need.own + need.shared) +
-                              need.threads * threadStackBytes() + uint64_t(kArenasUnderLimit) * (uint64_t(64) << 20);
+                              need.threads * (threadStackBytes() + (uint64_t(6) << 20)) +
+                              uint64_t(kArenasUnderLimit) * (uint64_t(64) << 20);
     const uint64_t hostSpace = kWineAddressSpace + need.shared + need.host;
     const uint64_t frames = need.own + need.shared + need.host;
     const uint64_t all = kResidentFloor + (estimated ? withMargin(frames) : frames);
