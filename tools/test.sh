@@ -67,10 +67,12 @@ export DISPLAY=":$DISPLAY_NUMBER"
 # once before tests run in parallel; wine-run waits for the desktop and says
 # so in one line if it is not up.
 run "$ROOT/build/win32/wine-run" cmd /c exit >/dev/null || true
-# Every test run again because its Wine server went away under it (wine-run
-# and tests/support/rerun_on_lost_server.sh write a line each), shown after
-# the Wine tests; more than two fail the suite. A server that crashes leaves
-# its core dump in its folder, which shows the crash (and allows the rerun).
+# Every test run again for a cause outside the project that it showed (its
+# Wine server went away under it: wine-run and
+# tests/support/rerun_on_lost_server.sh; melt ended before writing its file:
+# the melt host test), a line each, shown after the Wine tests; more than
+# two fail the suite. A server that crashes leaves its core dump in its
+# folder, which shows the crash (and allows the rerun).
 RERUNS="$ROOT/build/win32/reruns.txt"
 rm -f "$RERUNS"
 export HUE_WINE_RERUN_LOG="$RERUNS" HUE_WINE_SERVER_CORES=1
@@ -85,7 +87,7 @@ echo "== 32-bit module under Wine"
 run ctest --test-dir "$ROOT/build/win32" -j "$JOBS" --output-on-failure || status=1
 reruns=0
 [ ! -s "$RERUNS" ] || reruns=$(wc -l <"$RERUNS")
-echo "== reruns: $reruns (a test whose Wine server went away under it)"
+echo "== reruns: $reruns (a test run again for a cause outside it, each said below)"
 [ "$reruns" = 0 ] || cat "$RERUNS"
 [ "$reruns" -le 2 ] || { echo "test.sh: $reruns reruns, more than two: the suite fails" >&2; status=1; }
 echo "== fuzz targets, a bounded run of each"

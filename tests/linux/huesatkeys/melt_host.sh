@@ -15,15 +15,29 @@ ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=$SIZE:rate=25" -frames:v $FR
 ffmpeg -nostdin -v error -i clip.mkv -f rawvideo -pix_fmt bgr24 clip.bgr
 
 # through_melt NAME PROPERTY...: the clip through the plug-in, decoded to bgr24.
+# melt can end, with status 0 and not a word, before its file consumer has
+# written anything of what it holds (seen once on a loaded machine: an
+# empty file): that one outcome is MLT's, and runs once more, said here and
+# counted among the suite's reruns. Anything else melt writes is checked.
 through_melt() {
   name=$1
   shift
-  melt -quiet clip.mkv -filter frei0r.huesatkeys "$@" \
-    -consumer "avformat:$name.mkv" vcodec=libx264rgb qp=0 an=1 >/dev/null 2>"$name-melt.txt" || {
-    echo "melt: $name failed:" >&2
-    cat "$name-melt.txt" >&2
-    exit 1
-  }
+  for try in 1 2; do
+    melt -quiet clip.mkv -filter frei0r.huesatkeys "$@" \
+      -consumer "avformat:$name.mkv" vcodec=libx264rgb qp=0 an=1 >/dev/null 2>"$name-melt.txt" </dev/null || {
+      echo "melt: $name failed:" >&2
+      cat "$name-melt.txt" >&2
+      exit 1
+    }
+    [ ! -f "$name.mkv" ] || [ -s "$name.mkv" ] && break
+    if [ "$try" = 2 ]; then
+      echo "melt: $name: status 0 and an empty $name.mkv, twice" >&2
+      exit 1
+    fi
+    said="melt_host: melt ended with status 0 and an empty $name.mkv (its consumer had written nothing); run again"
+    echo "$said" >&2
+    [ -z "${HUE_WINE_RERUN_LOG:-}" ] || echo "$said" >>"$HUE_WINE_RERUN_LOG"
+  done
   ffmpeg -nostdin -v error -i "$name.mkv" -f rawvideo -pix_fmt bgr24 "$name.bgr"
 }
 
