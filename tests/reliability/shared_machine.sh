@@ -413,7 +413,8 @@ case_memory_limit() {
 # need and the limit; over it, the job runs and writes its output.
 case_memory_estimate() {
   local how=$1 input=$2 output=$3 side=$4 status=0 note
-  (ulimit -v 1048576 && exec "$HUEVIDEO_PLAIN" --loglevel info -y "$input" "$output") 2>probe.err || status=$?
+  (ulimit -v 1048576 && exec timeout -k 5 60 "$HUEVIDEO_PLAIN" --loglevel info -y "$input" "$output") 2>probe.err ||
+    status=$?
   note=$(grep -a ': the job needs about ' probe.err || true)
   check "the estimate is told before the refusal: $note" '[ -n "$note" ] && [ "$status" = 1 ] && [ ! -e "$output" ]'
   [ -n "$note" ] || return
