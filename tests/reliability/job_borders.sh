@@ -155,6 +155,7 @@ case_links_vfhost() {
 try_ctrl_c() { # AT WHAT COMMAND...
   local at=$1 what=$2 result after status
   shift 2
+  ctrl_c_after=- ctrl_c_status=- # (a try that does not end leaves them so)
   rm -f out.mkv f.bgr
   result=$(python3 "$TERMINAL" "$at" "$@" 2>terminal.out)
   read -r after status <<<"${result#ended }"
@@ -170,6 +171,7 @@ try_ctrl_c() { # AT WHAT COMMAND...
     '[ "$status" = 0 ] || { [ ! -e out.mkv ] && [ ! -e f.bgr ]; }'
   check "$what, Ctrl-C at $at s: nothing left: $(leftovers)" nothing_left
   check "$what, Ctrl-C at $at s: no host program left" no_host_program_left
+  ctrl_c_after=$after ctrl_c_status=$status # for a case to check further
 }
 
 # EIGHTH: huevideo, Ctrl-C at that eighth of the whole job's length (measured first).
@@ -188,6 +190,21 @@ case_ctrl_c_no_server() {
 }
 
 case_ctrl_c_vfhost_film() { try_ctrl_c "$1" "vfhost film" "$VFHOST" film "$MODULE" still.png f.bgr --frames 100000; }
+
+# AT FEEDER: vfhost render --raw into a file, its input from FEEDER (a
+# command that ignores the Ctrl-C): `yes`, an endless stream its threads
+# filter until the interrupt stops them; `sleep`, nothing at all, so that
+# the program is held in a read and ends by the handler's bound.
+case_ctrl_c_vfhost_raw() {
+  local at=$1 feeder=$2
+  try_ctrl_c "$at" "vfhost render --raw from $feeder" bash -c \
+    'exec "$0" render "$1" --raw 640x360 - f.bgr < <(trap "" INT; echo "$BASHPID" >feeder.pid; exec $2)' \
+    "$VFHOST" "$MODULE" "$feeder"
+  check "vfhost render --raw from $feeder: at work until its Ctrl-C, then status 130 ($ctrl_c_after s, $ctrl_c_status)" \
+    '[ "$ctrl_c_after" != -1.00 ] && [ "$ctrl_c_status" = 130 ]'
+  [ -s feeder.pid ] && kill "$(cat feeder.pid)" 2>/dev/null
+  return 0
+}
 
 # ---- A job beside a Wine program that never ends takes its usual time, and
 # the prefix's own processes hold nothing of anyone's. The job starts first,

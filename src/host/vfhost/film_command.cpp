@@ -11,6 +11,7 @@
 #include "host/vfhost/host_failure.h"
 #include "host/vfhost/host_key_seq.h"
 #include "host/vfhost/image_io.h"
+#include "host/vfhost/interrupt.h"
 #include "host/vfhost/output_file.h"
 
 namespace {
@@ -28,6 +29,7 @@ int32_t __cdecl takeFilmFrame(void* user, uint32_t, const HueOption*, const uint
                               const BITMAPINFOHEADER* format) {
     auto* sink = static_cast<FilmSink*>(user);
     try {
+        throwIfInterrupted(); // the library stops the film at a frame refused
         sink->writer->addFrame(bits, *format);
         return 1;
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/vfhost/host_failure.h"
+#include "host/vfhost/interrupt.h"
 
 namespace {
 
@@ -121,6 +122,10 @@ void Pipeline::readFrames() {
             if (stopped_)
                 return;
         }
+        // An interrupt stops every thread here; they are joined before
+        // the command unwinds.
+        if (!guarded(k, throwIfInterrupted))
+            return;
         FrameSlot& slot = slotOf(k);
         slot.index = k;
         bool more = false;

@@ -10,6 +10,8 @@
 #include "host/vfhost/console_text.h"
 #include "host/vfhost/fault_line.h"
 #include "host/vfhost/host_failure.h"
+#include "host/vfhost/interrupt.h"
+#include "host/vfhost/output_file.h"
 #include "host/vfhost/path_names.h"
 #include "hue_version.h"
 
@@ -96,13 +98,23 @@ int wmain(int argc, wchar_t** wideArgv) {
         return 2;
     }
     endFaultsWithOneLine(command->name);
+    int status = 1;
     try {
-        return command->run(argc - 1, argv + 1);
+        status = command->run(argc - 1, argv + 1);
     } catch (const HostFailure& failure) {
-        printError(failure.what());
+        if (!interrupted())
+            printError(failure.what());
     } catch (const std::bad_alloc&) {
         printError(std::string(argv[1]) + ": out of memory (a 32-bit program has at most 4 GiB; smaller pictures "
                                           "or frames would fit)");
     }
-    return 1;
+    // A command interrupted before it finished ends here, on this thread,
+    // its own threads joined and its files gone; one that finished keeps
+    // its status, and so does its output.
+    if (interrupted() && status != 0) {
+        deleteLiveTemporaryFiles();
+        status = kInterruptedStatus;
+    }
+    commandEnded();
+    return status;
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/vfhost/host_failure.h"
+#include "host/vfhost/interrupt.h"
 #include "host/vfhost/path_names.h"
 #include "host/vfhost/system_error_text.h"
 
@@ -17,14 +18,8 @@ std::set<std::wstring>& liveTemps() {
     return paths;
 }
 
-BOOL WINAPI deleteTempsOnInterrupt(DWORD) {
-    deleteLiveTemporaryFiles();
-    ExitProcess(130);
-}
-
 void keepTemp(const std::wstring& path) {
-    static const bool handlerSet = SetConsoleCtrlHandler(deleteTempsOnInterrupt, TRUE) != 0;
-    (void)handlerSet;
+    stopOnInterrupt();
     std::lock_guard<std::mutex> hold(liveTempsLock);
     liveTemps().insert(path);
 }
@@ -152,6 +147,8 @@ const std::wstring& OutputFile::handOverTempPath() {
 }
 
 void OutputFile::commit() {
+    // An interrupted command leaves nothing, even what it finished.
+    throwIfInterrupted();
     if (handle_ != INVALID_HANDLE_VALUE) {
         const bool flushed = FlushFileBuffers(handle_) != 0;
         const bool closed = CloseHandle(handle_) != 0;
