@@ -523,7 +523,8 @@ case_input_cut() {
 
 if [ "$CASE" = fixtures ]; then
   # The tree's prefix, which each case copies, made before they run.
-  "$WIN32/wine-run" cmd /c exit >/dev/null 2>&1 || fail "the tree's Wine prefix $WIN32/wineprefix cannot be made"
+  said=$("$WIN32/wine-run" cmd /c exit 2>&1 >/dev/null) ||
+    fail "the tree's Wine prefix $WIN32/wineprefix cannot be made (status $?): $said"
   rm -rf "$FIXTURES"
   mkdir -p "$FIXTURES"
   cd "$FIXTURES" || exit 1
