@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "linux/wine_run/child_process.h"
+#include "linux/wine_run/half_made_prefix.h"
 #include "linux/wine_run/orphans.h"
 #include "linux/wine_run/owned_folder.h"
 #include "linux/wine_run/prefix_files.h"
@@ -52,7 +53,22 @@ bool makePrefix(Run& run) {
     // module and the host program are 32-bit, and a 32-bit prefix is half
     // the size of a 64-bit one and boots faster. An existing prefix keeps
     // the kind it was made as (Wine refuses to change it).
+    if (hasEntry(run.prefixFd, kMakingNote)) {
+        if (!emptyHalfMadePrefix(run.prefixFd)) {
+            say("wine-run: the Wine prefix " + run.prefix + " was left half made by a run cut short and cannot be " +
+                "emptied (" + std::strerror(errno) + "); remove it and run again");
+            return false;
+        }
+        say("wine-run: the Wine prefix " + run.prefix + " was left half made by a run cut short; it is made again");
+    }
     const bool fresh = !hasEntry(run.prefixFd, "system.reg");
+    if (fresh) {
+        // Marked as ours until it is made: what a cut-short making leaves
+        // is then known for ours to remove (see half_made_prefix.h).
+        const int mark = openInFolder(run.prefixFd, kMakingNote, O_WRONLY | O_CREAT);
+        if (mark >= 0)
+            close(mark);
+    }
     if (fresh && access("/usr/lib/wine/wine", X_OK) == 0)
         setenv("WINEARCH", "win32", 1);
     const int made = runQuietlyWithin({run.loader, "wineboot", "-u"}, kMakeSeconds);
@@ -113,6 +129,7 @@ bool makePrefix(Run& run) {
         return false;
     }
     close(note);
+    unlinkat(run.prefixFd, kMakingNote, 0);
     return true;
 }
 

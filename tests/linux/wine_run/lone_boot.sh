@@ -3,7 +3,8 @@
 # so that the job's wine-run starts the server and Wine boots it): neither
 # writes anything into the user's home, the boot starts none of the
 # services that serve nothing of ours (plug and play, the event log's
-# svchost), and a job that reads the module through drive Z: runs. The
+# svchost), and a job that reads the module through drive Z: runs; a run
+# killed while it makes the prefix leaves it for the next to make. The
 # test makes a prefix of its own under a home of its own: a while.
 #   lone_boot.sh WIN32_BUILD
 set -u
@@ -33,8 +34,23 @@ stop_server() {
   WINEPREFIX=$HUE_WINE_PREFIX timeout 60 wineserver -w 2>/dev/null
 }
 
-said=$("$WIN32/wine-run" cmd /c echo made 2>&1)
-check "the prefix is made and a program runs: $said" '[ "$(tr -d "\r" <<<"$said")" = made ]'
+# wine-run killed while it makes the prefix (as huevideo kills it at its
+# bounds) leaves a boot cut short, whose server and services may live on:
+# the next run finds the prefix not made, ends what is left and makes it.
+"$WIN32/wine-run" cmd /c echo made >/dev/null 2>&1 &
+runner=$!
+wait_for "wineboot.exe under the first run" 60 \
+  '[[ " $(programs) " == *" wineboot.exe "* ]] || ! kill -0 "$runner" 2>/dev/null'
+check "the first run is making the prefix when it is killed (else this shows nothing)" \
+  'signal_child KILL "$runner"'
+wait "$runner"
+check "a prefix whose making was cut short is not marked made" '[ ! -e "$HUE_WINE_PREFIX/.ready" ]'
+echo "cut short: left running: $(programs)"
+said=$(timeout 120 "$WIN32/wine-run" cmd /c echo made 2>"$WORK/next.err")
+check "the next run makes the prefix and a program runs: $said $(cat "$WORK/next.err")" '[ "$(tr -d "\r" <<<"$said")" = made ]'
+check "... says so in one line: $(cat "$WORK/next.err")" \
+  '[ "$(cat "$WORK/next.err")" = "wine-run: the Wine prefix $HUE_WINE_PREFIX was left half made by a run cut short; it is made again" ]'
+check "... and marks it made, and ours no longer" '[ -e "$HUE_WINE_PREFIX/.ready" ] && [ ! -e "$HUE_WINE_PREFIX/.making" ]'
 stop_server
 check "no Wine process of the prefix left once its server is stopped: $(programs)" '[ -z "$(programs)" ]'
 said=$("$WIN32/wine-run" "$WIN32/bin/vfhost.exe" info "Z:$WIN32/bin/hue.vft" 2>&1)
