@@ -24,6 +24,7 @@
 extern "C" {
 #include <libavutil/error.h>
 }
+#include "own_process.h"
 #include "remove_tree.h"
 
 namespace {
@@ -98,14 +99,6 @@ struct UnifiedReading {
     uint64_t limit = 0;
 };
 
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(got));
-    return text;
-}
-
 std::string fileText(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (f == nullptr)
@@ -168,23 +161,7 @@ std::string readUnifiedHierarchy(const std::string& mount) {
 
 UnifiedReading readUnifiedInAChild(const std::string& mount) {
     UnifiedReading reading;
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        reading.skipped = "no pipe";
-        return reading;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const std::string text = readUnifiedHierarchy(mount);
-        const ssize_t written = write(pipeEnds[1], text.data(), text.size());
-        _exit(written == ssize_t(text.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    const std::string text = readAll(pipeEnds[0]);
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const std::string text = toldByOwnProcess([&] { return readUnifiedHierarchy(mount); }, std::chrono::seconds(20));
     if (text.rfind("skipped: ", 0) == 0) {
         reading.skipped = text;
         return reading;
@@ -258,24 +235,14 @@ TEST(MemoryLimit, AFailureUnderUlimitSaysTheLimitMayHaveRefusedIt) {
         status >> mapped;
     }
     const uint64_t limit = (std::stoull(mapped) << 10) + (uint64_t(1) << 40);
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const rlimit space = {rlim_t(limit), rlim_t(limit)};
-        std::string lines = setrlimit(RLIMIT_AS, &space) == 0 ? "" : "no limit set\n";
-        lines +=
-            detailOf(AVERROR_EXTERNAL) + "\n" + detailOf(AVERROR(ENOMEM)) + "\n" + detailOf(AVERROR_INVALIDDATA) + "\n";
-        const ssize_t written = write(pipeEnds[1], lines.data(), lines.size());
-        _exit(written == ssize_t(lines.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    const std::string lines = readAll(pipeEnds[0]);
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const std::string lines = toldByOwnProcess(
+        [&] {
+            const rlimit space = {rlim_t(limit), rlim_t(limit)};
+            std::string told = setrlimit(RLIMIT_AS, &space) == 0 ? "" : "no limit set\n";
+            return told + detailOf(AVERROR_EXTERNAL) + "\n" + detailOf(AVERROR(ENOMEM)) + "\n" +
+                   detailOf(AVERROR_INVALIDDATA) + "\n";
+        },
+        std::chrono::seconds(20));
     const std::string under = "; it runs under ulimit -v of " + bytesText(limit) + ", which may have refused it memory";
     EXPECT_EQ(lines, "a frame cannot be encoded (Generic error in an external library)" + under +
                          "\na frame cannot be encoded (Cannot allocate memory)" + under +
