@@ -491,6 +491,10 @@ cleanup() {
   local group
   # (first the servers: one a job started in a group of the case's lives in it)
   [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -k 2>/dev/null || true
+  # (and the desktop keeper, which may start a server of its own on the
+  # prefix after that one has gone, and would then live on, warm, for minutes)
+  [ -z "${HUE_WINE_PREFIX:-}" ] ||
+    "$HERE/../support/signal_own.py" KILL "env:WINEPREFIX=$HUE_WINE_PREFIX" --wait 10 >/dev/null || true
   [ -z "${HUE_WINE_PREFIX:-}" ] || WINEPREFIX=$HUE_WINE_PREFIX timeout 30 wineserver -w 2>/dev/null ||
     echo "shared.$CASE: the prefix's server did not end within 30 s of wineserver -k"
   for group in "${GROUPS_MADE[@]}"; do
