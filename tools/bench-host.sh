@@ -332,7 +332,11 @@ rounds "$ROUNDS" picture_huevideo picture_vfhost picture_imagemagick picture_ffm
 # which the "up" case times).
 stop_wine() {
   WINEPREFIX=$WINEPREFIX_OF_TREE wineserver -k 2>/dev/null || :
-  WINEPREFIX=$WINEPREFIX_OF_TREE wineserver -w 2>/dev/null || :
+  # Bounded: a Wine program that does not end must not stall the rounds.
+  WINEPREFIX=$WINEPREFIX_OF_TREE timeout 30 wineserver -w 2>/dev/null || {
+    echo "bench-host: the tree's Wine processes did not end within 30 s of wineserver -k: no lone figure can be taken" >&2
+    exit 1
+  }
 }
 for ((r = 0; r < ROUNDS; r++)); do
   stop_wine

@@ -67,11 +67,18 @@ until xdpyinfo >/dev/null 2>&1; do
   sleep 0.2
 done
 
+# wait_wine WHAT: the prefix's Wine processes ended, within a minute; else
+# one line and the script ends, rather than a wait without end on a Wine
+# program that hangs.
+wait_wine() {
+  timeout 60 wineserver -w || fail "the prefix's Wine processes did not end within 60 s after $1 (end them: WINEPREFIX=$WINEPREFIX wineserver -k)"
+}
+
 # The prefix, made once: the font replacement and Wine's own window frames.
 if [ ! -f "$WINEPREFIX/.shot-ready" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -u >/dev/null 2>&1 || true
-  wineserver -w
+  wait_wine "the prefix's boot"
   {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
@@ -83,7 +90,7 @@ if [ ! -f "$WINEPREFIX/.shot-ready" ]; then
   } >"$WORK/shot.utf8.reg"
   { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$WORK/shot.utf8.reg"; } >"$WORK/shot.reg"
   wine regedit /S "Z:$WORK/shot.reg" >/dev/null 2>&1 || fail "cannot write the prefix's registry"
-  wineserver -w
+  wait_wine "the registry's write"
   # Wine draws the title bar's close button with its Marlett font, which
   # Debian's Wine does not find unless the prefix has it.
   for marlett in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do

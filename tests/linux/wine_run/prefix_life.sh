@@ -16,7 +16,8 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/prefix_life.XXXXXX")
 export HUE_WINE_PREFIX=$WORK/prefix HUE_WINE_WARM_SECONDS=3
 cleanup() {
   WINEPREFIX=$HUE_WINE_PREFIX wineserver -k 2>/dev/null
-  [ -z "${XVFB:-}" ] || kill "$XVFB" 2>/dev/null
+  # Only while Xvfb is still this shell's child: its number may be another's.
+  [ -z "${XVFB:-}" ] || signal_child TERM "$XVFB"
   rm -rf "$WORK"
 }
 trap cleanup EXIT
