@@ -57,10 +57,31 @@ run() {
 run "$ROOT/tools/setup.sh"
 run "$ROOT/tools/build.sh"
 
-# A virtual display for anything with a window.
-DISPLAY_NUMBER=${HUE_DISPLAY:-97}
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
+# A virtual display for anything with a window, on a number Xvfb finds free
+# (HUE_DISPLAY names one instead): a fixed number would be shared by two
+# runs on one machine, or be a display the user already has, and the
+# second Xvfb would fail without a word.
+if [ -n "${HUE_DISPLAY:-}" ]; then
+  Xvfb ":$HUE_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  DISPLAY_NUMBER=$HUE_DISPLAY
+else
+  DISPLAY_FILE=$(mktemp "${TMPDIR:-/tmp}/test-sh-display.XXXXXX")
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$DISPLAY_FILE" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  DISPLAY_NUMBER=""
+  tries=0
+  while [ -z "$DISPLAY_NUMBER" ] && [ "$tries" -lt 100 ] && kill -0 "$XVFB_PID" 2>/dev/null; do
+    sleep 0.1
+    DISPLAY_NUMBER=$(cat "$DISPLAY_FILE" 2>/dev/null || true)
+    tries=$((tries + 1))
+  done
+  rm -f "$DISPLAY_FILE"
+  if [ -z "$DISPLAY_NUMBER" ]; then
+    echo "test.sh: Xvfb gave no display number within 10 s (set HUE_DISPLAY to a free one)" >&2
+    exit 1
+  fi
+fi
 export DISPLAY=":$DISPLAY_NUMBER"
 
 # The tree's prefix, its server and its desktop (on this display), made

@@ -42,7 +42,7 @@ stub "$WORK/bin/ctest" "case \"\$*\" in *$TREE/build/native*) exec $WORK/step ct
 # The virtual display, Wine's server and the desktop it looks for: the
 # desktop is a process of the case's with the tree's prefix in its
 # environment.
-stub "$WORK/bin/Xvfb" 'echo $$ >"$CASE/xvfb.pid"; exec sleep 600'
+stub "$WORK/bin/Xvfb" '[ "$1" != -displayfd ] || eval "echo 99 >&$2"; echo $$ >"$CASE/xvfb.pid"; exec sleep 600'
 stub "$WORK/bin/wineserver" 'exit 0'
 stub "$WORK/bin/pgrep" 'cat "$CASE/desktop.pid"'
 
