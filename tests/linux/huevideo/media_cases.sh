@@ -1153,14 +1153,21 @@ case_existing_on_terminal() {
 
 # OPTIONS ("" or -y): one that another program makes while the job runs is
 # kept too; with -y it is replaced.
+# The job reads its clip through a pipe that is held open until the other
+# program has made the output, so that it cannot end before then (a job of
+# one frame from a file may end between two looks for its temporary). The
+# keys are given: the default ones need the clip's length, which a pipe
+# cannot tell.
 case_appeared() {
   local options=$1
-  "$HUEVIDEO" $options one.mkv appeared.mp4 </dev/null 2>appeared.log &
+  mkfifo appeared-in.mkv
+  "$HUEVIDEO" $options --keys 0:0,0 appeared-in.mkv appeared.mp4 </dev/null 2>appeared.log &
   job=$!
+  exec 7<>appeared-in.mkv
+  cat one.mkv >&7
   wait_for "the job's temporary .appeared.mp4.part*" 10 'compgen -G ".appeared.mp4.part*" >/dev/null' || true
-  signal_child STOP "$job"
   echo theirs >appeared.mp4
-  signal_child CONT "$job"
+  exec 7>&-
   got=0
   wait $job || got=$?
   echo "compared: the status $got, the output and the line \"$(cat appeared.log)\""
